@@ -1,0 +1,32 @@
+# Warnings, sanitizers and the helpers every directory uses.
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(QD_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(QD_SANITIZE)
+  string(REPLACE ";" "," _qd_san "${QD_SANITIZE}")
+  add_compile_options(-fsanitize=${_qd_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_qd_san})
+endif()
+
+# qd_host_library(name SOURCES... [LINKS...]): one shared library per host
+# library, default visibility, as the real host ships them.
+function(qd_host_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  if(ARG_LINKS)
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  endif()
+endfunction()
+
+# qd_test(name SOURCES... LINKS... [LABELS...]): one GoogleTest executable
+# registered with CTest.
+function(qd_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()

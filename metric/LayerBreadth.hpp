@@ -1,0 +1,16 @@
+#pragma once
+
+#include "host/metric/GraphMetric.hpp"
+
+namespace metric {
+
+class LayerBreadth : public GraphMetric {
+public:
+    LayerBreadth();
+    ~LayerBreadth() override;
+
+    std::vector<data::Result> algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
+                                        const alm::gdb::QueryResult& queryResult) override;
+};
+
+} // namespace metric
