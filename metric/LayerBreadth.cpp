@@ -14,7 +14,7 @@ LayerBreadth::LayerBreadth()
 LayerBreadth::~LayerBreadth() = default;
 
 std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFactory> /*resultFactory*/,
-                                        const alm::gdb::QueryResult& /*queryResult*/)
+                                                  const alm::gdb::QueryResult& /*queryResult*/)
 {
     throw std::logic_error("qdcomp.LayerBreadth: not implemented yet");
 }

@@ -14,7 +14,7 @@ LayerDepth::LayerDepth()
 LayerDepth::~LayerDepth() = default;
 
 std::vector<data::Result> LayerDepth::algorithm(std::shared_ptr<data::ResultFactory> /*resultFactory*/,
-                                        const alm::gdb::QueryResult& /*queryResult*/)
+                                                const alm::gdb::QueryResult& /*queryResult*/)
 {
     throw std::logic_error("qdcomp.LayerDepth: not implemented yet");
 }

@@ -44,8 +44,7 @@ constexpr Row table[] = {
     {u"qdcomp.PivoraTransitions", &makeWrapper<tl::TELVARSimpleMetric>, u"metric.internal.algorithms.TransitionCount"},
     {u"qdcomp.PivoraStates", &makeWrapper<tl::TELVARSimpleMetric>, u"metric.internal.algorithms.StateCount"},
     {u"qdcomp.QuadrelDecisions", &makeWrapper<tl::TELVARSimpleMetric>, u"metric.internal.algorithms.QDDecisionCount"},
-    {u"qdcomp.QuadrelSignalLines", &makeWrapper<tl::TELVARSimpleMetric>,
-     u"metric.internal.algorithms.SignalLineCount"},
+    {u"qdcomp.QuadrelSignalLines", &makeWrapper<tl::TELVARSimpleMetric>, u"metric.internal.algorithms.SignalLineCount"},
     {u"qdcomp.InterfacePorts", &makeWrapper<tl::TELVARSimpleMetric>, u"metric.internal.algorithms.InterfaceSize"},
     {u"qdcomp.QuadrelGotos", &makeWrapper<tl::TELVARSimpleMetric>, u"metric.internal.algorithms.GotoCount"},
     {u"qdcomp.ComponentInterfaceSignals", &makeWrapper<tl::TELVARGraphMetric>,
@@ -86,7 +85,10 @@ QDAlgorithmFactory::QDAlgorithmFactory()
 
 QDAlgorithmFactory::~QDAlgorithmFactory() = default;
 
-std::set<std::u16string> QDAlgorithmFactory::getAlgorithmIDs() const { return algorithmIDs_; }
+std::set<std::u16string> QDAlgorithmFactory::getAlgorithmIDs() const
+{
+    return algorithmIDs_;
+}
 
 std::unique_ptr<Algorithm> QDAlgorithmFactory::createAlgorithm(const std::u16string& algorithmID)
 {
@@ -98,8 +100,8 @@ std::unique_ptr<Algorithm> QDAlgorithmFactory::createAlgorithm(const std::u16str
         }
     }
     if (!algorithm) {
-        throw std::invalid_argument("QDAlgorithmFactory: no algorithm has the identifier \"" +
-                                    printable(algorithmID) + "\"");
+        throw std::invalid_argument("QDAlgorithmFactory: no algorithm has the identifier \"" + printable(algorithmID)
+                                    + "\"");
     }
     algorithm->setIsBuiltIn(true);
     return algorithm;

@@ -14,7 +14,7 @@ TelvarDecisionCount::TelvarDecisionCount()
 TelvarDecisionCount::~TelvarDecisionCount() = default;
 
 data::Result TelvarDecisionCount::algorithm(std::shared_ptr<data::ResultFactory> /*resultFactory*/,
-                           const std::vector<alm::Artifact>& /*artifacts*/)
+                                            const std::vector<alm::Artifact>& /*artifacts*/)
 {
     throw std::logic_error("qdcomp.TELVARDecisions: not implemented yet");
 }

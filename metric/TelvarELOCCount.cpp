@@ -14,7 +14,7 @@ TelvarELOCCount::TelvarELOCCount()
 TelvarELOCCount::~TelvarELOCCount() = default;
 
 data::Result TelvarELOCCount::algorithm(std::shared_ptr<data::ResultFactory> /*resultFactory*/,
-                           const std::vector<alm::Artifact>& /*artifacts*/)
+                                        const std::vector<alm::Artifact>& /*artifacts*/)
 {
     throw std::logic_error("qdcomp.TELVAReLOC: not implemented yet");
 }

@@ -63,7 +63,10 @@ Relationship::Impl* Relationship::operator->() const
     return impl_.get();
 }
 
-Artifact::operator Item() const { return Item(std::static_pointer_cast<Item::Impl>(impl_)); }
+Artifact::operator Item() const
+{
+    return Item(std::static_pointer_cast<Item::Impl>(impl_));
+}
 
 Artifact Artifact::cast(const Item& item)
 {
@@ -99,7 +102,10 @@ Artifact::Impl::Impl(const MetaClass& metaClass, std::string type, std::u16strin
 
 Artifact::Impl::~Impl() = default;
 
-Artifact Artifact::Impl::getParentArtifact() const { return Artifact(parent_.lock()); }
+Artifact Artifact::Impl::getParentArtifact() const
+{
+    return Artifact(parent_.lock());
+}
 
 // ---- UUIDs -----------------------------------------------------------------
 
@@ -141,7 +147,7 @@ std::uint64_t mix(std::uint64_t x)
 
 Uuid fromWords(std::uint64_t hi, std::uint64_t lo)
 {
-    Uuid::Bytes b{};
+    Uuid::Bytes b {};
     for (int i = 0; i < 8; ++i) {
         b[i] = static_cast<std::uint8_t>(hi >> (56 - 8 * i));
         b[8 + i] = static_cast<std::uint8_t>(lo >> (56 - 8 * i));
@@ -155,7 +161,7 @@ Uuid fromWords(std::uint64_t hi, std::uint64_t lo)
 
 Uuid Uuid::fromString(std::string_view text)
 {
-    Bytes b{};
+    Bytes b {};
     std::size_t digits = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -164,8 +170,8 @@ Uuid Uuid::fromString(std::string_view text)
         }
         const int v = hexValue(c);
         if (v < 0) {
-            throw std::invalid_argument("invalid UUID \"" + std::string(text) + "\": '" + std::string(1, c) +
-                                        "' at offset " + std::to_string(i) + " is not a hexadecimal digit");
+            throw std::invalid_argument("invalid UUID \"" + std::string(text) + "\": '" + std::string(1, c)
+                                        + "' at offset " + std::to_string(i) + " is not a hexadecimal digit");
         }
         if (digits == 32) {
             throw std::invalid_argument("invalid UUID \"" + std::string(text) + "\": more than 32 hexadecimal digits");
@@ -174,8 +180,8 @@ Uuid Uuid::fromString(std::string_view text)
         ++digits;
     }
     if (digits != 32) {
-        throw std::invalid_argument("invalid UUID \"" + std::string(text) + "\": " + std::to_string(digits) +
-                                    " hexadecimal digits, expected 32");
+        throw std::invalid_argument("invalid UUID \"" + std::string(text) + "\": " + std::to_string(digits)
+                                    + " hexadecimal digits, expected 32");
     }
     return Uuid(b);
 }
@@ -213,12 +219,14 @@ std::size_t UuidHasher::operator()(const Uuid& uuid) const noexcept
 
 namespace gdb {
 
-QueryResult::QueryResult() : impl_(std::make_shared<const Impl>()) {}
+QueryResult::QueryResult() : impl_(std::make_shared<const Impl>())
+{
+}
 
 QueryResult::QueryResult(std::vector<Artifact> artifacts, std::vector<Item> rootItems, std::vector<Item> leafItems,
                          std::vector<Relationship> relationships)
     : impl_(std::make_shared<const Impl>(
-          Impl{std::move(artifacts), std::move(rootItems), std::move(leafItems), std::move(relationships)}))
+        Impl {std::move(artifacts), std::move(rootItems), std::move(leafItems), std::move(relationships)}))
 {
 }
 
@@ -226,7 +234,9 @@ QueryResult::QueryResult(std::vector<Artifact> artifacts, std::vector<Item> root
 
 // ---- database --------------------------------------------------------------
 
-Database::Database() : store_(std::make_shared<detail::Store>()) {}
+Database::Database() : store_(std::make_shared<detail::Store>())
+{
+}
 
 Database::~Database() = default;
 
@@ -234,11 +244,11 @@ Artifact Database::addArtifact(std::string type, std::u16string address, std::op
                                const MetaClass& metaClass)
 {
     if (!metaClass.conformsTo(Artifact::metaClass())) {
-        throw std::invalid_argument("Database::addArtifact: meta class \"" + metaClass.getName() +
-                                    "\" is not an artifact class");
+        throw std::invalid_argument("Database::addArtifact: meta class \"" + metaClass.getName()
+                                    + "\" is not an artifact class");
     }
     if (!uuid) {
-        static std::atomic<std::uint64_t> counter{0};
+        static std::atomic<std::uint64_t> counter {0};
         const std::uint64_t n = ++counter;
         uuid = fromWords(mix(reinterpret_cast<std::uintptr_t>(store_.get())), mix(n) ^ n);
     }
@@ -250,8 +260,8 @@ Artifact Database::addArtifact(std::string type, std::u16string address, std::op
 Item Database::addItem(const MetaClass& metaClass)
 {
     if (metaClass.conformsTo(Artifact::metaClass())) {
-        throw std::invalid_argument("Database::addItem: meta class \"" + metaClass.getName() +
-                                    "\" is an artifact class; use addArtifact");
+        throw std::invalid_argument("Database::addItem: meta class \"" + metaClass.getName()
+                                    + "\" is an artifact class; use addArtifact");
     }
     auto impl = std::make_shared<Item::Impl>(metaClass);
     impl->store_ = store_;
@@ -264,13 +274,12 @@ void Database::checkOwned(const Item& item, const char* operation, const char* r
         throw std::invalid_argument(std::string("Database::") + operation + ": " + role + " is empty");
     }
     if (item.getImpl()->store_.lock() != store_) {
-        throw std::invalid_argument(std::string("Database::") + operation + ": " + role +
-                                    " belongs to another database");
+        throw std::invalid_argument(std::string("Database::") + operation + ": " + role
+                                    + " belongs to another database");
     }
 }
 
-Relationship Database::addRelationship(const Item& source, const Item& destination, std::uint32_t kind,
-                                       bool connected)
+Relationship Database::addRelationship(const Item& source, const Item& destination, std::uint32_t kind, bool connected)
 {
     checkOwned(source, "addRelationship", "source");
     checkOwned(destination, "addRelationship", "destination");
@@ -299,6 +308,9 @@ void Database::setCode(const Artifact& artifact, std::u16string code)
     artifact.getImpl()->code_ = std::move(code);
 }
 
-std::size_t Database::getRelationshipCount() const { return store_->relationships.size(); }
+std::size_t Database::getRelationshipCount() const
+{
+    return store_->relationships.size();
+}
 
 } // namespace alm

@@ -17,7 +17,7 @@ public:
     class Impl;
 
     Artifact() = default;
-    explicit Artifact(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    explicit Artifact(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) { }
 
     // Throws std::logic_error on an empty handle.
     Impl* operator->() const;
@@ -72,6 +72,6 @@ template <>
 struct std::hash<alm::Artifact> {
     std::size_t operator()(const alm::Artifact& artifact) const noexcept
     {
-        return artifact.isEmpty() ? 0 : alm::UuidHasher{}(artifact.getImpl()->getUUID());
+        return artifact.isEmpty() ? 0 : alm::UuidHasher {}(artifact.getImpl()->getUUID());
     }
 };

@@ -22,7 +22,7 @@ public:
     class Impl;
 
     Item() = default;
-    explicit Item(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    explicit Item(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) { }
 
     // Throws std::logic_error on an empty handle.
     Impl* operator->() const;
@@ -41,7 +41,7 @@ private:
 
 class Item::Impl {
 public:
-    explicit Impl(const MetaClass& metaClass) : metaClass_(&metaClass) {}
+    explicit Impl(const MetaClass& metaClass) : metaClass_(&metaClass) { }
     virtual ~Impl();
 
     Impl(const Impl&) = delete;

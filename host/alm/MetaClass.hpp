@@ -8,7 +8,7 @@ namespace alm {
 // conforms to itself and to every meta class it derives from.
 class MetaClass {
 public:
-    MetaClass(std::string name, const MetaClass* base) : name_(std::move(name)), base_(base) {}
+    MetaClass(std::string name, const MetaClass* base) : name_(std::move(name)), base_(base) { }
 
     MetaClass(const MetaClass&) = delete;
     MetaClass& operator=(const MetaClass&) = delete;

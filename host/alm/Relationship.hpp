@@ -14,7 +14,7 @@ public:
     class Impl;
 
     Relationship() = default;
-    explicit Relationship(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    explicit Relationship(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) { }
 
     // Throws std::logic_error on an empty handle.
     Impl* operator->() const;

@@ -13,8 +13,8 @@ class Uuid {
 public:
     using Bytes = std::array<std::uint8_t, 16>;
 
-    Uuid() : bytes_{} {}
-    explicit Uuid(const Bytes& bytes) : bytes_(bytes) {}
+    Uuid() : bytes_ {} { }
+    explicit Uuid(const Bytes& bytes) : bytes_(bytes) { }
 
     // Parses 32 hexadecimal digits; dashes anywhere between them are ignored.
     // Throws std::invalid_argument naming what is wrong.

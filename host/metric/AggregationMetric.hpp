@@ -21,7 +21,8 @@ public:
     // algorithm may ignore them.
     virtual data::Result aggregate(std::shared_ptr<data::ResultFactory> resultFactory,
                                    const std::vector<alm::Artifact>& artifacts,
-                                   const std::vector<data::Result>& childResults) = 0;
+                                   const std::vector<data::Result>& childResults)
+        = 0;
 
 protected:
     AggregationMetric();

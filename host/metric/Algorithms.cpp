@@ -12,13 +12,23 @@ namespace metric {
 Algorithm::Algorithm() = default;
 Algorithm::~Algorithm() = default;
 
-SharingType Algorithm::getSharingType() const { return SharingType::NotShared; }
+SharingType Algorithm::getSharingType() const
+{
+    return SharingType::NotShared;
+}
 
-std::u16string Algorithm::getFullyQualifiedTcosTypeName() const { return u"metric.Algorithm"; }
+std::u16string Algorithm::getFullyQualifiedTcosTypeName() const
+{
+    return u"metric.Algorithm";
+}
 
-void Algorithm::handleSetDynamicProperties(const DynamicProperties& /*properties*/) {}
+void Algorithm::handleSetDynamicProperties(const DynamicProperties& /*properties*/)
+{
+}
 
-void Algorithm::handleLock() {}
+void Algorithm::handleLock()
+{
+}
 
 void Algorithm::validateImpl() const
 {
@@ -33,26 +43,50 @@ void Algorithm::validateImpl() const
 DirectMetric::DirectMetric() = default;
 DirectMetric::~DirectMetric() = default;
 
-void DirectMetric::handleLock() { locked_ = true; }
-void DirectMetric::openResult(const data::Result& /*result*/) const {}
-void DirectMetric::openResultDetail(const data::Result& /*result*/, std::size_t /*detail*/) const {}
-void DirectMetric::openResultDetailGroup(const data::Result& /*result*/, std::size_t /*group*/) const {}
+void DirectMetric::handleLock()
+{
+    locked_ = true;
+}
+void DirectMetric::openResult(const data::Result& /*result*/) const
+{
+}
+void DirectMetric::openResultDetail(const data::Result& /*result*/, std::size_t /*detail*/) const
+{
+}
+void DirectMetric::openResultDetailGroup(const data::Result& /*result*/, std::size_t /*group*/) const
+{
+}
 
 SimpleMetric::SimpleMetric() = default;
 SimpleMetric::~SimpleMetric() = default;
-std::u16string SimpleMetric::getFullyQualifiedTcosTypeName() const { return u"metric.SimpleMetric"; }
+std::u16string SimpleMetric::getFullyQualifiedTcosTypeName() const
+{
+    return u"metric.SimpleMetric";
+}
 
 GraphMetric::GraphMetric() = default;
 GraphMetric::~GraphMetric() = default;
-SharingType GraphMetric::getSharingType() const { return SharingType::Shared; }
-std::u16string GraphMetric::getFullyQualifiedTcosTypeName() const { return u"metric.GraphMetric"; }
+SharingType GraphMetric::getSharingType() const
+{
+    return SharingType::Shared;
+}
+std::u16string GraphMetric::getFullyQualifiedTcosTypeName() const
+{
+    return u"metric.GraphMetric";
+}
 
 AggregationMetric::AggregationMetric() = default;
 AggregationMetric::~AggregationMetric() = default;
-std::u16string AggregationMetric::getFullyQualifiedTcosTypeName() const { return u"metric.AggregationMetric"; }
+std::u16string AggregationMetric::getFullyQualifiedTcosTypeName() const
+{
+    return u"metric.AggregationMetric";
+}
 
 IAlgorithmFactory::IAlgorithmFactory() = default;
 IAlgorithmFactory::~IAlgorithmFactory() = default;
-bool IAlgorithmFactory::isStatic() const { return false; }
+bool IAlgorithmFactory::isStatic() const
+{
+    return false;
+}
 
 } // namespace metric

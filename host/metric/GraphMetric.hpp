@@ -19,7 +19,8 @@ public:
     std::u16string getFullyQualifiedTcosTypeName() const override;
 
     virtual std::vector<data::Result> algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
-                                                const alm::gdb::QueryResult& queryResult) = 0;
+                                                const alm::gdb::QueryResult& queryResult)
+        = 0;
 
 protected:
     GraphMetric();

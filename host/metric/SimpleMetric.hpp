@@ -18,7 +18,8 @@ public:
     std::u16string getFullyQualifiedTcosTypeName() const override;
 
     virtual data::Result algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
-                                   const std::vector<alm::Artifact>& artifacts) = 0;
+                                   const std::vector<alm::Artifact>& artifacts)
+        = 0;
 
 protected:
     SimpleMetric();

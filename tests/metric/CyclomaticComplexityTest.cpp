@@ -1,8 +1,8 @@
 // Cyclomatic complexity: aggregation of child counts, its wrap and its error.
 
+#include "metric/CyclomaticComplexity.hpp"
 #include "host/foundation/except/MsgIdException.hpp"
 #include "host/metric/data/Uint64Value.hpp"
-#include "metric/CyclomaticComplexity.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,8 @@ protected:
         return out;
     }
 
-    std::shared_ptr<metric::data::InMemoryResultFactory> factory =
-        std::make_shared<metric::data::InMemoryResultFactory>();
+    std::shared_ptr<metric::data::InMemoryResultFactory> factory
+        = std::make_shared<metric::data::InMemoryResultFactory>();
     metric::CyclomaticComplexity cc;
 };
 
@@ -98,7 +98,7 @@ TEST_F(CyclomaticComplexityTest, UnsupportedChildRaisesTheCatalogError)
         ASSERT_TRUE(id.has_value()) << c.why;
         EXPECT_EQ(id->getCatalog(), "dashboard:aggregation") << c.why;
         EXPECT_EQ(id->getKey(), "UnsupportedDataType") << c.why;
-        EXPECT_EQ(id->getArguments(), (std::vector<std::u16string>{u"qdcomp.CyclomaticComplexity", c.typeName}))
+        EXPECT_EQ(id->getArguments(), (std::vector<std::u16string> {u"qdcomp.CyclomaticComplexity", c.typeName}))
             << c.why;
         EXPECT_EQ(factory->getCreatedCount(), before + 1) << "the result is made before the children are read";
     }

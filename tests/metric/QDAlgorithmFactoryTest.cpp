@@ -1,11 +1,11 @@
 // The algorithm factory: its identifier set, its table and the objects it makes.
 
+#include "metric/QDAlgorithmFactory.hpp"
 #include "host/metric/tl/TELVARGraphMetric.hpp"
 #include "host/metric/tl/TELVARSimpleMetric.hpp"
 #include "metric/CyclomaticComplexity.hpp"
 #include "metric/LayerBreadth.hpp"
 #include "metric/LayerDepth.hpp"
-#include "metric/QDAlgorithmFactory.hpp"
 #include "metric/TelvarDecisionCount.hpp"
 #include "metric/TelvarELOCCount.hpp"
 
@@ -39,8 +39,7 @@ const std::vector<Row> rows = {
     {u"qdcomp.PivoraTransitions", typeid(metric::tl::TELVARSimpleMetric),
      u"metric.internal.algorithms.TransitionCount"},
     {u"qdcomp.PivoraStates", typeid(metric::tl::TELVARSimpleMetric), u"metric.internal.algorithms.StateCount"},
-    {u"qdcomp.QuadrelDecisions", typeid(metric::tl::TELVARSimpleMetric),
-     u"metric.internal.algorithms.QDDecisionCount"},
+    {u"qdcomp.QuadrelDecisions", typeid(metric::tl::TELVARSimpleMetric), u"metric.internal.algorithms.QDDecisionCount"},
     {u"qdcomp.QuadrelSignalLines", typeid(metric::tl::TELVARSimpleMetric),
      u"metric.internal.algorithms.SignalLineCount"},
     {u"qdcomp.InterfacePorts", typeid(metric::tl::TELVARSimpleMetric), u"metric.internal.algorithms.InterfaceSize"},
@@ -55,7 +54,7 @@ const std::vector<Row> rows = {
     {u"qdcomp.CyclomaticComplexity", typeid(metric::CyclomaticComplexity), u""},
 };
 
-class QDAlgorithmFactoryRows : public ::testing::TestWithParam<Row> {};
+class QDAlgorithmFactoryRows : public ::testing::TestWithParam<Row> { };
 
 TEST_P(QDAlgorithmFactoryRows, CreatesFreshBuiltInObjectOfItsClass)
 {
@@ -76,7 +75,8 @@ TEST_P(QDAlgorithmFactoryRows, CreatesFreshBuiltInObjectOfItsClass)
         EXPECT_EQ(wrapper, nullptr);
         EXPECT_EQ(a.getID(), row.id);
         EXPECT_EQ(a.getVersion(), 1U);
-        EXPECT_EQ(a.getSupportedValueDataTypes(), std::vector<metric::data::ValueType>{metric::data::ValueType::Uint64});
+        EXPECT_EQ(a.getSupportedValueDataTypes(),
+                  std::vector<metric::data::ValueType> {metric::data::ValueType::Uint64});
     } else {
         ASSERT_NE(wrapper, nullptr);
         EXPECT_EQ(wrapper->getTELVARFunctionName(), row.functionName);
@@ -88,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Table, QDAlgorithmFactoryRows, ::testing::ValuesIn(rows
 TEST(QDAlgorithmFactory, IdentifierSetHoldsTheTableInCodeUnitOrder)
 {
     const std::vector<std::u16string> expected = {
-        u"QuadrelBlockCount",         u"qdcomp.ComponentInterfaceSignals",
+        u"QuadrelBlockCount",           u"qdcomp.ComponentInterfaceSignals",
         u"qdcomp.CyclomaticComplexity", u"qdcomp.InterfacePorts",
-        u"qdcomp.LayerBreadth",       u"qdcomp.LayerDepth",
-        u"qdcomp.PivoraDecisions",    u"qdcomp.PivoraStates",
-        u"qdcomp.PivoraTransitions",  u"qdcomp.QuadrelBlocks",
-        u"qdcomp.QuadrelDecisions",   u"qdcomp.QuadrelGotos",
-        u"qdcomp.QuadrelSignalLines", u"qdcomp.TELVARDecisions",
+        u"qdcomp.LayerBreadth",         u"qdcomp.LayerDepth",
+        u"qdcomp.PivoraDecisions",      u"qdcomp.PivoraStates",
+        u"qdcomp.PivoraTransitions",    u"qdcomp.QuadrelBlocks",
+        u"qdcomp.QuadrelDecisions",     u"qdcomp.QuadrelGotos",
+        u"qdcomp.QuadrelSignalLines",   u"qdcomp.TELVARDecisions",
         u"qdcomp.TELVAReLOC",
     };
     QDAlgorithmFactory factory;
@@ -125,13 +125,13 @@ TEST(QDAlgorithmFactory, TheTwoBlockCountsCallDifferentFunctions)
 TEST(QDAlgorithmFactoryInvalid, NearMissIdentifiersMatchNoRow)
 {
     const std::u16string nearMisses[] = {
-        u"qdcomp.layerbreadth",         // row 14 in lower case
-        u"qdcomp.LayerDepth ",          // row 13 with a trailing blank
-        u"qdcomp.LayerDept",            // row 13 without its last character
-        u"",                            // empty
-        u"LayerDepth",                  // without the prefix
+        u"qdcomp.layerbreadth", // row 14 in lower case
+        u"qdcomp.LayerDepth ", // row 13 with a trailing blank
+        u"qdcomp.LayerDept", // row 13 without its last character
+        u"", // empty
+        u"LayerDepth", // without the prefix
         std::u16string(u"qdcomp.LayerDepth\0", 18), // an embedded NUL after it
-        u"qdcomp.TELVAReLOC\xD800",     // a lone surrogate after it
+        u"qdcomp.TELVAReLOC\xD800", // a lone surrogate after it
     };
     QDAlgorithmFactory factory;
     for (const std::u16string& id : nearMisses) {

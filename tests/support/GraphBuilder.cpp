@@ -46,15 +46,14 @@ alm::Item GraphBuilder::itemOf(const std::string& name) const
 
 alm::Artifact GraphBuilder::artifactOf(const std::string& name) const
 {
-    const alm::Artifact a = alm::Artifact::cast(itemOf(name));
+    alm::Artifact a = alm::Artifact::cast(itemOf(name));
     if (a.isEmpty()) {
         throw std::invalid_argument("GraphBuilder: " + name + " is not an artifact");
     }
     return a;
 }
 
-alm::gdb::QueryResult GraphBuilder::query(const std::vector<std::string>& roots,
-                                          const std::vector<std::string>& leaves,
+alm::gdb::QueryResult GraphBuilder::query(const std::vector<std::string>& roots, const std::vector<std::string>& leaves,
                                           const std::vector<std::string>& artifacts,
                                           const std::vector<std::size_t>* relationships) const
 {

@@ -5,10 +5,13 @@
 #include <cstdlib>
 
 namespace {
-std::atomic<bool> assertionsActive{true};
+std::atomic<bool> assertionsActive {true};
 }
 
-bool fl_diag_terminate() { return assertionsActive.load(); }
+bool fl_diag_terminate()
+{
+    return assertionsActive.load();
+}
 
 namespace foundation::core::diag {
 
@@ -19,6 +22,9 @@ void terminate(const char* condition, const char* file, int line, const char* fu
     std::abort();
 }
 
-void setAssertionsActive(bool active) { assertionsActive.store(active); }
+void setAssertionsActive(bool active)
+{
+    assertionsActive.store(active);
+}
 
 } // namespace foundation::core::diag

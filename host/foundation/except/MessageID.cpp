@@ -11,7 +11,7 @@ namespace {
 
 struct Catalog {
     std::mutex mutex;
-    std::map<std::pair<std::string, std::string>, std::string> templates{
+    std::map<std::pair<std::string, std::string>, std::string> templates {
         {{"dashboard:aggregation", "UnsupportedDataType"},
          "Algorithm \"{0}\" cannot aggregate child results of value type \"{1}\"."},
     };
@@ -41,7 +41,10 @@ MessageID::MessageID(std::string catalog, std::string key, std::vector<std::u16s
 
 MessageID::~MessageID() = default;
 
-std::string MessageID::getID() const { return catalog_ + ":" + key_; }
+std::string MessageID::getID() const
+{
+    return catalog_ + ":" + key_;
+}
 
 std::string MessageID::getMessage() const
 {
@@ -87,6 +90,8 @@ void registerMessageTemplate(const std::string& cat, const std::string& key, std
     c.templates[{cat, key}] = std::move(utf8Template);
 }
 
-MsgIdException::MsgIdException(MessageID id) : std::runtime_error(id.getMessage()), id_(std::move(id)) {}
+MsgIdException::MsgIdException(MessageID id) : std::runtime_error(id.getMessage()), id_(std::move(id))
+{
+}
 
 } // namespace foundation::core::except

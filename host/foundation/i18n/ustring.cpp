@@ -11,8 +11,8 @@ std::u16string utf8_to_ustring(const std::string& text)
 {
     const auto invalid = utf8::find_invalid(text.begin(), text.end());
     if (invalid != text.end()) {
-        throw std::invalid_argument("utf8_to_ustring: invalid UTF-8 at byte " +
-                                    std::to_string(std::distance(text.begin(), invalid)));
+        throw std::invalid_argument("utf8_to_ustring: invalid UTF-8 at byte "
+                                    + std::to_string(std::distance(text.begin(), invalid)));
     }
     std::u16string out;
     out.reserve(text.size());

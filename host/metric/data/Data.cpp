@@ -9,7 +9,10 @@
 namespace metric::data {
 namespace {
 
-std::string typeNumber(ValueType type) { return std::to_string(static_cast<std::uint32_t>(type)); }
+std::string typeNumber(ValueType type)
+{
+    return std::to_string(static_cast<std::uint32_t>(type));
+}
 
 template <typename ValueImpl>
 std::shared_ptr<ValueImpl> takeOver(const MetricDynamicValue& value, ValueType expected, const char* what)
@@ -18,8 +21,8 @@ std::shared_ptr<ValueImpl> takeOver(const MetricDynamicValue& value, ValueType e
         throw std::invalid_argument(std::string(what) + ": the value is empty");
     }
     if (value.getImpl()->getType() != expected) {
-        throw std::invalid_argument(std::string(what) + ": the value is of type " + typeNumber(value->getType()) +
-                                    ", not " + typeNumber(expected));
+        throw std::invalid_argument(std::string(what) + ": the value is of type " + typeNumber(value->getType())
+                                    + ", not " + typeNumber(expected));
     }
     return std::static_pointer_cast<ValueImpl>(value.getImpl());
 }
@@ -77,8 +80,13 @@ Result::Impl::Impl(std::u16string algorithmID, std::vector<alm::Artifact> artifa
 
 Result::Impl::~Impl() = default;
 
-void setValue(Result result, std::uint64_t value) { Uint64Value(result->getValue())->setValue(value); }
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the host takes the handle by value.
+void setValue(Result result, std::uint64_t value)
+{
+    Uint64Value(result->getValue())->setValue(value);
+}
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void setValue(Result result, std::vector<std::uint64_t> value)
 {
     Uint64VectorValue(result->getValue())->setValue(std::move(value));

@@ -12,7 +12,7 @@ public:
     class Impl;
 
     MetricDynamicValue() = default;
-    explicit MetricDynamicValue(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    explicit MetricDynamicValue(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) { }
 
     // Throws std::logic_error on an empty handle.
     Impl* operator->() const;
@@ -25,7 +25,7 @@ private:
 
 class MetricDynamicValue::Impl {
 public:
-    explicit Impl(ValueType type) : type_(type) {}
+    explicit Impl(ValueType type) : type_(type) { }
     virtual ~Impl();
 
     Impl(const Impl&) = delete;

@@ -17,7 +17,7 @@ public:
     class Impl;
 
     Result() = default;
-    explicit Result(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+    explicit Result(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) { }
 
     // Throws std::logic_error on an empty handle.
     Impl* operator->() const;

@@ -22,7 +22,8 @@ public:
 
     // A new result of `type` on `artifacts`, value unset.
     virtual Result createResult(const std::u16string& algorithmID, const std::vector<alm::Artifact>& artifacts,
-                                ValueType type) = 0;
+                                ValueType type)
+        = 0;
 };
 
 // The host's result factory: results in memory. Values of types other than
@@ -36,7 +37,7 @@ public:
     std::size_t getCreatedCount() const { return created_.load(); }
 
 private:
-    std::atomic<std::size_t> created_{0};
+    std::atomic<std::size_t> created_ {0};
 };
 
 } // namespace metric::data

@@ -24,7 +24,7 @@ private:
 
 class Uint64Value::Impl : public MetricDynamicValue::Impl {
 public:
-    Impl() : MetricDynamicValue::Impl(ValueType::Uint64) {}
+    Impl() : MetricDynamicValue::Impl(ValueType::Uint64) { }
 
     void setValue(std::uint64_t value)
     {
@@ -54,7 +54,7 @@ private:
 
 class Uint64VectorValue::Impl : public MetricDynamicValue::Impl {
 public:
-    Impl() : MetricDynamicValue::Impl(ValueType::Uint64Vector) {}
+    Impl() : MetricDynamicValue::Impl(ValueType::Uint64Vector) { }
 
     void setValue(std::vector<std::uint64_t> value)
     {

@@ -40,8 +40,8 @@ std::uint64_t TELVARImplementedAlgorithmMixin::evaluateTELVARFunction(const alm:
 {
     const std::shared_ptr<TELVARFunctionEvaluator> evaluator = getTELVARFunctionEvaluator();
     if (!evaluator) {
-        throw std::runtime_error("no TELVAR interpreter is installed to run \"" +
-                                 fl::i18n::ustring_to_utf8(functionName_) + "\"");
+        throw std::runtime_error("no TELVAR interpreter is installed to run \""
+                                 + fl::i18n::ustring_to_utf8(functionName_) + "\"");
     }
     return evaluator->evaluate(functionName_, artifact);
 }
