@@ -21,7 +21,7 @@ std::u16string make_native_form(const std::u16string& path, bool normalize)
     if (path[0] == u'/') {
         // Exactly two leading slashes are kept; one, or three and more, make the root.
         const bool two = path.size() >= 2 && path[1] == u'/' && (path.size() == 2 || path[2] != u'/');
-        out = two ? u"//" : u"/";
+        out.append(two ? 2 : 1, u'/');
     }
     while (i < path.size()) {
         while (i < path.size() && path[i] == u'/') {
@@ -41,7 +41,7 @@ std::u16string make_native_form(const std::u16string& path, bool normalize)
         out.append(path, start, length);
     }
     if (out.empty()) {
-        out = u".";
+        return std::u16string(1, u'.');
     }
     return out;
 }
