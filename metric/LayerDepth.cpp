@@ -1,8 +1,32 @@
 #include "metric/LayerDepth.hpp"
 
-#include <stdexcept>
+#include "host/metric/data/Uint64Value.hpp"
+#include "metric/Hierarchy.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 namespace metric {
+namespace {
+
+struct Chain {
+    std::vector<alm::Artifact> artifacts; // root first, no reference artifact
+    std::u16string key;
+};
+
+std::u16string chainKey(const std::vector<alm::Artifact>& chain)
+{
+    std::u16string key;
+    for (const alm::Artifact& artifact : chain) {
+        key += artifact->getAddress();
+        key += u'/';
+    }
+    return key;
+}
+
+} // namespace
 
 LayerDepth::LayerDepth()
 {
@@ -13,10 +37,61 @@ LayerDepth::LayerDepth()
 
 LayerDepth::~LayerDepth() = default;
 
-std::vector<data::Result> LayerDepth::algorithm(std::shared_ptr<data::ResultFactory> /*resultFactory*/,
-                                                const alm::gdb::QueryResult& /*queryResult*/)
+// A query without root items, or whose first root item is not an artifact,
+// has no root to count from: it gives no results. A leaf from which no path
+// reaches the root (it lies under another root item, or is not an artifact)
+// is not part of this hierarchy and gives no chain, and neither does a path
+// made only of reference artifacts, which has no layer to count.
+std::vector<data::Result> LayerDepth::algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
+                                                const alm::gdb::QueryResult& queryResult)
 {
-    throw std::logic_error("qdcomp.LayerDepth: not implemented yet");
+    std::vector<data::Result> results;
+    const std::vector<alm::Item>& rootItems = queryResult.getRootItems();
+    if (rootItems.empty()) {
+        return results;
+    }
+    const alm::Artifact root = asArtifact(rootItems.front());
+    if (root.isEmpty()) {
+        return results;
+    }
+
+    LongestPathFinder finder(root, queryResult.getArtifacts());
+    std::vector<Chain> chains;
+    for (const alm::Item& leaf : queryResult.getLeafItems()) {
+        const ArtifactPath path = finder.find(asArtifact(leaf));
+        Chain chain;
+        chain.artifacts.reserve(path.size());
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            if (!isReferenceArtifact(*it)) {
+                chain.artifacts.push_back(*it);
+            }
+        }
+        if (chain.artifacts.empty()) {
+            continue;
+        }
+        chain.key = chainKey(chain.artifacts);
+        chains.push_back(std::move(chain));
+    }
+
+    std::sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) { return a.key > b.key; });
+
+    // A chain is compared only with the chain retained last.
+    const Chain* retained = nullptr;
+    for (Chain& chain : chains) {
+        if (retained != nullptr && retained->key.find(chain.key) != std::u16string::npos) {
+            continue;
+        }
+        std::vector<alm::Artifact> artifacts;
+        artifacts.reserve(chain.artifacts.size());
+        artifacts.push_back(chain.artifacts.back());
+        artifacts.insert(artifacts.end(), chain.artifacts.begin(), chain.artifacts.end() - 1);
+        data::Result result = resultFactory->createResult(getID(), artifacts, data::ValueType::Uint64);
+        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(chain.artifacts.size()));
+        results.push_back(std::move(result));
+        retained = &chain;
+    }
+    resultFactory.reset();
+    return results;
 }
 
 } // namespace metric
