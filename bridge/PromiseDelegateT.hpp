@@ -1,0 +1,159 @@
+#pragma once
+
+#include "host/foundation/diag/terminate.hpp"
+#include "host/interpreter/cmddistributor/IIPResult.hpp"
+#include "host/interpreter/cmddistributor/PromiseDelegate.hpp"
+#include "host/interpreter/cmddistributor/RuntimeException.hpp"
+
+#include <boost/exception_ptr.hpp>
+#include <boost/optional.hpp>
+#include <boost/thread/future.hpp>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace cmddistributor {
+
+// Turns the distributor's completion of one request into the caller's one-shot result slot.
+// Until start, a delivery is held (a later one replaces it); after start it fills the slot at
+// once. Destroying the delegate with the slot still empty leaves boost::broken_promise in it.
+template <typename T>
+class PromiseDelegateT : public PromiseDelegate {
+public:
+    using Converter = std::function<T(IIPResult&)>;
+
+    explicit PromiseDelegateT(Converter converter) : converter_(std::move(converter)) { }
+    ~PromiseDelegateT() override = default;
+
+    // The caller's end of the slot; call once.
+    boost::unique_future<T> getFuture() { return promise_.get_future(); }
+
+    bool deliverResult(std::unique_ptr<IIPResult> result) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!isStarted()) {
+            pending_ = Pending {std::move(result), boost::exception_ptr()};
+            return false;
+        }
+        setPromiseValue(promise_, converter_, std::move(result));
+        tryRunTask();
+        return true;
+    }
+
+    bool deliverError(boost::exception_ptr error) override
+    {
+        if (!error) {
+            error = boost::copy_exception(std::invalid_argument("The delivered error is empty."));
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!isStarted()) {
+            pending_ = Pending {nullptr, std::move(error)};
+            return false;
+        }
+        promise_.set_exception(error);
+        tryRunTask();
+        return true;
+    }
+
+    void setWaitCallback(boost::function<void()> callback) override
+    {
+        // Boost binds the callback to the promise; this one does not need it.
+        boost::function<void(boost::promise<T>&)> onWait = [callback = std::move(callback)](boost::promise<T>&) {
+            if (callback) {
+                callback();
+            }
+        };
+        promise_.set_wait_callback(onWait);
+    }
+
+    boost::optional<tlutil::cmddistributor::inExecutionStatus> start() override
+    {
+        boost::optional<Pending> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (startedFlag().exchange(true)) {
+                return boost::none;
+            }
+            taken.swap(pending_);
+        }
+        if (!taken) {
+            return boost::none;
+        }
+        if (taken->result) {
+            const tlutil::cmddistributor::inExecutionStatus status = taken->result->getExecutionStatus();
+            deliverResult(std::move(taken->result));
+            return status;
+        }
+        deliverError(taken->error);
+        try {
+            boost::rethrow_exception(taken->error);
+        } catch (const RuntimeException& error) {
+            return error.getExecutionStatus();
+        }
+    }
+
+    void releasePromise() override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        abandon(std::move(promise_));
+        tryRunTask();
+    }
+
+    // Fills `promise` with `converter`'s text of `result`, or with the error the conversion
+    // raised; the result is destroyed either way. A slot already filled refuses with
+    // boost::promise_already_satisfied, which passes to the caller.
+    static void setPromiseValue(boost::promise<T>& promise, const Converter& converter,
+                                std::unique_ptr<IIPResult> result)
+    {
+        if (!result) {
+            if (fl_diag_terminate()) {
+                foundation::core::diag::terminate(
+                    "result", "tlutil/export/include/tlutil/cmddistributor/PromiseDelegate", 223, "setPromiseValue");
+            }
+            // With assertions off an empty result is an error in the slot, never read through.
+            promise.set_exception(
+                boost::copy_exception(std::logic_error("The interpreter delivered an empty result.")));
+            return;
+        }
+        bool converted = false;
+        T value {};
+        try {
+            value = converter(*result);
+            converted = true;
+        } catch (...) {
+            result.reset();
+            promise.set_exception(boost::current_exception());
+        }
+        if (converted) {
+            result.reset();
+            promise.set_value(std::move(value));
+        }
+    }
+
+private:
+    struct Pending {
+        std::unique_ptr<IIPResult> result;
+        boost::exception_ptr error;
+    };
+
+    // A released promise lives on, never destroyed, so its slot is neither filled nor broken.
+    static void abandon(boost::promise<T>&& promise)
+    {
+        static std::mutex parkMutex;
+        // Reachable for the rest of the process, so leak checkers do not count it.
+        static auto* parked = new std::vector<boost::promise<T>*>();
+        std::lock_guard<std::mutex> lock(parkMutex);
+        parked->push_back(new boost::promise<T>(std::move(promise)));
+    }
+
+    std::mutex mutex_;
+    boost::optional<Pending> pending_;
+    boost::promise<T> promise_;
+    Converter converter_;
+};
+
+} // namespace cmddistributor
