@@ -8,10 +8,15 @@ namespace qdtest {
 
 alm::Artifact GraphBuilder::artifact(const std::string& name, const std::string& type)
 {
+    return artifactAt(name, fl::i18n::utf8_to_ustring(name), type);
+}
+
+alm::Artifact GraphBuilder::artifactAt(const std::string& name, const std::u16string& address, const std::string& type)
+{
     if (items_.count(name) != 0) {
         throw std::invalid_argument("GraphBuilder: duplicate name " + name);
     }
-    alm::Artifact a = db_.addArtifact(type, fl::i18n::utf8_to_ustring(name));
+    alm::Artifact a = db_.addArtifact(type, address);
     items_.emplace(name, a);
     artifacts_.push_back(a);
     return a;

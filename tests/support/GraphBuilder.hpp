@@ -15,6 +15,9 @@ class GraphBuilder {
 public:
     // An artifact of `type` whose address is `name`.
     alm::Artifact artifact(const std::string& name, const std::string& type = "qd_subsystem");
+    // An artifact of `type` named `name` whose address is `address`.
+    alm::Artifact artifactAt(const std::string& name, const std::u16string& address,
+                             const std::string& type = "qd_subsystem");
     // A reference artifact (type "qd_ref").
     alm::Artifact ref(const std::string& name) { return artifact(name, "qd_ref"); }
     // An item that is not an artifact.
