@@ -1,0 +1,236 @@
+// Layer depth against the exhaustive walk: on seeded random query results the
+// metric, and the longest-path finder behind it, give exactly what a depth
+// computed directly from findPathsToRoot gives.
+
+#include "host/metric/data/ResultFactory.hpp"
+#include "metric/Hierarchy.hpp"
+#include "metric/LayerDepth.hpp"
+#include "support/GraphBuilder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using qdtest::GraphBuilder;
+
+struct Depth {
+    std::vector<alm::Artifact> artifacts;
+    std::uint64_t value;
+
+    friend bool operator==(const Depth& a, const Depth& b) { return a.artifacts == b.artifacts && a.value == b.value; }
+};
+
+// The metric's steps written out over the exhaustive walk, with the same
+// choices for what they leave open: no root, no path or an empty chain give
+// nothing.
+std::vector<Depth> depthFromAllPaths(const alm::gdb::QueryResult& query)
+{
+    std::vector<Depth> out;
+    if (query.getRootItems().empty()) {
+        return out;
+    }
+    const alm::Artifact root = metric::asArtifact(query.getRootItems().front());
+    const metric::ArtifactSet allowed(query.getArtifacts().begin(), query.getArtifacts().end());
+    std::vector<std::pair<std::u16string, std::vector<alm::Artifact>>> chains;
+    for (const alm::Item& leaf : query.getLeafItems()) {
+        const std::vector<metric::ArtifactPath> paths
+            = metric::findPathsToRoot(root, metric::asArtifact(leaf), allowed);
+        if (paths.empty()) {
+            continue;
+        }
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < paths.size(); ++i) {
+            if (paths[i].size() > paths[best].size()) {
+                best = i;
+            }
+        }
+        std::vector<alm::Artifact> chain;
+        for (auto it = paths[best].rbegin(); it != paths[best].rend(); ++it) {
+            if (!metric::isReferenceArtifact(*it)) {
+                chain.push_back(*it);
+            }
+        }
+        if (chain.empty()) {
+            continue;
+        }
+        std::u16string key;
+        for (const alm::Artifact& a : chain) {
+            key += a->getAddress() + u"/";
+        }
+        chains.emplace_back(std::move(key), std::move(chain));
+    }
+    std::stable_sort(chains.begin(), chains.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    const std::u16string* last = nullptr;
+    for (const auto& [key, chain] : chains) {
+        if (last != nullptr && last->find(key) != std::u16string::npos) {
+            continue;
+        }
+        last = &key;
+        std::vector<alm::Artifact> artifacts {chain.back()};
+        artifacts.insert(artifacts.end(), chain.begin(), chain.end() - 1);
+        out.push_back({artifacts, chain.size()});
+    }
+    return out;
+}
+
+std::vector<Depth> depthFromMetric(const alm::gdb::QueryResult& query)
+{
+    metric::LayerDepth depth;
+    std::vector<Depth> out;
+    for (const metric::data::Result& r :
+         depth.algorithm(std::make_shared<metric::data::InMemoryResultFactory>(), query)) {
+        out.push_back({r->getArtifacts(), metric::data::getValue<std::uint64_t>(r)});
+    }
+    return out;
+}
+
+std::string describe(const GraphBuilder& g, const std::vector<Depth>& depths)
+{
+    std::string s;
+    for (const Depth& d : depths) {
+        s += "[";
+        for (const std::string& n : g.namesOf(d.artifacts)) {
+            s += " " + n;
+        }
+        s += " ] = " + std::to_string(d.value) + "\n";
+    }
+    return s;
+}
+
+// A random hierarchy: mostly parents before children (trees, diamonds,
+// shared sub-hierarchies), with references, items that are not artifacts,
+// back edges, self loops, references that are each other's parents,
+// unconnected relationships and other kinds, in a random database order.
+struct RandomQuery {
+    GraphBuilder graph;
+    alm::gdb::QueryResult query;
+    std::vector<std::string> names;
+};
+
+void generate(std::uint32_t seed, RandomQuery& out)
+{
+    std::mt19937 rng(seed);
+    const auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const auto chance = [&pick](std::size_t percent) { return pick(100) < percent; };
+    GraphBuilder& g = out.graph;
+    std::vector<std::string>& names = out.names;
+
+    const std::size_t count = 2 + pick(12);
+    const std::size_t maxParents = 1 + pick(3); // 1: a tree
+    std::vector<std::size_t> references;
+    for (std::size_t i = 0; i < count; ++i) {
+        names.push_back("n" + std::to_string(i));
+        if (i > 0 && chance(8)) {
+            g.item(names.back());
+        } else if (chance(25)) {
+            g.artifact(names.back(), chance(50) ? "qd_ref" : "qd_model_reference");
+            references.push_back(i);
+        } else {
+            g.artifact(names.back());
+        }
+    }
+
+    struct Edge {
+        std::size_t parent;
+        std::size_t child;
+        std::uint32_t kind;
+        bool connected;
+    };
+    std::vector<Edge> edges;
+    const auto add = [&](std::size_t parent, std::size_t child) {
+        edges.push_back({parent, child, chance(85) ? 1U : static_cast<std::uint32_t>(pick(6)), !chance(8)});
+    };
+    for (std::size_t child = 1; child < count; ++child) {
+        const std::size_t parents = 1 + pick(maxParents);
+        for (std::size_t k = 0; k < parents; ++k) {
+            add(pick(child), child);
+        }
+    }
+    const std::size_t extra = pick(4);
+    for (std::size_t k = 0; k < extra; ++k) {
+        add(pick(count), pick(count)); // back edges and self loops among them
+    }
+    if (references.size() >= 2 && chance(30)) {
+        const std::size_t a = references[pick(references.size())];
+        const std::size_t b = references[pick(references.size())];
+        add(a, b);
+        add(b, a);
+    }
+    if (!references.empty() && chance(15)) {
+        const std::size_t r = references[pick(references.size())];
+        add(r, r);
+    }
+    std::shuffle(edges.begin(), edges.end(), rng);
+    for (const Edge& e : edges) {
+        g.edge(names[e.parent], names[e.child], e.kind, e.connected);
+    }
+
+    std::vector<alm::Artifact> artifacts;
+    for (std::size_t i = 0; i < count; ++i) {
+        const alm::Artifact a = alm::Artifact::cast(g.itemOf(names[i]));
+        if (!a.isEmpty() && !chance(8)) {
+            artifacts.push_back(a);
+        }
+    }
+    std::vector<alm::Item> roots;
+    if (!chance(3)) {
+        roots.push_back(g.itemOf(chance(85) ? names[0] : names[pick(count)]));
+        if (chance(20)) {
+            roots.push_back(g.itemOf(names[pick(count)]));
+        }
+    }
+    std::vector<alm::Item> leaves;
+    const std::size_t leafCount = pick(count + 2);
+    for (std::size_t k = 0; k < leafCount; ++k) {
+        const std::size_t deep = count - 1 - pick(std::min<std::size_t>(count, 4));
+        leaves.push_back(g.itemOf(names[chance(60) ? deep : pick(count)]));
+    }
+    // Layer depth reads no relationship list of the query.
+    out.query = alm::gdb::QueryResult(std::move(artifacts), std::move(roots), std::move(leaves), {});
+}
+
+TEST(LayerDepthDifferential, MatchesTheExhaustiveWalk)
+{
+    constexpr std::uint32_t seeds = 4000;
+    std::size_t fallbacks = 0;
+    std::size_t reported = 0;
+    for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
+        RandomQuery q;
+        generate(seed, q);
+        const std::vector<Depth> expected = depthFromAllPaths(q.query);
+        const std::vector<Depth> actual = depthFromMetric(q.query);
+        ASSERT_TRUE(actual == expected) << "seed " << seed << "\nmetric:\n"
+                                        << describe(q.graph, actual) << "exhaustive walk:\n"
+                                        << describe(q.graph, expected);
+        reported += actual.size();
+
+        // Every item as a start, not only the leaves the query names.
+        if (q.query.getRootItems().empty()) {
+            continue;
+        }
+        const alm::Artifact root = metric::asArtifact(q.query.getRootItems().front());
+        const std::vector<alm::Artifact>& artifacts = q.query.getArtifacts();
+        const metric::ArtifactSet allowed(artifacts.begin(), artifacts.end());
+        metric::LongestPathFinder finder(root, artifacts);
+        for (const std::string& name : q.names) {
+            const alm::Artifact start = metric::asArtifact(q.graph.itemOf(name));
+            ASSERT_EQ(q.graph.namesOf(finder.find(start)),
+                      q.graph.namesOf(metric::firstLongestPath(metric::findPathsToRoot(root, start, allowed))))
+                << "seed " << seed << ", start " << name;
+        }
+        fallbacks += finder.getFallbackCount();
+    }
+    // The generator must keep producing both kinds of hierarchy.
+    EXPECT_GT(fallbacks, seeds / 20);
+    EXPECT_GT(reported, seeds);
+}
+
+} // namespace
