@@ -1,5 +1,9 @@
 #include "metric/TelvarDecisionCount.hpp"
 
+#include "host/ca_utils/TelvarCounts.hpp"
+#include "metric/ArtifactCode.hpp"
+
+#include <cstdint>
 #include <stdexcept>
 
 namespace metric {
@@ -13,10 +17,19 @@ TelvarDecisionCount::TelvarDecisionCount()
 
 TelvarDecisionCount::~TelvarDecisionCount() = default;
 
-data::Result TelvarDecisionCount::algorithm(std::shared_ptr<data::ResultFactory> /*resultFactory*/,
-                                            const std::vector<alm::Artifact>& /*artifacts*/)
+data::Result TelvarDecisionCount::algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
+                                            const std::vector<alm::Artifact>& artifacts)
 {
-    throw std::logic_error("qdcomp.TELVARDecisions: not implemented yet");
+    if (!resultFactory) {
+        throw std::invalid_argument("qdcomp.TELVARDecisions: no result factory");
+    }
+    data::Result result = resultFactory->createResult(getID(), artifacts, data::ValueType::Uint64);
+    std::uint64_t count = 0;
+    if (!artifacts.empty()) {
+        count = ca_utils::getDecisionCount(getArtifactCode(artifacts.front()));
+    }
+    data::setValue(result, count);
+    return result;
 }
 
 } // namespace metric

@@ -1,5 +1,9 @@
 #include "metric/TelvarELOCCount.hpp"
 
+#include "host/ca_utils/TelvarCounts.hpp"
+#include "metric/ArtifactCode.hpp"
+
+#include <cstdint>
 #include <stdexcept>
 
 namespace metric {
@@ -13,10 +17,19 @@ TelvarELOCCount::TelvarELOCCount()
 
 TelvarELOCCount::~TelvarELOCCount() = default;
 
-data::Result TelvarELOCCount::algorithm(std::shared_ptr<data::ResultFactory> /*resultFactory*/,
-                                        const std::vector<alm::Artifact>& /*artifacts*/)
+data::Result TelvarELOCCount::algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
+                                        const std::vector<alm::Artifact>& artifacts)
 {
-    throw std::logic_error("qdcomp.TELVAReLOC: not implemented yet");
+    if (!resultFactory) {
+        throw std::invalid_argument("qdcomp.TELVAReLOC: no result factory");
+    }
+    data::Result result = resultFactory->createResult(getID(), artifacts, data::ValueType::Uint64);
+    std::uint64_t count = 0;
+    if (!artifacts.empty()) {
+        count = ca_utils::getELOC(getArtifactCode(artifacts.front()));
+    }
+    data::setValue(result, count);
+    return result;
 }
 
 } // namespace metric

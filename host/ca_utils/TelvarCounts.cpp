@@ -42,8 +42,8 @@ constexpr std::array<Unit, 128> makeAsciiTable()
         u.inRun = letter || digit || c == '_' || c == '!';
         u.beforeTranspose = letter || digit || c == '_' || c == ')' || c == ']' || c == '}' || c == '.' || c == '\'';
     }
-    for (const int c : {' ', '\t', '\v', '\f'}) {
-        table[c].kind = Kind::Space;
+    for (const char c : {' ', '\t', '\v', '\f'}) {
+        table[static_cast<unsigned char>(c)].kind = Kind::Space;
     }
     table['\n'].kind = Kind::Terminator;
     table['\r'].kind = Kind::Terminator;

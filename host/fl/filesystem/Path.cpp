@@ -54,7 +54,7 @@ std::u16string extract_stem(const std::u16string& path)
     }
     const std::size_t slash = end == 0 ? std::u16string::npos : path.rfind(u'/', end - 1);
     const std::size_t begin = slash == std::u16string::npos ? 0 : slash + 1;
-    const std::u16string name = path.substr(begin, end - begin);
+    std::u16string name = path.substr(begin, end - begin);
     if (name == u"." || name == u"..") {
         return name;
     }

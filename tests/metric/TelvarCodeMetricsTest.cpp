@@ -1,0 +1,114 @@
+// The two code metrics, decision count and effective lines: the result made first with the
+// whole artifact list, 0 for an empty list, only the first artifact measured, errors passed on.
+#include "metric/TelvarDecisionCount.hpp"
+#include "metric/TelvarELOCCount.hpp"
+
+#include "ScriptInterpreter.hpp"
+#include "host/alm/Database.hpp"
+#include "host/metric/data/ResultFactory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using metric::data::Result;
+using metric::data::ValueType;
+
+// Four lines, two of them effective, and three decisions.
+const std::u16string kCode = u"if a && b ? 1 : 2\n\n# if\nend";
+
+struct DecisionCount {
+    using Metric = metric::TelvarDecisionCount;
+    static constexpr const char* name = "TelvarDecisionCount";
+    static constexpr const char16_t* id = u"qdcomp.TELVARDecisions";
+    static constexpr std::uint64_t countOfCode = 3;
+};
+
+struct EffectiveLines {
+    using Metric = metric::TelvarELOCCount;
+    static constexpr const char* name = "TelvarELOCCount";
+    static constexpr const char16_t* id = u"qdcomp.TELVAReLOC";
+    static constexpr std::uint64_t countOfCode = 2;
+};
+
+template <typename T>
+class TelvarCodeMetric : public testing::Test {
+protected:
+    std::shared_ptr<metric::data::InMemoryResultFactory> factory
+        = std::make_shared<metric::data::InMemoryResultFactory>();
+    typename T::Metric algorithm;
+    alm::Database db;
+};
+
+using Metrics = testing::Types<DecisionCount, EffectiveLines>;
+struct MetricName {
+    template <typename T>
+    static std::string GetName(int /*index*/)
+    {
+        return T::name;
+    }
+};
+TYPED_TEST_SUITE(TelvarCodeMetric, Metrics, MetricName);
+
+TYPED_TEST(TelvarCodeMetric, EmptyListGivesZero)
+{
+    qdtest::ScriptInterpreter interpreter([](const std::u16string&) { return kCode; });
+    const Result r = this->algorithm.algorithm(this->factory, {});
+    EXPECT_EQ(r->getAlgorithmID(), TypeParam::id);
+    EXPECT_TRUE(r->getArtifacts().empty());
+    EXPECT_EQ(r->getValue()->getType(), ValueType::Uint64);
+    EXPECT_EQ(metric::data::getValue<std::uint64_t>(r), 0U);
+    EXPECT_TRUE(interpreter.arguments().empty());
+}
+
+TYPED_TEST(TelvarCodeMetric, OnlyTheFirstOfSeveralArtifactsIsMeasured)
+{
+    qdtest::ScriptInterpreter interpreter([](const std::u16string&) { return u"if x\nwhile y\nend"; });
+    const alm::Artifact first = this->db.addArtifact("m_method", u"pkg/C.m");
+    this->db.setCode(first, kCode);
+    const alm::Artifact second = this->db.addArtifact("m_func", u"lib/f.tv");
+    this->db.setCode(second, u"if a || b\nfor k\nwhile c\nend");
+    // No parent: reading it would fail.
+    const alm::Artifact third = this->db.addArtifact("pv_chart", u"M/Chart");
+
+    const std::vector<alm::Artifact> artifacts {first, second, third};
+    const Result r = this->algorithm.algorithm(this->factory, artifacts);
+    EXPECT_EQ(r->getAlgorithmID(), TypeParam::id);
+    EXPECT_EQ(r->getArtifacts(), artifacts);
+    EXPECT_EQ(metric::data::getValue<std::uint64_t>(r), TypeParam::countOfCode);
+    EXPECT_TRUE(interpreter.arguments().empty());
+}
+
+TYPED_TEST(TelvarCodeMetric, ScriptOfOtherTypesComesFromTheInterpreter)
+{
+    qdtest::ScriptInterpreter interpreter([](const std::u16string&) { return kCode; });
+    const alm::Artifact file = this->db.addArtifact("qd_file", u"models/plant.qdm");
+    const alm::Artifact chart = this->db.addArtifact("pv_chart", u"M/Chart");
+    this->db.setParent(chart, file);
+    this->db.setCode(chart, u"if if if if"); // held code is not what counts for a chart
+
+    const Result r = this->algorithm.algorithm(this->factory, {chart});
+    EXPECT_EQ(metric::data::getValue<std::uint64_t>(r), TypeParam::countOfCode);
+    EXPECT_EQ(interpreter.arguments(), std::vector<std::u16string> {u"plant:M/Chart"});
+}
+
+TYPED_TEST(TelvarCodeMetric, ErrorPassesAfterTheResultIsMadeAndTheObjectRunsAgain)
+{
+    const alm::Artifact chart = this->db.addArtifact("pv_chart", u"M/Chart");
+    EXPECT_THROW(this->algorithm.algorithm(this->factory, {chart}), std::invalid_argument);
+    EXPECT_EQ(this->factory->getCreatedCount(), 1U);
+
+    const alm::Artifact f = this->db.addArtifact("m_func", u"lib/f.tv");
+    this->db.setCode(f, kCode);
+    EXPECT_EQ(metric::data::getValue<std::uint64_t>(this->algorithm.algorithm(this->factory, {f})),
+              TypeParam::countOfCode);
+    EXPECT_THROW(this->algorithm.algorithm(nullptr, {f}), std::invalid_argument);
+}
+
+} // namespace
