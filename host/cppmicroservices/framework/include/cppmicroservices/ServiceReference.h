@@ -1,0 +1,34 @@
+#pragma once
+
+#include "cppmicroservices/ServiceInterface.h"
+#include "cppmicroservices/ServiceReferenceBase.h"
+
+namespace cppmicroservices {
+
+// A service reference typed by the interface `S` it was obtained for.
+template <class S>
+class ServiceReference : public ServiceReferenceBase {
+public:
+    using ServiceType = S;
+
+    ServiceReference() = default;
+    // A reference for another interface converts to a false one.
+    ServiceReference(const ServiceReferenceBase& base) // NOLINT(google-explicit-constructor)
+        : ServiceReferenceBase(base.IsConvertibleTo(us_service_interface_iid<S>()) ? base : ServiceReferenceBase())
+    {
+    }
+};
+
+using ServiceReferenceU = ServiceReference<void>;
+
+template <>
+class ServiceReference<void> : public ServiceReferenceBase {
+public:
+    ServiceReference() = default;
+    ServiceReference(const ServiceReferenceBase& base) // NOLINT(google-explicit-constructor)
+        : ServiceReferenceBase(base)
+    {
+    }
+};
+
+} // namespace cppmicroservices

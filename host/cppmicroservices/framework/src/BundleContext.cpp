@@ -1,0 +1,109 @@
+#include "CoreBundleContext.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+namespace cppmicroservices {
+namespace {
+
+// The framework and bundle behind a context that is still usable.
+std::pair<std::shared_ptr<CoreBundleContext>, std::shared_ptr<BundlePrivate>>
+resolve(const std::shared_ptr<BundleContextPrivate>& d)
+{
+    if (!d) {
+        throw std::runtime_error("the bundle context is empty");
+    }
+    auto core = d->core.lock();
+    auto bundle = d->bundle.lock();
+    if (core && bundle) {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        const Bundle::State state = bundle->state;
+        if (state == Bundle::STATE_STARTING || state == Bundle::STATE_ACTIVE || state == Bundle::STATE_STOPPING) {
+            return {core, bundle};
+        }
+    }
+    throw std::runtime_error("the bundle context is no longer valid: its bundle is not active");
+}
+
+} // namespace
+
+Bundle BundleContext::GetBundle() const
+{
+    auto [core, bundle] = resolve(d_);
+    return core->handle(bundle);
+}
+
+Bundle BundleContext::GetBundle(long id) const
+{
+    auto [core, bundle] = resolve(d_);
+    return core->handle(core->bundleById(id));
+}
+
+std::vector<Bundle> BundleContext::GetBundles() const
+{
+    auto [core, bundle] = resolve(d_);
+    std::vector<Bundle> all;
+    for (const auto& each : core->bundles()) {
+        all.push_back(core->handle(each));
+    }
+    return all;
+}
+
+std::vector<Bundle> BundleContext::InstallBundles(const std::string& location)
+{
+    auto [core, bundle] = resolve(d_);
+    std::vector<Bundle> installed;
+    for (const auto& each : core->install(location)) {
+        installed.push_back(core->handle(each));
+    }
+    return installed;
+}
+
+ServiceRegistrationU BundleContext::RegisterService(const InterfaceMapConstPtr& service,
+                                                    const ServiceProperties& properties)
+{
+    auto [core, bundle] = resolve(d_);
+    return core->registerService(bundle, service, properties);
+}
+
+ServiceReferenceU BundleContext::GetServiceReference(const std::string& interfaceId) const
+{
+    auto [core, bundle] = resolve(d_);
+    std::vector<ServiceReferenceU> refs = core->references(interfaceId);
+    return refs.empty() ? ServiceReferenceU() : refs.front();
+}
+
+std::vector<ServiceReferenceU> BundleContext::GetServiceReferences(const std::string& interfaceId) const
+{
+    auto [core, bundle] = resolve(d_);
+    return core->references(interfaceId);
+}
+
+std::shared_ptr<void> BundleContext::GetService(const ServiceReferenceBase& reference)
+{
+    auto [core, bundle] = resolve(d_);
+    return core->getService(bundle, reference);
+}
+
+InterfaceMapConstPtr BundleContext::GetService(const ServiceReferenceU& reference)
+{
+    auto [core, bundle] = resolve(d_);
+    if (!reference) {
+        throw std::invalid_argument("GetService: the service reference is empty");
+    }
+    return core->getServiceMap(bundle, reference.impl());
+}
+
+ListenerToken BundleContext::AddBundleListener(const BundleListener& listener)
+{
+    auto [core, bundle] = resolve(d_);
+    return core->addListener(bundle, listener);
+}
+
+void BundleContext::RemoveListener(ListenerToken token)
+{
+    auto [core, bundle] = resolve(d_);
+    core->removeListener(token);
+}
+
+} // namespace cppmicroservices

@@ -1,0 +1,509 @@
+#include "CoreBundleContext.hpp"
+
+#include "BundleArchive.hpp"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace cppmicroservices {
+namespace {
+
+std::string readFile(const std::string& location)
+{
+    struct stat info { };
+    if (::stat(location.c_str(), &info) != 0) {
+        throw std::runtime_error(location + ": cannot install a bundle: " + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw std::runtime_error(location + ": cannot install a bundle: not a regular file");
+    }
+    std::ifstream in(location, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        throw std::runtime_error(location + ": cannot install a bundle: the file cannot be read");
+    }
+    return bytes;
+}
+
+bool isActivatorDeclared(const AnyMap& headers)
+{
+    const auto it = headers.find(Constants::BUNDLE_ACTIVATOR);
+    return it != headers.end() && it->second.Type() == typeid(bool) && any_cast<bool>(it->second);
+}
+
+int rankingOf(const ServiceProperties& properties)
+{
+    const auto it = properties.find(Constants::SERVICE_RANKING);
+    return it != properties.end() && it->second.Type() == typeid(int) ? any_cast<int>(it->second) : 0;
+}
+
+} // namespace
+
+CoreBundleContext::CoreBundleContext(std::ostream* logger) : logger_(logger)
+{
+    std::shared_ptr<BundlePrivate> system = makeBundle("System Bundle");
+    system->symbolicName = "system_bundle";
+    system->headers.emplace(Constants::BUNDLE_SYMBOLICNAME, system->symbolicName);
+    system->state = Bundle::STATE_RESOLVED;
+    bundles_.push_back(system);
+}
+
+void CoreBundleContext::log(const std::string& message)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    (logger_ != nullptr ? *logger_ : std::cerr) << "cppmicroservices: " << message << '\n';
+}
+
+std::shared_ptr<BundlePrivate> CoreBundleContext::makeBundle(const std::string& location)
+{
+    auto bundle = std::make_shared<BundlePrivate>();
+    bundle->core = this;
+    bundle->id = nextBundleId_++;
+    bundle->location = location;
+    bundle->context = std::make_shared<BundleContextPrivate>();
+    bundle->context->bundle = bundle;
+    return bundle;
+}
+
+Bundle CoreBundleContext::handle(const std::shared_ptr<BundlePrivate>& bundle)
+{
+    if (!bundle) {
+        return Bundle();
+    }
+    return Bundle(shared_from_this(), bundle);
+}
+
+std::shared_ptr<BundlePrivate> CoreBundleContext::bundleById(long id)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& bundle : bundles_) {
+        if (bundle->id == id) {
+            return bundle;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<BundlePrivate>> CoreBundleContext::bundles()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return bundles_;
+}
+
+std::vector<std::shared_ptr<BundlePrivate>> CoreBundleContext::install(const std::string& location)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::shared_ptr<BundlePrivate>> installed;
+        std::copy_if(bundles_.begin(), bundles_.end(), std::back_inserter(installed),
+                     [&](const auto& bundle) { return bundle->location == location; });
+        if (!installed.empty()) {
+            return installed;
+        }
+    }
+    const std::string bytes = readFile(location);
+    std::vector<detail::BundleManifest> manifests;
+    try {
+        manifests = detail::readBundleManifests(bytes);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(location + ": cannot install a bundle: " + error.what());
+    }
+    void* library = ::dlopen(location.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = ::dlerror();
+        throw std::runtime_error(location + ": cannot install a bundle: not a loadable library: "
+                                 + (reason != nullptr ? reason : "unknown reason"));
+    }
+
+    std::vector<std::shared_ptr<BundlePrivate>> installed;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (detail::BundleManifest& manifest : manifests) {
+            std::shared_ptr<BundlePrivate> bundle = makeBundle(location);
+            bundle->context->core = weak_from_this();
+            bundle->symbolicName = manifest.directory;
+            bundle->headers = std::move(manifest.headers);
+            bundle->library = library;
+            bundles_.push_back(bundle);
+            installed.push_back(bundle);
+        }
+    }
+    for (const auto& bundle : installed) {
+        const std::string setContextName = "_us_set_bundle_context_instance_" + bundle->symbolicName;
+        if (void* setContext = ::dlsym(library, setContextName.c_str())) {
+            reinterpret_cast<void (*)(BundleContextPrivate*)>(setContext)(bundle->context.get());
+        }
+        fire(BundleEvent::BUNDLE_INSTALLED, bundle, false);
+    }
+    return installed;
+}
+
+void CoreBundleContext::start(const std::shared_ptr<BundlePrivate>& bundle)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (bundle->state == Bundle::STATE_ACTIVE) {
+            return;
+        }
+        if (bundle->changing) {
+            throw std::logic_error(bundle->location + ": bundle \"" + bundle->symbolicName
+                                   + "\" is already being started or stopped");
+        }
+        if (bundle->state == Bundle::STATE_UNINSTALLED) {
+            throw std::logic_error(bundle->location + ": bundle \"" + bundle->symbolicName + "\" is uninstalled");
+        }
+        bundle->changing = true;
+        bundle->state = Bundle::STATE_STARTING;
+    }
+    if (bundle->id == 0) {
+        std::lock_guard<std::mutex> lock(mutex);
+        bundle->state = Bundle::STATE_ACTIVE;
+        bundle->changing = false;
+        return;
+    }
+    try {
+        fire(BundleEvent::BUNDLE_STARTING, bundle, true);
+        if (isActivatorDeclared(bundle->headers)) {
+            const std::string createName = "_us_create_activator_" + bundle->symbolicName;
+            const std::string destroyName = "_us_destroy_activator_" + bundle->symbolicName;
+            void* create = ::dlsym(bundle->library, createName.c_str());
+            void* destroy = ::dlsym(bundle->library, destroyName.c_str());
+            if (create == nullptr || destroy == nullptr) {
+                throw std::runtime_error("the manifest declares an activator but the library does not export \""
+                                         + (create == nullptr ? createName : destroyName) + "\"");
+            }
+            bundle->destroyActivator = reinterpret_cast<void (*)(BundleActivator*)>(destroy);
+            bundle->activator = reinterpret_cast<BundleActivator* (*)()>(create)();
+            if (bundle->activator == nullptr) {
+                throw std::runtime_error("\"" + createName + "\" returned no activator");
+            }
+            bundle->activator->Start(BundleContext(bundle->context));
+        }
+    } catch (const std::exception& error) {
+        // Undo what the listeners and the activator may have done.
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            bundle->state = Bundle::STATE_STOPPING;
+        }
+        fire(BundleEvent::BUNDLE_STOPPING, bundle, false);
+        if (bundle->activator != nullptr) {
+            bundle->destroyActivator(bundle->activator);
+            bundle->activator = nullptr;
+        }
+        std::vector<std::shared_ptr<ServiceRegistrationBasePrivate>> left;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const auto& registration : registry_) {
+                if (registration->registrant.lock() == bundle) {
+                    left.push_back(registration);
+                }
+            }
+            bundle->state = Bundle::STATE_RESOLVED;
+            bundle->changing = false;
+        }
+        for (const auto& registration : left) {
+            unregister(registration);
+        }
+        throw std::runtime_error(bundle->location + ": cannot start bundle \"" + bundle->symbolicName
+                                 + "\": " + error.what());
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bundle->state = Bundle::STATE_ACTIVE;
+        bundle->changing = false;
+    }
+    fire(BundleEvent::BUNDLE_STARTED, bundle, false);
+}
+
+void CoreBundleContext::stop(const std::shared_ptr<BundlePrivate>& bundle)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (bundle->state != Bundle::STATE_ACTIVE) {
+            return;
+        }
+        if (bundle->changing) {
+            throw std::logic_error(bundle->location + ": bundle \"" + bundle->symbolicName
+                                   + "\" is already being started or stopped");
+        }
+        bundle->changing = true;
+        bundle->state = Bundle::STATE_STOPPING;
+    }
+    fire(BundleEvent::BUNDLE_STOPPING, bundle, false);
+    if (bundle->activator != nullptr) {
+        try {
+            bundle->activator->Stop(BundleContext(bundle->context));
+        } catch (const std::exception& error) {
+            log(bundle->location + ": the activator of bundle \"" + bundle->symbolicName
+                + "\" failed to stop: " + error.what());
+        }
+        bundle->destroyActivator(bundle->activator);
+        bundle->activator = nullptr;
+    }
+
+    std::vector<std::shared_ptr<ServiceRegistrationBasePrivate>> registered;
+    std::vector<std::shared_ptr<ServiceRegistrationBasePrivate>> used;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& registration : registry_) {
+            (registration->registrant.lock() == bundle ? registered : used).push_back(registration);
+        }
+        for (auto it = listeners_.begin(); it != listeners_.end();) {
+            it = it->first >> 32U == static_cast<std::uint64_t>(bundle->id) ? listeners_.erase(it) : std::next(it);
+        }
+    }
+    for (const auto& registration : registered) {
+        unregister(registration);
+    }
+    // Services the bundle obtained from factories are given back.
+    for (const auto& registration : used) {
+        InterfaceMapConstPtr made;
+        std::shared_ptr<ServiceFactory> factory;
+        {
+            std::lock_guard<std::mutex> lock(registration->mutex);
+            const auto it = registration->madeFor.find(bundle->id);
+            if (it == registration->madeFor.end()) {
+                continue;
+            }
+            made = it->second;
+            factory = registration->factory;
+            registration->madeFor.erase(it);
+        }
+        if (factory) {
+            try {
+                factory->UngetService(handle(bundle), ServiceRegistrationBase(registration), made);
+            } catch (const std::exception& error) {
+                log("a service factory failed to release its service: " + std::string(error.what()));
+            }
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bundle->state = Bundle::STATE_RESOLVED;
+        bundle->changing = false;
+    }
+    fire(BundleEvent::BUNDLE_STOPPED, bundle, false);
+}
+
+void CoreBundleContext::stopFramework()
+{
+    std::vector<std::shared_ptr<BundlePrivate>> all = bundles();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if ((*it)->id != 0) {
+            stop(*it);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        all.front()->state = Bundle::STATE_RESOLVED;
+    }
+    stopped.notify_all();
+}
+
+void CoreBundleContext::fire(BundleEvent::Type type, const std::shared_ptr<BundlePrivate>& bundle, bool rethrow)
+{
+    std::vector<BundleListener> listeners;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : listeners_) {
+            listeners.push_back(entry.second);
+        }
+    }
+    const BundleEvent event(type, handle(bundle));
+    for (const BundleListener& listener : listeners) {
+        if (rethrow) {
+            listener(event);
+            continue;
+        }
+        try {
+            listener(event);
+        } catch (const std::exception& error) {
+            log(bundle->location + ": a bundle listener failed: " + error.what());
+        }
+    }
+}
+
+ServiceRegistrationBase CoreBundleContext::registerService(const std::shared_ptr<BundlePrivate>& registrant,
+                                                           const InterfaceMapConstPtr& service,
+                                                           const ServiceProperties& properties)
+{
+    if (!service || service->empty()) {
+        throw std::invalid_argument("RegisterService: the interface map is empty");
+    }
+    auto registration = std::make_shared<ServiceRegistrationBasePrivate>();
+    registration->core = weak_from_this();
+    registration->registrant = registrant;
+    registration->properties = properties;
+    const auto factory = service->find(SERVICE_FACTORY_KEY);
+    if (factory != service->end()) {
+        if (!factory->second) {
+            throw std::invalid_argument("RegisterService: the service factory is null");
+        }
+        registration->factory = std::static_pointer_cast<ServiceFactory>(factory->second);
+    }
+    // With a factory, the other entries only name the interfaces.
+    for (const auto& [name, object] : *service) {
+        if (name == SERVICE_FACTORY_KEY) {
+            continue;
+        }
+        if (!object && !registration->factory) {
+            throw std::invalid_argument("RegisterService: no object for interface \"" + name + "\"");
+        } else {
+            registration->interfaces.push_back(name);
+        }
+    }
+    if (registration->interfaces.empty()) {
+        throw std::invalid_argument("RegisterService: the interface map names no interface");
+    }
+    if (!registration->factory) {
+        registration->service = service;
+    }
+    registration->ranking = rankingOf(properties);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        registration->id = nextServiceId_++;
+        registration->properties[Constants::OBJECTCLASS] = registration->interfaces;
+        registration->properties[Constants::SERVICE_ID] = registration->id;
+        registry_.push_back(registration);
+    }
+    return ServiceRegistrationBase(registration);
+}
+
+void CoreBundleContext::unregister(const std::shared_ptr<ServiceRegistrationBasePrivate>& registration)
+{
+    std::map<long, InterfaceMapConstPtr> made;
+    std::shared_ptr<ServiceFactory> factory;
+    {
+        std::lock_guard<std::mutex> lock(registration->mutex);
+        if (!registration->available) {
+            throw std::logic_error("the service " + std::to_string(registration->id) + " is already unregistered");
+        }
+        registration->available = false;
+        made.swap(registration->madeFor);
+        factory = registration->factory;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        registry_.erase(std::remove(registry_.begin(), registry_.end(), registration), registry_.end());
+    }
+    for (const auto& [bundleId, service] : made) {
+        try {
+            factory->UngetService(handle(bundleById(bundleId)), ServiceRegistrationBase(registration), service);
+        } catch (const std::exception& error) {
+            log("a service factory failed to release its service: " + std::string(error.what()));
+        }
+    }
+    std::lock_guard<std::mutex> lock(registration->mutex);
+    registration->service.reset();
+    registration->factory.reset();
+}
+
+std::vector<ServiceReferenceU> CoreBundleContext::references(const std::string& interfaceId)
+{
+    std::vector<std::shared_ptr<ServiceRegistrationBasePrivate>> matching;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& registration : registry_) {
+            const auto& names = registration->interfaces;
+            if (std::find(names.begin(), names.end(), interfaceId) != names.end()) {
+                matching.push_back(registration);
+            }
+        }
+    }
+    std::stable_sort(matching.begin(), matching.end(), [](const auto& a, const auto& b) {
+        return a->ranking != b->ranking ? a->ranking > b->ranking : a->id < b->id;
+    });
+    std::vector<ServiceReferenceU> refs;
+    refs.reserve(matching.size());
+    for (const auto& registration : matching) {
+        refs.emplace_back(ServiceReferenceBase(registration, interfaceId));
+    }
+    return refs;
+}
+
+InterfaceMapConstPtr
+CoreBundleContext::getServiceMap(const std::shared_ptr<BundlePrivate>& user,
+                                 const std::shared_ptr<ServiceRegistrationBasePrivate>& registration)
+{
+    std::shared_ptr<ServiceFactory> factory;
+    {
+        std::lock_guard<std::mutex> lock(registration->mutex);
+        if (!registration->available) {
+            return nullptr;
+        }
+        if (registration->service) {
+            return registration->service;
+        }
+        const auto it = registration->madeFor.find(user->id);
+        if (it != registration->madeFor.end()) {
+            return it->second;
+        }
+        factory = registration->factory;
+    }
+    const std::string what
+        = "the factory of service " + std::to_string(registration->id) + " (" + registration->interfaces.front() + ")";
+    InterfaceMapConstPtr made;
+    try {
+        made = factory->GetService(handle(user), ServiceRegistrationBase(registration));
+    } catch (const std::exception& error) {
+        log(what + " failed: " + error.what());
+        return nullptr;
+    }
+    for (const std::string& name : registration->interfaces) {
+        if (!made || made->count(name) == 0 || !made->at(name)) {
+            log(what + " made no object for \"" + name + "\"");
+            return nullptr;
+        }
+    }
+    std::lock_guard<std::mutex> lock(registration->mutex);
+    if (!registration->available) {
+        return nullptr;
+    }
+    return registration->madeFor.emplace(user->id, made).first->second;
+}
+
+std::shared_ptr<void> CoreBundleContext::getService(const std::shared_ptr<BundlePrivate>& user,
+                                                    const ServiceReferenceBase& reference)
+{
+    const auto& registration = reference.impl();
+    if (!registration) {
+        throw std::invalid_argument("GetService: the service reference is empty");
+    }
+    const InterfaceMapConstPtr map = getServiceMap(user, registration);
+    if (!map) {
+        return nullptr;
+    }
+    const std::string name
+        = reference.GetInterfaceId().empty() ? registration->interfaces.front() : reference.GetInterfaceId();
+    const auto it = map->find(name);
+    return it == map->end() ? nullptr : it->second;
+}
+
+ListenerToken CoreBundleContext::addListener(const std::shared_ptr<BundlePrivate>& owner,
+                                             const BundleListener& listener)
+{
+    if (!listener) {
+        throw std::invalid_argument("AddBundleListener: the listener is empty");
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::uint64_t id = (static_cast<std::uint64_t>(owner->id) << 32U) | nextListenerId_++;
+    listeners_.emplace(id, listener);
+    return ListenerToken(id);
+}
+
+void CoreBundleContext::removeListener(ListenerToken token)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    listeners_.erase(token.Id());
+}
+
+} // namespace cppmicroservices
