@@ -1,0 +1,46 @@
+#pragma once
+
+#include "host/metric/IAlgorithmFactory.hpp"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// The service could not be obtained: a bundle that is missing or does not
+// load, or no factory registered. The message names the path tried.
+class ServiceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The algorithm service as the dashboard host obtains it: a started service
+// framework with the declarative-services runtime and the algorithm bundle,
+// and the factory looked up in its registry. Destroying it stops both.
+class AlgorithmService {
+public:
+    // The bundle beside the program, in the build's library directory.
+    static std::string defaultBundlePath();
+
+    explicit AlgorithmService(const std::string& bundlePath);
+    ~AlgorithmService();
+
+    AlgorithmService(const AlgorithmService&) = delete;
+    AlgorithmService& operator=(const AlgorithmService&) = delete;
+
+    metric::IAlgorithmFactory& getFactory() const { return *factory_; }
+    // The identifiers the service publishes in its component property, in
+    // property order.
+    const std::vector<std::string>& getPublishedIDs() const { return publishedIDs_; }
+
+private:
+    struct Framework;
+
+    std::unique_ptr<Framework> framework_;
+    std::shared_ptr<metric::IAlgorithmFactory> factory_;
+    std::vector<std::string> publishedIDs_;
+};
+
+} // namespace qddash

@@ -1,0 +1,608 @@
+#include "tools/qd-dashboard/ModelDescription.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace qddash {
+namespace {
+
+using Json = nlohmann::json;
+
+// A location in the description, rendered as `artifacts[3].parent` or
+// `interpreter["metric.internal.algorithms.BlockCount"].m`.
+class Path {
+public:
+    Path field(const std::string& key) const
+    {
+        Path p = *this;
+        if (isPlainName(key)) {
+            p.text_ += (p.text_.empty() ? "" : ".") + key;
+        } else {
+            p.text_ += "[" + Json(key).dump() + "]";
+        }
+        return p;
+    }
+
+    Path index(std::size_t i) const
+    {
+        Path p = *this;
+        p.text_ += "[" + std::to_string(i) + "]";
+        return p;
+    }
+
+    std::string text() const { return text_.empty() ? "top level" : text_; }
+
+private:
+    static bool isPlainName(const std::string& key)
+    {
+        if (key.empty() || (key[0] >= '0' && key[0] <= '9')) {
+            return false;
+        }
+        for (const char c : key) {
+            const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+            if (!word) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string text_;
+};
+
+std::string quoted(const std::string& text)
+{
+    return Json(text).dump();
+}
+
+struct RawArtifact {
+    ArtifactDescription description;
+    std::optional<std::string> parent;
+    bool explicitUuid = false;
+};
+
+struct RawRelationship {
+    std::string source;
+    std::string destination;
+    std::uint32_t kind = 1;
+    bool connected = true;
+};
+
+// Turns JSON values into description fields, raising ModelError with the
+// value's path.
+class Reader {
+public:
+    explicit Reader(std::string fileName) : fileName_(std::move(fileName)) { }
+
+    [[noreturn]] void fail(const Path& path, const std::string& message) const
+    {
+        throw ModelError(fileName_ + ": " + path.text() + ": " + message);
+    }
+
+    const Json::object_t& object(const Json& value, const Path& path) const
+    {
+        if (!value.is_object()) {
+            fail(path, "expected an object");
+        }
+        return *value.get_ptr<const Json::object_t*>();
+    }
+
+    const Json::array_t& array(const Json& value, const Path& path) const
+    {
+        if (!value.is_array()) {
+            fail(path, "expected an array");
+        }
+        return *value.get_ptr<const Json::array_t*>();
+    }
+
+    std::string string(const Json& value, const Path& path) const
+    {
+        if (!value.is_string()) {
+            fail(path, "expected a string");
+        }
+        return value.get<std::string>();
+    }
+
+    bool boolean(const Json& value, const Path& path) const
+    {
+        if (!value.is_boolean()) {
+            fail(path, "expected true or false");
+        }
+        return value.get<bool>();
+    }
+
+    std::uint64_t unsignedInteger(const Json& value, const Path& path, std::uint64_t max, const char* what) const
+    {
+        if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
+            fail(path, std::string("expected ") + what);
+        }
+        return value.get<std::uint64_t>();
+    }
+
+    // The members of `value`, an object whose keys must all be in `known`.
+    const Json::object_t& members(const Json& value, const Path& path, std::initializer_list<const char*> known) const
+    {
+        const Json::object_t& object = this->object(value, path);
+        for (const auto& [key, member] : object) {
+            bool found = false;
+            for (const char* k : known) {
+                found = found || key == k;
+            }
+            if (!found) {
+                fail(path.field(key), "unknown key");
+            }
+        }
+        return object;
+    }
+
+    const Json& required(const Json::object_t& object, const Path& path, const char* key) const
+    {
+        const auto it = object.find(key);
+        if (it == object.end()) {
+            fail(path.field(key), "missing (required)");
+        }
+        return it->second;
+    }
+
+    static const Json* optional(const Json::object_t& object, const char* key)
+    {
+        const auto it = object.find(key);
+        return it == object.end() ? nullptr : &it->second;
+    }
+
+    RawArtifact artifact(const Json& value, const Path& path) const
+    {
+        const Json::object_t& m = members(value, path, {"id", "type", "address", "uuid", "parent", "code", "script"});
+        RawArtifact raw;
+        ArtifactDescription& a = raw.description;
+        a.id = string(required(m, path, "id"), path.field("id"));
+        if (a.id.empty()) {
+            fail(path.field("id"), "must not be empty");
+        }
+        a.type = string(required(m, path, "type"), path.field("type"));
+        if (const Json* v = optional(m, "address")) {
+            a.address = string(*v, path.field("address"));
+        }
+        if (const Json* v = optional(m, "uuid")) {
+            try {
+                a.uuid = alm::Uuid::fromString(string(*v, path.field("uuid")));
+            } catch (const std::invalid_argument& e) {
+                fail(path.field("uuid"), e.what());
+            }
+            raw.explicitUuid = true;
+        } else {
+            a.uuid = alm::Uuid::fromName(a.id);
+        }
+        if (const Json* v = optional(m, "parent")) {
+            raw.parent = string(*v, path.field("parent"));
+        }
+        if (const Json* v = optional(m, "code")) {
+            a.code = string(*v, path.field("code"));
+        }
+        if (const Json* v = optional(m, "script")) {
+            a.script = string(*v, path.field("script"));
+        }
+        return raw;
+    }
+
+    std::string item(const Json& value, const Path& path) const
+    {
+        const Json::object_t& m = members(value, path, {"id"});
+        std::string id = string(required(m, path, "id"), path.field("id"));
+        if (id.empty()) {
+            fail(path.field("id"), "must not be empty");
+        }
+        return id;
+    }
+
+    RawRelationship relationship(const Json& value, const Path& path) const
+    {
+        const Json::object_t& m = members(value, path, {"source", "destination", "kind", "connected"});
+        RawRelationship r;
+        r.source = string(required(m, path, "source"), path.field("source"));
+        r.destination = string(required(m, path, "destination"), path.field("destination"));
+        if (const Json* v = optional(m, "kind")) {
+            r.kind = static_cast<std::uint32_t>(
+                unsignedInteger(*v, path.field("kind"), UINT32_MAX, "an unsigned 32-bit integer"));
+        }
+        if (const Json* v = optional(m, "connected")) {
+            r.connected = boolean(*v, path.field("connected"));
+        }
+        return r;
+    }
+
+private:
+    std::string fileName_;
+};
+
+// The sections whose elements are read one by one while parsing, so that
+// the parsed document never holds them all.
+enum class Section { None, Artifacts, Items, Relationships };
+
+Section sectionOf(const std::string& key)
+{
+    if (key == "artifacts") {
+        return Section::Artifacts;
+    }
+    if (key == "items") {
+        return Section::Items;
+    }
+    if (key == "relationships") {
+        return Section::Relationships;
+    }
+    return Section::None;
+}
+
+// Follows the parser through the document: the path to the current value,
+// duplicate keys, and the elements of the three sections, which it reads and
+// drops from the document as each one ends.
+class Tracker {
+public:
+    explicit Tracker(const Reader& reader) : reader_(reader) { }
+
+    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed)
+    {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            enterValue(true);
+            frames_.push_back(Frame {false, {}, 0, {}});
+            return true;
+        case Json::parse_event_t::array_start:
+            enterValue(false);
+            frames_.push_back(Frame {true, {}, 0, {}});
+            return true;
+        case Json::parse_event_t::key: {
+            Frame& top = frames_.back();
+            top.key = parsed.get<std::string>();
+            if (!top.keys.insert(top.key).second) {
+                reader_.fail(path(), "duplicate key");
+            }
+            return true;
+        }
+        case Json::parse_event_t::value:
+            enterValue(false);
+            return true;
+        case Json::parse_event_t::array_end:
+            frames_.pop_back();
+            return true;
+        case Json::parse_event_t::object_end: {
+            const Section section = elementSection();
+            frames_.pop_back();
+            if (section != Section::None) {
+                readElement(section, parsed, path());
+                return false;
+            }
+            return true;
+        }
+        }
+        return true;
+    }
+
+    std::vector<RawArtifact> artifacts;
+    std::vector<std::string> items;
+    std::vector<RawRelationship> relationships;
+
+private:
+    struct Frame {
+        bool array;
+        std::string key;
+        std::size_t count;
+        std::set<std::string> keys;
+    };
+
+    // A new value starts in the current container; an element of a section
+    // must be an object.
+    void enterValue(bool isObject)
+    {
+        if (frames_.empty() || !frames_.back().array) {
+            return;
+        }
+        ++frames_.back().count;
+        if (!isObject && frames_.size() == 2 && !frames_[0].array && sectionOf(frames_[0].key) != Section::None) {
+            reader_.fail(path(), "expected an object");
+        }
+    }
+
+    // The section whose element the innermost object is, if it is one.
+    Section elementSection() const
+    {
+        if (frames_.size() != 3 || frames_[0].array || !frames_[1].array) {
+            return Section::None;
+        }
+        return sectionOf(frames_[0].key);
+    }
+
+    void readElement(Section section, const Json& value, const Path& p)
+    {
+        switch (section) {
+        case Section::Artifacts:
+            artifacts.push_back(reader_.artifact(value, p));
+            break;
+        case Section::Items:
+            items.push_back(reader_.item(value, p));
+            break;
+        case Section::Relationships:
+            relationships.push_back(reader_.relationship(value, p));
+            break;
+        case Section::None:
+            break;
+        }
+    }
+
+    Path path() const
+    {
+        Path p;
+        for (const Frame& f : frames_) {
+            if (f.array) {
+                p = f.count == 0 ? p : p.index(f.count - 1);
+            } else if (!f.keys.empty()) {
+                p = p.field(f.key);
+            }
+        }
+        return p;
+    }
+
+    const Reader& reader_;
+    std::vector<Frame> frames_;
+};
+
+// "FILE:LINE:COLUMN: message" for a syntax error at byte offset `byte`
+// (1-based, as the parser counts); columns count characters.
+ModelError syntaxError(const std::string& fileName, const std::string& text, std::size_t byte, const std::string& what)
+{
+    const std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < end; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0U) != 0x80U) {
+            ++column;
+        }
+    }
+    // The parser's text reads "[json.exception...] parse error at line L,
+    // column C: what"; only "what" is kept.
+    std::string message = what;
+    const std::size_t at = message.find("column ");
+    const std::size_t colon = at == std::string::npos ? std::string::npos : message.find(": ", at);
+    if (colon != std::string::npos) {
+        message = message.substr(colon + 2);
+    }
+    return ModelError(fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+}
+
+class Resolver {
+public:
+    Resolver(const Reader& reader, Tracker& tracker) : reader_(reader), tracker_(tracker) { }
+
+    void ids()
+    {
+        const Path artifactsPath = Path().field("artifacts");
+        const Path itemsPath = Path().field("items");
+        std::unordered_map<alm::Uuid, std::size_t, alm::UuidHasher> uuids;
+        for (std::size_t i = 0; i < tracker_.artifacts.size(); ++i) {
+            const ArtifactDescription& a = tracker_.artifacts[i].description;
+            define(a.id, NodeRef {NodeRef::Kind::Artifact, i}, artifactsPath.index(i));
+            const auto [it, inserted] = uuids.emplace(a.uuid, i);
+            if (!inserted) {
+                reader_.fail(artifactsPath.index(i).field("uuid"),
+                             "duplicate uuid " + a.uuid.toString() + " (also " + artifactsPath.index(it->second).text()
+                                 + ")");
+            }
+        }
+        for (std::size_t i = 0; i < tracker_.items.size(); ++i) {
+            define(tracker_.items[i], NodeRef {NodeRef::Kind::Item, i}, itemsPath.index(i));
+        }
+    }
+
+    NodeRef node(const std::string& id, const Path& path) const
+    {
+        const auto it = ids_.find(id);
+        if (it == ids_.end()) {
+            reader_.fail(path, "unknown id " + quoted(id));
+        }
+        return it->second.first;
+    }
+
+    std::size_t artifact(const std::string& id, const Path& path) const
+    {
+        const NodeRef ref = node(id, path);
+        if (ref.kind != NodeRef::Kind::Artifact) {
+            reader_.fail(path, quoted(id) + " is an item, not an artifact");
+        }
+        return ref.index;
+    }
+
+private:
+    void define(const std::string& id, NodeRef ref, const Path& path)
+    {
+        const auto [it, inserted] = ids_.emplace(id, std::make_pair(ref, path));
+        if (!inserted) {
+            reader_.fail(path.field("id"), "duplicate id " + quoted(id) + " (also " + it->second.second.text() + ")");
+        }
+    }
+
+    const Reader& reader_;
+    Tracker& tracker_;
+    std::unordered_map<std::string, std::pair<NodeRef, Path>> ids_;
+};
+
+void readQuery(const Reader& reader, const Resolver& resolver, const Json& value, std::size_t relationshipCount,
+               ModelDescription& model)
+{
+    const Path path = Path().field("query");
+    const Json::object_t& m = reader.members(value, path, {"roots", "leaves", "artifacts", "relationships"});
+    QueryDescription& q = model.query;
+    const auto ids = [&](const char* key, auto&& add) {
+        const Json* v = Reader::optional(m, key);
+        if (v == nullptr) {
+            return false;
+        }
+        const Json::array_t& list = reader.array(*v, path.field(key));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            add(list[i], path.field(key).index(i));
+        }
+        return true;
+    };
+    const bool roots
+        = ids("roots", [&](const Json& v, const Path& p) { q.roots.push_back(resolver.node(reader.string(v, p), p)); });
+    const bool leaves = ids(
+        "leaves", [&](const Json& v, const Path& p) { q.leaves.push_back(resolver.node(reader.string(v, p), p)); });
+    const bool artifacts = ids("artifacts", [&](const Json& v, const Path& p) {
+        q.artifacts.push_back(resolver.artifact(reader.string(v, p), p));
+    });
+    const bool relationships = ids("relationships", [&](const Json& v, const Path& p) {
+        const std::uint64_t index = reader.unsignedInteger(v, p, UINT64_MAX, "a relationship index");
+        if (index >= relationshipCount) {
+            reader.fail(p,
+                        "index " + std::to_string(index) + " out of range (" + std::to_string(relationshipCount)
+                            + " relationships)");
+        }
+        q.relationships.push_back(static_cast<std::size_t>(index));
+    });
+    if (!artifacts) {
+        for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
+            q.artifacts.push_back(i);
+        }
+    }
+    if (!relationships) {
+        for (std::size_t i = 0; i < relationshipCount; ++i) {
+            q.relationships.push_back(i);
+        }
+    }
+    // Derived roots and leaves look only at the query's own connected
+    // relationships.
+    std::vector<bool> hasIncoming(model.artifacts.size());
+    std::vector<bool> hasOutgoing(model.artifacts.size());
+    for (const std::size_t r : q.relationships) {
+        const RelationshipDescription& rel = model.relationships[r];
+        if (!rel.connected) {
+            continue;
+        }
+        if (rel.destination.kind == NodeRef::Kind::Artifact) {
+            hasIncoming[rel.destination.index] = true;
+        }
+        if (rel.source.kind == NodeRef::Kind::Artifact) {
+            hasOutgoing[rel.source.index] = true;
+        }
+    }
+    for (const std::size_t a : q.artifacts) {
+        if (!roots && !hasIncoming[a]) {
+            q.roots.push_back(NodeRef {NodeRef::Kind::Artifact, a});
+        }
+        if (!leaves && !hasOutgoing[a]) {
+            q.leaves.push_back(NodeRef {NodeRef::Kind::Artifact, a});
+        }
+    }
+}
+
+void readInterpreter(const Reader& reader, const Resolver& resolver, const Json& value, ModelDescription& model)
+{
+    const Path path = Path().field("interpreter");
+    for (const auto& [function, answers] : reader.object(value, path)) {
+        const Path fp = path.field(function);
+        std::map<std::size_t, std::uint64_t>& table = model.interpreter[function];
+        for (const auto& [id, count] : reader.object(answers, fp)) {
+            const Path ap = fp.field(id);
+            table[resolver.artifact(id, ap)] = reader.unsignedInteger(count, ap, UINT64_MAX, "an unsigned count");
+        }
+    }
+}
+
+} // namespace
+
+ModelDescription readModelDescription(const std::string& text, const std::string& fileName)
+{
+    const Reader reader(fileName);
+    Tracker tracker(reader);
+    Json root;
+    try {
+        root = Json::parse(text, std::ref(tracker));
+    } catch (const Json::parse_error& e) {
+        throw syntaxError(fileName, text, e.byte, e.what());
+    }
+
+    const Path top;
+    const Json::object_t& m = reader.members(
+        root, top, {"format", "version", "artifacts", "items", "relationships", "query", "interpreter"});
+    if (const Json* v = Reader::optional(m, "format")) {
+        if (reader.string(*v, top.field("format")) != "qd-model") {
+            reader.fail(top.field("format"), "expected \"qd-model\"");
+        }
+    }
+    if (const Json* v = Reader::optional(m, "version")) {
+        const std::uint64_t version = reader.unsignedInteger(*v, top.field("version"), UINT64_MAX, "a version number");
+        if (version != 1) {
+            reader.fail(top.field("version"), "unsupported version " + std::to_string(version) + " (this reads 1)");
+        }
+    }
+    // The sections' elements were taken out while parsing; what is left must
+    // still be an array.
+    reader.array(reader.required(m, top, "artifacts"), top.field("artifacts"));
+    for (const char* key : {"items", "relationships"}) {
+        if (const Json* v = Reader::optional(m, key)) {
+            reader.array(*v, top.field(key));
+        }
+    }
+
+    Resolver resolver(reader, tracker);
+    resolver.ids();
+
+    ModelDescription model;
+    model.artifacts.reserve(tracker.artifacts.size());
+    for (std::size_t i = 0; i < tracker.artifacts.size(); ++i) {
+        RawArtifact& raw = tracker.artifacts[i];
+        if (raw.parent) {
+            raw.description.parent = resolver.artifact(*raw.parent, top.field("artifacts").index(i).field("parent"));
+        }
+        model.artifacts.push_back(std::move(raw.description));
+    }
+    tracker.artifacts = {};
+    model.items = std::move(tracker.items);
+    model.relationships.reserve(tracker.relationships.size());
+    for (std::size_t i = 0; i < tracker.relationships.size(); ++i) {
+        const RawRelationship& raw = tracker.relationships[i];
+        const Path p = top.field("relationships").index(i);
+        model.relationships.push_back(RelationshipDescription {resolver.node(raw.source, p.field("source")),
+                                                               resolver.node(raw.destination, p.field("destination")),
+                                                               raw.kind, raw.connected});
+    }
+    tracker.relationships = {};
+
+    static const Json emptyQuery = Json::object();
+    const Json* query = Reader::optional(m, "query");
+    readQuery(reader, resolver, query != nullptr ? *query : emptyQuery, model.relationships.size(), model);
+    if (const Json* v = Reader::optional(m, "interpreter")) {
+        readInterpreter(reader, resolver, *v, model);
+    }
+    return model;
+}
+
+ModelDescription readModelDescriptionFile(const std::string& path)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) {
+        throw ModelError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    }
+    std::string text;
+    char buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        text.append(buffer, n);
+    }
+    if (std::ferror(file.get()) != 0) {
+        throw ModelError(path + ": cannot be read (" + std::strerror(errno) + ")");
+    }
+    return readModelDescription(text, path);
+}
+
+} // namespace qddash

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "host/alm/Uuid.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// An invalid model description. The message is complete and names the file
+// and where in it the fault lies: "FILE:LINE:COLUMN: message" for JSON
+// syntax, "FILE: <json path>: message" for everything else.
+class ModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One end of a relationship or a query root/leaf: an artifact or an item of
+// the description, by its index in `artifacts` or `items`.
+struct NodeRef {
+    enum class Kind { Artifact, Item };
+    Kind kind = Kind::Artifact;
+    std::size_t index = 0;
+
+    friend bool operator==(const NodeRef& a, const NodeRef& b) { return a.kind == b.kind && a.index == b.index; }
+};
+
+struct ArtifactDescription {
+    std::string id;
+    std::string type;
+    std::string address;
+    alm::Uuid uuid;
+    std::optional<std::size_t> parent;
+    std::optional<std::string> code;
+    std::optional<std::string> script;
+};
+
+struct RelationshipDescription {
+    NodeRef source;
+    NodeRef destination;
+    std::uint32_t kind = 1;
+    bool connected = true;
+};
+
+struct QueryDescription {
+    std::vector<NodeRef> roots;
+    std::vector<NodeRef> leaves;
+    std::vector<std::size_t> artifacts;
+    std::vector<std::size_t> relationships;
+};
+
+// A model description with every id resolved and every query key filled
+// in, so that loading it cannot fail on a reference.
+struct ModelDescription {
+    std::vector<ArtifactDescription> artifacts;
+    std::vector<std::string> items;
+    std::vector<RelationshipDescription> relationships;
+    QueryDescription query;
+    // Recorded answers: function name, then artifact index, then the count.
+    std::map<std::string, std::map<std::size_t, std::uint64_t>> interpreter;
+};
+
+// Reads the model description `text` (UTF-8 JSON), naming `fileName` in
+// errors. Throws ModelError for every fault; nothing else escapes apart from
+// std::bad_alloc.
+ModelDescription readModelDescription(const std::string& text, const std::string& fileName);
+
+// Reads the file at `path`; a file that cannot be read is a ModelError too.
+ModelDescription readModelDescriptionFile(const std::string& path);
+
+} // namespace qddash

@@ -1,0 +1,259 @@
+// qd-dashboard: the dashboard's algorithm service run for real. It loads the
+// algorithm bundle through the service framework, loads a model description
+// into the host's artifact database and interpreter, runs the metrics and
+// prints their results.
+//
+// Exit status: 0 all runs succeeded; 1 some run raised (reported, the others
+// still ran); 2 nothing was run (a usage or model error, or the service
+// could not be obtained).
+
+#include "host/foundation/i18n/ustring.hpp"
+#include "host/interpreter/cmddistributor/RuntimeException.hpp"
+#include "host/interpreter/tvm/Factory.hpp"
+#include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
+#include "tools/qd-dashboard/AlgorithmService.hpp"
+#include "tools/qd-dashboard/InterpreterSession.hpp"
+#include "tools/qd-dashboard/MetricRunner.hpp"
+#include "tools/qd-dashboard/ModelDescription.hpp"
+#include "tools/qd-dashboard/ModelGraph.hpp"
+#include "tools/qd-dashboard/ReportWriter.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <set>
+
+namespace {
+
+constexpr int exitOk = 0;
+constexpr int exitRunFailed = 1;
+constexpr int exitNotRun = 2;
+
+const char* const scriptFunction = "metric.internal.getPVScript";
+
+// Raised for what makes the program stop before running anything.
+class Stop : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct RunOptions {
+    std::string model;
+    std::vector<std::string> metrics;
+    std::string format = "table";
+    std::string dot;
+    std::string bundle;
+};
+
+cmddistributor::RuntimeException interpreterError(const std::string& function, const std::string& message,
+                                                  const std::string& key)
+{
+    return cmddistributor::RuntimeException(tlutil::cmddistributor::Failed, message, "qd-dashboard:" + key, function,
+                                            {}, {}, false, {});
+}
+
+// Installs `evaluator` for the wrapper algorithms for as long as it lives.
+class EvaluatorScope {
+public:
+    explicit EvaluatorScope(std::shared_ptr<metric::tl::TELVARFunctionEvaluator> evaluator)
+        : previous_(metric::tl::setTELVARFunctionEvaluator(std::move(evaluator)))
+    {
+    }
+    ~EvaluatorScope() { metric::tl::setTELVARFunctionEvaluator(previous_); }
+
+    EvaluatorScope(const EvaluatorScope&) = delete;
+    EvaluatorScope& operator=(const EvaluatorScope&) = delete;
+
+private:
+    std::shared_ptr<metric::tl::TELVARFunctionEvaluator> previous_;
+};
+
+// The metrics to run, in the order asked for (each once); all that the
+// service publishes when none is asked for.
+std::vector<std::string> selectMetrics(const std::vector<std::string>& asked, const std::vector<std::string>& known)
+{
+    if (asked.empty()) {
+        return known;
+    }
+    std::vector<std::string> selected;
+    for (const std::string& id : asked) {
+        if (std::find(known.begin(), known.end(), id) == known.end()) {
+            std::string valid;
+            for (const std::string& k : known) {
+                valid += "\n  " + k;
+            }
+            throw Stop("unknown metric \"" + id + "\"; the valid ones are:" + valid);
+        }
+        if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
+            selected.push_back(id);
+        }
+    }
+    return selected;
+}
+
+// The TELVAR functions behind the service's wrapper algorithms.
+std::set<std::string> wrapperFunctions(metric::IAlgorithmFactory& factory, const std::vector<std::string>& ids)
+{
+    std::set<std::string> functions;
+    for (const std::string& id : ids) {
+        const std::unique_ptr<metric::Algorithm> algorithm = factory.createAlgorithm(fl::i18n::utf8_to_ustring(id));
+        if (const auto* wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get())) {
+            functions.insert(fl::i18n::ustring_to_utf8(wrapper->getTELVARFunctionName()));
+        }
+    }
+    return functions;
+}
+
+int listMetrics(const std::string& bundle)
+{
+    const qddash::AlgorithmService service(bundle.empty() ? qddash::AlgorithmService::defaultBundlePath() : bundle);
+    for (const std::string& id : service.getPublishedIDs()) {
+        std::cout << id << "\n";
+    }
+    return exitOk;
+}
+
+int runMetrics(const RunOptions& options)
+{
+    const std::string modelPath = options.model.empty() ? QD_EXAMPLE_MODEL : options.model;
+    const qddash::ModelGraph graph(qddash::readModelDescriptionFile(modelPath), modelPath);
+
+    const qddash::AlgorithmService service(options.bundle.empty() ? qddash::AlgorithmService::defaultBundlePath()
+                                                                  : options.bundle);
+    metric::IAlgorithmFactory& factory = service.getFactory();
+    const std::vector<std::string> selected = selectMetrics(options.metrics, service.getPublishedIDs());
+
+    const std::set<std::string> functions = wrapperFunctions(factory, service.getPublishedIDs());
+    for (const auto& [function, answers] : graph.getAnswers()) {
+        if (functions.count(function) == 0) {
+            throw qddash::ModelError(modelPath + ": interpreter[\"" + function
+                                     + "\"]: no algorithm of the service runs this function");
+        }
+    }
+
+    std::ofstream dotFile;
+    if (!options.dot.empty()) {
+        dotFile.open(options.dot);
+        if (!dotFile) {
+            throw Stop("cannot write the picture to " + options.dot + " (" + std::strerror(errno) + ")");
+        }
+    }
+
+    qddash::InterpreterSession interpreter(2);
+    interpreter.registerTextFunction(scriptFunction, [&graph](const std::u16string& key) {
+        const std::u16string* script = graph.findScript(key);
+        if (script == nullptr) {
+            throw interpreterError(scriptFunction, "No script is known for \"" + fl::i18n::ustring_to_utf8(key) + "\".",
+                                   "NoScript");
+        }
+        return *script;
+    });
+    for (const std::string& function : functions) {
+        interpreter.registerTextFunction(function, [&graph, function](const std::u16string& argument) {
+            const std::string id = fl::i18n::ustring_to_utf8(argument);
+            const std::optional<std::uint64_t> answer = graph.findAnswer(function, id);
+            if (!answer) {
+                throw interpreterError(function, "No recorded answer of '" + function + "' for \"" + id + "\".",
+                                       "NoAnswer");
+            }
+            return fl::i18n::utf8_to_ustring(std::to_string(*answer));
+        });
+    }
+    const EvaluatorScope evaluator(
+        std::make_shared<qddash::InterpreterEvaluator>(interpreter, [&graph](const alm::Artifact& artifact) {
+            const std::string* id = graph.findId(artifact);
+            return id != nullptr ? fl::i18n::utf8_to_ustring(*id) : std::u16string();
+        }));
+    const tvm::Factory::CurrentTVMScope current(interpreter.getVM());
+
+    qddash::RunReport report;
+    qddash::RunReport hierarchy;
+    {
+        qddash::MetricRunner runner(factory, graph);
+        for (const std::string& id : selected) {
+            runner.run(fl::i18n::utf8_to_ustring(id), report);
+        }
+        if (dotFile.is_open()) {
+            // The picture needs both hierarchy metrics, asked for or not.
+            for (const std::string id : {"qdcomp.LayerDepth", "qdcomp.LayerBreadth"}) {
+                if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
+                    runner.run(fl::i18n::utf8_to_ustring(id), hierarchy);
+                }
+            }
+        }
+    }
+    hierarchy.results.insert(hierarchy.results.end(), report.results.begin(), report.results.end());
+    report.errors.insert(report.errors.end(), hierarchy.errors.begin(), hierarchy.errors.end());
+
+    if (options.format == "json") {
+        qddash::writeJson(std::cout, report);
+    } else {
+        if (options.format == "csv") {
+            qddash::writeCsv(std::cout, report);
+        } else {
+            qddash::writeTable(std::cout, report);
+        }
+        if (!report.errors.empty()) {
+            std::cerr << "qd-dashboard: " << report.errors.size() << " run(s) raised:\n";
+            qddash::writeErrors(std::cerr, report);
+        }
+    }
+    if (dotFile.is_open()) {
+        qddash::writeDot(dotFile, graph, hierarchy);
+        dotFile.close();
+        if (!dotFile) {
+            std::cerr << "qd-dashboard: writing the picture to " << options.dot << " failed\n";
+            return exitRunFailed;
+        }
+    }
+    std::cout.flush();
+    return report.errors.empty() ? exitOk : exitRunFailed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app("Runs the dashboard's metric algorithms from the algorithm bundle on a model description.",
+                 "qd-dashboard");
+    app.require_subcommand(1);
+
+    std::string listBundle;
+    CLI::App* list = app.add_subcommand("list", "Print the metric identifiers the bundle publishes, one a line.");
+    list->add_option("--bundle", listBundle, "The algorithm bundle to load (default: the build's library directory)");
+
+    RunOptions options;
+    CLI::App* run = app.add_subcommand("run", "Run metrics on a model description and print their results.");
+    run->add_option("MODEL", options.model, "The model description (JSON); default: the bundled example");
+    run->add_option("--metric", options.metrics, "Run only this metric (repeatable); default: all");
+    run->add_option("--format", options.format, "Output format")
+        ->check(CLI::IsMember({"table", "json", "csv"}))
+        ->capture_default_str();
+    run->add_option("--dot", options.dot, "Also write the hierarchy as a Graphviz picture to this file");
+    run->add_option("--bundle", options.bundle,
+                    "The algorithm bundle to load (default: the build's library directory)");
+    app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage or model error, or "
+               "the bundle could not be loaded).");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int status = app.exit(e);
+        return status == 0 ? exitOk : exitNotRun;
+    }
+
+    try {
+        return list->parsed() ? listMetrics(listBundle) : runMetrics(options);
+    } catch (const qddash::ModelError& e) {
+        std::cerr << e.what() << "\n";
+    } catch (const qddash::ServiceError& e) {
+        std::cerr << "qd-dashboard: " << e.what() << "\n";
+    } catch (const Stop& e) {
+        std::cerr << "qd-dashboard: " << e.what() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "qd-dashboard: " << e.what() << "\n";
+    }
+    return exitNotRun;
+}
