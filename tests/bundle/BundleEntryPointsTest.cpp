@@ -1,0 +1,154 @@
+// The bundle's three entry points, called directly as the runtime calls them.
+
+#include "host/metric/IAlgorithmFactory.hpp"
+#include "metric/QDAlgorithmFactory.hpp"
+#include "metric/bundle/BundleContextSlot.hpp"
+
+#include <cppmicroservices/servicecomponent/ComponentContext.hpp>
+#include <cppmicroservices/servicecomponent/detail/ComponentInstance.hpp>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <set>
+
+namespace scd = cppmicroservices::service::component::detail;
+
+extern "C" scd::ComponentInstance* NewInstance_metric_QDAlgorithmFactory();
+extern "C" void DeleteInstance_metric_QDAlgorithmFactory(scd::ComponentInstance* componentInstance);
+extern "C" void _us_set_bundle_context_instance_com_corvanta_dashboard_qd_algorithm_factory(
+    cppmicroservices::BundleContextPrivate* context);
+
+namespace {
+
+std::atomic<bool> failNothrowNew {false};
+
+} // namespace
+
+// Lets a test make the non-throwing allocation fail.
+void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept
+{
+    if (failNothrowNew) {
+        return nullptr;
+    }
+    return std::malloc(size == 0 ? 1 : size); // NOLINT(cppcoreguidelines-no-malloc)
+}
+
+void operator delete(void* pointer, const std::nothrow_t& /*tag*/) noexcept
+{
+    std::free(pointer); // NOLINT(cppcoreguidelines-no-malloc)
+}
+
+namespace {
+
+class NoContext final : public cppmicroservices::service::component::ComponentContext {
+public:
+    std::unordered_map<std::string, cppmicroservices::Any> GetProperties() const override { return {}; }
+    cppmicroservices::BundleContext GetBundleContext() const override { return {}; }
+    cppmicroservices::Bundle GetUsingBundle() const override { return {}; }
+    void EnableComponent(const std::string& /*name*/) override { }
+    void DisableComponent(const std::string& /*name*/) override { }
+    cppmicroservices::ServiceReferenceBase GetServiceReference() const override { return {}; }
+
+protected:
+    std::shared_ptr<void> LocateService(const std::string& /*refName*/, const std::string& /*type*/) const override
+    {
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<void>> LocateServices(const std::string& /*refName*/,
+                                                      const std::string& /*type*/) const override
+    {
+        return {};
+    }
+};
+
+TEST(BundleEntryPoints, NewInstanceMakesTheFactoryUnderItsInterfaceName)
+{
+    scd::ComponentInstance* instance = NewInstance_metric_QDAlgorithmFactory();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->GetInterfaceMap(), nullptr); // nothing is made before the runtime asks
+    instance->CreateInstance(std::make_shared<NoContext>());
+    instance->BindReferences(std::make_shared<NoContext>());
+    instance->Activate();
+    const auto map = instance->GetInterfaceMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->size(), 1U);
+    ASSERT_EQ(map->count("metric::IAlgorithmFactory"), 1U);
+    const auto factory = std::static_pointer_cast<metric::IAlgorithmFactory>(map->at("metric::IAlgorithmFactory"));
+    EXPECT_EQ(factory->getAlgorithmIDs().size(), 15U);
+    EXPECT_FALSE(instance->DoesModifiedMethodExist());
+
+    const std::weak_ptr<metric::IAlgorithmFactory> watch = factory;
+    DeleteInstance_metric_QDAlgorithmFactory(instance);
+    EXPECT_FALSE(watch.expired()); // `map` still shares it
+}
+
+TEST(BundleEntryPoints, NewInstanceReturnsNullWhenStorageCannotBeHad)
+{
+    failNothrowNew = true;
+    scd::ComponentInstance* instance = NewInstance_metric_QDAlgorithmFactory();
+    failNothrowNew = false;
+    EXPECT_EQ(instance, nullptr);
+}
+
+TEST(BundleEntryPoints, DeleteInstanceOfNullDoesNothing)
+{
+    DeleteInstance_metric_QDAlgorithmFactory(nullptr);
+}
+
+TEST(BundleEntryPoints, SecondBundleContextReplacesTheFirst)
+{
+    // Stand-ins for the framework's contexts; the bundle only stores them.
+    alignas(8) static char first;
+    alignas(8) static char second;
+    auto* a = reinterpret_cast<cppmicroservices::BundleContextPrivate*>(&first);
+    auto* b = reinterpret_cast<cppmicroservices::BundleContextPrivate*>(&second);
+    _us_set_bundle_context_instance_com_corvanta_dashboard_qd_algorithm_factory(a);
+    EXPECT_EQ(metric::bundle::currentBundleContext(), a);
+    _us_set_bundle_context_instance_com_corvanta_dashboard_qd_algorithm_factory(b);
+    EXPECT_EQ(metric::bundle::currentBundleContext(), b);
+    _us_set_bundle_context_instance_com_corvanta_dashboard_qd_algorithm_factory(nullptr);
+    EXPECT_EQ(metric::bundle::currentBundleContext(), nullptr);
+}
+
+TEST(BundleManifest, ListsTheFactorysIdentifiersInItsOwnOrder)
+{
+    std::ifstream in(QD_MANIFEST_PATH);
+    const auto manifest = nlohmann::json::parse(in);
+    const auto& component = manifest.at("scr").at("components").at(0);
+    EXPECT_EQ(component.at("implementation-class"), "metric::QDAlgorithmFactory");
+    EXPECT_EQ(component.at("service").at("interfaces"), nlohmann::json::array({"metric::IAlgorithmFactory"}));
+    EXPECT_EQ(component.at("properties").at("MetricAlgorithmFactoryService.ID"), "QDFactory");
+
+    const std::vector<std::string> listed = component.at("properties").at("MetricAlgorithmFactoryService.AlgorithmID");
+    std::set<std::u16string> listedSet;
+    for (const auto& id : listed) {
+        listedSet.insert(std::u16string(id.begin(), id.end()));
+    }
+    EXPECT_EQ(listed.size(), listedSet.size());
+    EXPECT_EQ(listedSet, metric::QDAlgorithmFactory().getAlgorithmIDs());
+    // The manifest keeps its own order, which is not the set's.
+    EXPECT_EQ(listed.front(), "QuadrelBlockCount");
+    EXPECT_EQ(listed[1], "qdcomp.TELVARDecisions");
+    EXPECT_EQ(listed.back(), "qdcomp.QuadrelBlocks");
+}
+
+TEST(BundleManifest, HasItsKeysInOrder)
+{
+    std::ifstream in(QD_MANIFEST_PATH);
+    const auto manifest = nlohmann::ordered_json::parse(in);
+    std::vector<std::string> keys;
+    for (const auto& item : manifest.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys,
+              (std::vector<std::string> {"bundle.activator", "bundle.symbolic_name", "bundle.vendor", "cv", "scr"}));
+    EXPECT_EQ(manifest.at("bundle.activator"), false);
+    EXPECT_EQ(manifest.at("bundle.vendor"), "Corvanta");
+}
+
+} // namespace
