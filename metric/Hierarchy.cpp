@@ -206,11 +206,9 @@ void LongestPathFinder::solve(std::uint32_t start)
             if (!relationship->getIsConnected()) {
                 continue;
             }
-            const alm::Artifact parent = asArtifact(relationship->getSourceItem());
-            if (parent.isEmpty()) {
-                continue;
-            }
-            const auto it = index_.find(parent.getImpl().get());
+            // Only artifacts are indexed, so an item that is not one, or an
+            // empty one, is never found.
+            const auto it = index_.find(relationship->getSourceItem().getImpl().get());
             if (it == index_.end() || !nodes_[it->second].allowed) {
                 continue;
             }

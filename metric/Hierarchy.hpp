@@ -82,7 +82,7 @@ private:
     alm::Artifact root_;
     std::vector<alm::Artifact> artifacts_;
     std::vector<Node> nodes_;
-    std::unordered_map<const alm::Artifact::Impl*, std::uint32_t> index_;
+    std::unordered_map<const alm::Item::Impl*, std::uint32_t> index_; // by identity
     std::unique_ptr<ArtifactSet> allowed_; // built on the first fallback
     std::size_t fallbacks_ = 0;
 };

@@ -4,8 +4,9 @@
 #include "host/metric/data/Uint64Value.hpp"
 #include "metric/Hierarchy.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -15,21 +16,38 @@
 namespace metric {
 namespace {
 
-// A parent and one of its children, by identity.
-struct Link {
-    const alm::Artifact::Impl* parent;
-    const alm::Artifact::Impl* child;
-
-    friend bool operator==(const Link& a, const Link& b) { return a.parent == b.parent && a.child == b.child; }
+// A qualifying relationship's destination item, owned by the query.
+// Distinct items may still be one child: every item that is not an artifact
+// counts as the empty artifact, which the report merges.
+struct Child {
+    const alm::Item::Impl* key;
+    const alm::Item* item;
 };
 
-struct LinkHash {
-    std::size_t operator()(const Link& link) const noexcept
-    {
-        const std::size_t h = std::hash<const void*> {}(link.parent);
-        return h ^ (std::hash<const void*> {}(link.child) + 0x9e3779b97f4a7c15ULL + (h << 6U) + (h >> 2U));
+// Removes repeated items from [`begin`, `end`), keeping the first of each,
+// and returns the new end. Short lists, the common case, are scanned; long
+// ones use a set so that a parent with many children stays linear.
+std::vector<Child>::iterator removeRepeats(std::vector<Child>::iterator begin, std::vector<Child>::iterator end)
+{
+    constexpr std::ptrdiff_t scanned = 16;
+    auto out = begin;
+    if (end - begin <= scanned) {
+        for (auto it = begin; it != end; ++it) {
+            if (std::find_if(begin, out, [&](const Child& c) { return c.key == it->key; }) == out) {
+                *out++ = *it;
+            }
+        }
+        return out;
     }
-};
+    std::unordered_set<const alm::Item::Impl*> seen;
+    seen.reserve(static_cast<std::size_t>(end - begin));
+    for (auto it = begin; it != end; ++it) {
+        if (seen.insert(it->key).second) {
+            *out++ = *it;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -49,7 +67,7 @@ std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFa
                                                   const alm::gdb::QueryResult& queryResult)
 {
     const std::vector<alm::Artifact>& artifacts = queryResult.getArtifacts();
-    std::unordered_map<const alm::Artifact::Impl*, std::size_t> index;
+    std::unordered_map<const alm::Item::Impl*, std::size_t> index; // by identity
     std::vector<std::size_t> slot(artifacts.size()); // where each artifact's children are gathered
     index.reserve(artifacts.size());
     for (std::size_t i = 0; i < artifacts.size(); ++i) {
@@ -60,37 +78,63 @@ std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFa
         slot[i] = index.emplace(artifacts[i].getImpl().get(), index.size()).first->second;
     }
 
-    std::vector<std::vector<alm::Artifact>> children(index.size());
-    std::unordered_set<Link, LinkHash> seen;
+    // The children of each slot, grouped in relationship order.
+    std::vector<std::pair<std::size_t, Child>> links;
+    links.reserve(queryResult.getRelationships().size());
     for (const alm::Relationship& relationship : queryResult.getRelationships()) {
         const std::uint32_t kind = relationship->getKind();
         if ((kind != 1 && kind != 2) || !relationship->getIsConnected()) {
             continue;
         }
-        const alm::Artifact parent = asArtifact(relationship->getSourceItem());
-        const auto it = index.find(parent.getImpl().get());
-        if (parent.isEmpty() || it == index.end()) {
-            continue;
+        // Only an artifact of the query is found, so no other source counts.
+        const auto it = index.find(relationship->getSourceItem().getImpl().get());
+        if (it != index.end()) {
+            const alm::Item& child = relationship->getDestinationItem();
+            links.emplace_back(it->second, Child {child.getImpl().get(), &child});
         }
-        alm::Artifact child = asArtifact(relationship->getDestinationItem());
-        if (seen.insert(Link {parent.getImpl().get(), child.getImpl().get()}).second) {
-            children[it->second].push_back(std::move(child));
+    }
+    std::vector<std::size_t> first(index.size() + 1, 0);
+    for (const auto& link : links) {
+        ++first[link.first + 1];
+    }
+    for (std::size_t s = 0; s < index.size(); ++s) {
+        first[s + 1] += first[s];
+    }
+    std::vector<Child> children(links.size());
+    {
+        std::vector<std::size_t> next(first.begin(), first.end() - 1);
+        for (const auto& link : links) {
+            children[next[link.first]++] = link.second;
         }
+    }
+    std::vector<std::size_t> last(index.size()); // one past each slot's distinct children
+    for (std::size_t s = 0; s < index.size(); ++s) {
+        const auto begin = children.begin() + static_cast<std::ptrdiff_t>(first[s]);
+        const auto end = children.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
+        last[s] = static_cast<std::size_t>(removeRepeats(begin, end) - children.begin());
     }
 
     std::vector<data::Result> results;
+    std::vector<alm::Artifact> listed;
     for (std::size_t i = 0; i < artifacts.size(); ++i) {
         const alm::Artifact& artifact = artifacts[i];
         if (isReferenceArtifact(artifact)) {
             continue;
         }
-        const std::vector<alm::Artifact>& own = children[slot[i]];
-        std::vector<alm::Artifact> listed;
-        listed.reserve(own.size() + 1);
+        const std::size_t begin = first[slot[i]];
+        const std::size_t end = last[slot[i]];
+        listed.clear();
         listed.push_back(artifact);
-        listed.insert(listed.end(), own.begin(), own.end());
+        bool empty = false;
+        for (std::size_t c = begin; c < end; ++c) {
+            alm::Artifact child = asArtifact(*children[c].item);
+            if (!child.isEmpty() || !empty) {
+                empty = empty || child.isEmpty();
+                listed.push_back(std::move(child));
+            }
+        }
         data::Result result = resultFactory->createResult(getID(), listed, data::ValueType::Uint64);
-        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(own.size()));
+        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(listed.size() - 1));
         results.push_back(std::move(result));
     }
     resultFactory.reset();

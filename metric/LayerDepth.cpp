@@ -18,7 +18,12 @@ struct Chain {
 
 std::u16string chainKey(const std::vector<alm::Artifact>& chain)
 {
+    std::size_t length = 0;
+    for (const alm::Artifact& artifact : chain) {
+        length += artifact->getAddress().size() + 1;
+    }
     std::u16string key;
+    key.reserve(length);
     for (const alm::Artifact& artifact : chain) {
         key += artifact->getAddress();
         key += u'/';
@@ -55,40 +60,46 @@ std::vector<data::Result> LayerDepth::algorithm(std::shared_ptr<data::ResultFact
         return results;
     }
 
+    // A path holds no reference artifact but possibly the root, its last one.
+    const bool referenceRoot = isReferenceArtifact(root);
     LongestPathFinder finder(root, queryResult.getArtifacts());
     std::vector<Chain> chains;
     for (const alm::Item& leaf : queryResult.getLeafItems()) {
-        const ArtifactPath path = finder.find(asArtifact(leaf));
-        Chain chain;
-        chain.artifacts.reserve(path.size());
-        for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            if (!isReferenceArtifact(*it)) {
-                chain.artifacts.push_back(*it);
-            }
+        ArtifactPath path = finder.find(asArtifact(leaf));
+        if (referenceRoot && !path.empty()) {
+            path.pop_back();
         }
-        if (chain.artifacts.empty()) {
+        if (path.empty()) {
             continue;
         }
+        std::reverse(path.begin(), path.end());
+        Chain chain;
+        chain.artifacts = std::move(path);
         chain.key = chainKey(chain.artifacts);
         chains.push_back(std::move(chain));
     }
 
-    std::sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) { return a.key > b.key; });
+    std::vector<const Chain*> sorted;
+    sorted.reserve(chains.size());
+    for (const Chain& chain : chains) {
+        sorted.push_back(&chain);
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Chain* a, const Chain* b) { return a->key > b->key; });
 
     // A chain is compared only with the chain retained last.
     const Chain* retained = nullptr;
-    for (Chain& chain : chains) {
-        if (retained != nullptr && retained->key.find(chain.key) != std::u16string::npos) {
+    for (const Chain* chain : sorted) {
+        if (retained != nullptr && retained->key.find(chain->key) != std::u16string::npos) {
             continue;
         }
         std::vector<alm::Artifact> artifacts;
-        artifacts.reserve(chain.artifacts.size());
-        artifacts.push_back(chain.artifacts.back());
-        artifacts.insert(artifacts.end(), chain.artifacts.begin(), chain.artifacts.end() - 1);
+        artifacts.reserve(chain->artifacts.size());
+        artifacts.push_back(chain->artifacts.back());
+        artifacts.insert(artifacts.end(), chain->artifacts.begin(), chain->artifacts.end() - 1);
         data::Result result = resultFactory->createResult(getID(), artifacts, data::ValueType::Uint64);
-        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(chain.artifacts.size()));
+        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(chain->artifacts.size()));
         results.push_back(std::move(result));
-        retained = &chain;
+        retained = chain;
     }
     resultFactory.reset();
     return results;
