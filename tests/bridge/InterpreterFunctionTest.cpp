@@ -20,6 +20,16 @@
 #include <future>
 #include <ostream>
 
+// Boost 1.74 counts the error information that boost::current_exception attaches to a standard
+// exception without atomics, and the caller's thrown copy shares it with the copy in the result
+// slot, which a worker may release at the same time. RuntimeException carries no such
+// information; for standard errors this is Boost's own race, reported here rather than hidden.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:boost::exception_detail::error_info_container_impl::release\n"
+           "race:boost::exception_detail::error_info_container_impl::add_ref\n";
+}
+
 namespace {
 
 using cmddistributor::CallContext;
@@ -133,6 +143,9 @@ TEST(InterpreterFunction, StandardErrorArrivesWithItsClassAndMessage)
             try {
                 metric::callInterpreterFunction(function, u"x");
             } catch (const std::out_of_range& error) {
+                // The standard message text is shared between copies through a count that
+                // ThreadSanitizer cannot see; read it once the workers are done with theirs.
+                interpreter.distributor->waitUntilIdle();
                 EXPECT_STREQ(error.what(), "index 9 of 3");
                 throw;
             }
@@ -316,6 +329,7 @@ TEST(InterpreterFunction, ConvertsTheFirstOutputOrReportsWhyNot)
                 metric::callInterpreterFunction(function, u"x");
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& error) {
+                interpreter.distributor->waitUntilIdle(); // as for standard errors above
                 EXPECT_THAT(error.what(), HasSubstr(answer.error));
             }
         }
@@ -336,6 +350,7 @@ TEST(InterpreterFunction, OutputsAsDataArraysAreRefused)
             metric::callInterpreterFunction(function, u"x");
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& error) {
+            interpreter.distributor->waitUntilIdle(); // as for standard errors above
             EXPECT_THAT(error.what(), HasSubstr(message));
         }
     }

@@ -12,6 +12,7 @@ RuntimeException::RuntimeException(tlutil::cmddistributor::inExecutionStatus sta
                                    std::vector<MessageArgument> arguments)
     : std::runtime_error(message),
       status_(status),
+      message_(message),
       id_(std::move(id)),
       functionName_(std::move(functionName)),
       stack_(std::move(stack)),

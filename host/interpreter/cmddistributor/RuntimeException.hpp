@@ -51,12 +51,15 @@ public:
     const std::vector<RuntimeException>& GetCauses() const { return causes_; }
     const std::vector<MessageArgument>& GetArguments() const { return arguments_; }
     bool getFlag() const { return flag_; }
+    // The message; each copy owns its text, so copies on different threads share no buffer.
+    const char* what() const noexcept override { return message_.c_str(); }
 
     const boost::exception_detail::clone_base* clone() const override;
     [[noreturn]] void rethrow() const override;
 
 private:
     tlutil::cmddistributor::inExecutionStatus status_;
+    std::string message_;
     std::string id_;
     std::string functionName_;
     std::vector<StackFrame> stack_;
