@@ -1,16 +1,5 @@
 #include "tools/qd-dashboard/AlgorithmService.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <sys/stat.h>
-
-#ifdef QD_DASHBOARD_DIRECT_FACTORY
-#include "host/foundation/i18n/ustring.hpp"
-#include "metric/QDAlgorithmFactory.hpp"
-#else
 #include <cppmicroservices/Any.h>
 #include <cppmicroservices/Bundle.h>
 #include <cppmicroservices/BundleContext.h>
@@ -18,8 +7,13 @@
 #include <cppmicroservices/FrameworkFactory.h>
 #include <cppmicroservices/ServiceReference.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
-#endif
+#include <climits>
+#include <cstring>
 
 namespace qddash {
 namespace {
@@ -39,8 +33,8 @@ std::string programDirectory()
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// A path that does not name a readable regular file is reported before the
-// framework is asked to load it.
+// A path that does not name a regular file is reported before the framework
+// is asked to load it.
 void checkFile(const std::string& path, const char* what)
 {
     struct stat info { };
@@ -52,7 +46,6 @@ void checkFile(const std::string& path, const char* what)
     }
 }
 
-#ifndef QD_DASHBOARD_DIRECT_FACTORY
 std::string runtimePath()
 {
 #ifdef QD_DS_RUNTIME_PATH
@@ -61,7 +54,6 @@ std::string runtimePath()
     return programDirectory() + "/../lib/libDeclarativeServices.so";
 #endif
 }
-#endif
 
 } // namespace
 
@@ -69,23 +61,6 @@ std::string AlgorithmService::defaultBundlePath()
 {
     return programDirectory() + "/../lib/" + bundleFileName;
 }
-
-#ifdef QD_DASHBOARD_DIRECT_FACTORY
-
-struct AlgorithmService::Framework { };
-
-AlgorithmService::AlgorithmService(const std::string& bundlePath)
-{
-    checkFile(bundlePath, "the algorithm bundle");
-    factory_ = std::make_shared<metric::QDAlgorithmFactory>();
-    for (const std::u16string& id : factory_->getAlgorithmIDs()) {
-        publishedIDs_.push_back(fl::i18n::ustring_to_utf8(id));
-    }
-}
-
-AlgorithmService::~AlgorithmService() = default;
-
-#else
 
 struct AlgorithmService::Framework {
     cppmicroservices::Framework framework = cppmicroservices::FrameworkFactory().NewFramework();
@@ -158,7 +133,5 @@ AlgorithmService::~AlgorithmService()
     // The factory's code lives in the bundle: it goes before the bundle stops.
     factory_.reset();
 }
-
-#endif
 
 } // namespace qddash

@@ -563,6 +563,10 @@ ModelDescription readModelDescription(const std::string& text, const std::string
         RawArtifact& raw = tracker.artifacts[i];
         if (raw.parent) {
             raw.description.parent = resolver.artifact(*raw.parent, top.field("artifacts").index(i).field("parent"));
+        } else if (raw.description.script) {
+            // A script is looked up by the stem of its parent's address.
+            reader.fail(top.field("artifacts").index(i).field("script"),
+                        "the artifact has no parent, so its script could never be looked up");
         }
         model.artifacts.push_back(std::move(raw.description));
     }

@@ -50,8 +50,8 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     }
 
     // Scripts are looked up as the interpreter is asked for them: the stem of
-    // the parent's address in native form, ":", the artifact's address. An
-    // artifact without a parent has the empty stem.
+    // the parent's address in native form, ":", the artifact's address (the
+    // reader refuses a script without a parent).
     std::unordered_map<std::u16string, std::size_t> keyOwner;
     for (std::size_t i = 0; i < artifacts.size(); ++i) {
         const ArtifactDescription& a = artifacts[i];

@@ -237,6 +237,12 @@ int main(int argc, char** argv)
     app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage or model error, or "
                "the bundle could not be loaded).");
 
+    // The parser would only say that a subcommand is required.
+    if (argc > 1 && argv[1][0] != '-' && std::string(argv[1]) != "list" && std::string(argv[1]) != "run") {
+        std::cerr << "qd-dashboard: unknown command \"" << argv[1] << "\" (the commands are list and run)\n"
+                  << "Run with --help for more information.\n";
+        return exitNotRun;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

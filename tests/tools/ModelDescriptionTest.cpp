@@ -1,0 +1,224 @@
+// The model description reader and its loading into the artifact database:
+// what it derives, and every kind of fault it must name before anything runs.
+
+#include "tools/qd-dashboard/ModelDescription.hpp"
+#include "tools/qd-dashboard/ModelGraph.hpp"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using qddash::ModelError;
+using qddash::NodeRef;
+using qddash::readModelDescription;
+
+NodeRef artifact(std::size_t i)
+{
+    return NodeRef {NodeRef::Kind::Artifact, i};
+}
+
+TEST(ModelDescription, DerivesTheQueryAndDefaultsFromTheFile)
+{
+    // a -> b (kind 2), a -> c, b -> note (an item), c -> a not connected.
+    const qddash::ModelDescription m = readModelDescription(R"({
+        "artifacts": [{"id": "a", "type": "qd_model", "address": "M"},
+                      {"id": "b", "type": "m_func", "parent": "a", "code": "x = 1"},
+                      {"id": "c", "type": "qd_subsystem", "uuid": "00112233-4455-6677-8899-AABBCCDDEEFF"}],
+        "items": [{"id": "note"}],
+        "relationships": [{"source": "a", "destination": "b", "kind": 2},
+                          {"source": "a", "destination": "c"},
+                          {"source": "b", "destination": "note"},
+                          {"source": "c", "destination": "a", "connected": false}]})",
+                                                            "m.json");
+    ASSERT_EQ(m.artifacts.size(), 3U);
+    EXPECT_EQ(m.artifacts[0].address, "M");
+    EXPECT_EQ(m.artifacts[1].address, "");
+    EXPECT_EQ(m.artifacts[1].parent, std::optional<std::size_t>(0));
+    EXPECT_EQ(m.artifacts[1].code, std::optional<std::string>("x = 1"));
+    EXPECT_EQ(m.artifacts[2].uuid.toString(), "00112233-4455-6677-8899-aabbccddeeff");
+    // A UUID derived from the id is the same in every read.
+    EXPECT_EQ(m.artifacts[0].uuid,
+              readModelDescription(R"({"artifacts": [{"id": "a", "type": "t"}]})", "x").artifacts[0].uuid);
+    EXPECT_NE(m.artifacts[0].uuid, m.artifacts[1].uuid);
+
+    EXPECT_EQ(m.relationships[0].kind, 2U);
+    EXPECT_EQ(m.relationships[1].kind, 1U);
+    EXPECT_TRUE(m.relationships[1].connected);
+    EXPECT_FALSE(m.relationships[3].connected);
+    EXPECT_EQ(m.relationships[2].destination, (NodeRef {NodeRef::Kind::Item, 0}));
+
+    EXPECT_EQ(m.query.artifacts, (std::vector<std::size_t> {0, 1, 2}));
+    EXPECT_EQ(m.query.relationships, (std::vector<std::size_t> {0, 1, 2, 3}));
+    // c -> a is not connected, so a has no incoming relationship and is the root.
+    EXPECT_EQ(m.query.roots, std::vector<NodeRef> {artifact(0)});
+    // b is the source of b -> note; c's only outgoing relationship is not connected.
+    EXPECT_EQ(m.query.leaves, std::vector<NodeRef> {artifact(2)});
+}
+
+TEST(ModelDescription, DerivesRootsAndLeavesFromTheQueryOwnRelationships)
+{
+    // With only relationship 1 (b -> c) in the query, a is a root and a leaf.
+    const qddash::ModelDescription m = readModelDescription(R"({
+        "artifacts": [{"id": "a", "type": "t"}, {"id": "b", "type": "t"}, {"id": "c", "type": "t"}],
+        "relationships": [{"source": "a", "destination": "b"}, {"source": "b", "destination": "c"}],
+        "query": {"relationships": [1]},
+        "interpreter": {"f": {"c": 18446744073709551615}}})",
+                                                            "m.json");
+    EXPECT_EQ(m.query.roots, (std::vector<NodeRef> {artifact(0), artifact(1)}));
+    EXPECT_EQ(m.query.leaves, (std::vector<NodeRef> {artifact(0), artifact(2)}));
+    EXPECT_EQ(m.interpreter.at("f").at(2), UINT64_MAX);
+}
+
+struct Invalid {
+    const char* why;
+    const char* text;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const Invalid& c)
+{
+    return out << c.why;
+}
+
+class ModelDescriptionInvalid : public testing::TestWithParam<Invalid> { };
+
+TEST_P(ModelDescriptionInvalid, IsRefusedWithItsLocation)
+{
+    try {
+        readModelDescription(GetParam().text, "bad.json");
+        FAIL() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+const Invalid invalidDescriptions[] = {
+    {"empty file", "",
+     "bad.json:1:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    {"bad literal on line 2", "{\"artifacts\": [\n  {\"id\": tru}]}",
+     "bad.json:2:13: syntax error while parsing value - invalid literal; last read: '\"id\": tru}'"},
+    {"columns count characters, not bytes", "{\"artifacts\": [{\"id\": \"\xC3\xA9\" x",
+     "bad.json:1:27: syntax error while parsing object - invalid literal; last read: '\"\xC3\xA9\" x'; expected '}'"},
+    {"not an object", "[]", "bad.json: top level: expected an object"},
+    {"no artifacts", "{}", "bad.json: artifacts: missing (required)"},
+    {"unknown top-level key", R"({"artifacts": [], "artefacts": []})", "bad.json: artefacts: unknown key"},
+    {"wrong format", R"({"format": "other", "artifacts": []})", "bad.json: format: expected \"qd-model\""},
+    {"newer version", R"({"version": 2, "artifacts": []})", "bad.json: version: unsupported version 2 (this reads 1)"},
+    {"artifacts not an array", R"({"artifacts": {"a": {}}})", "bad.json: artifacts: expected an array"},
+    {"artifact not an object", R"({"artifacts": [{"id": "a", "type": "t"}, 5]})",
+     "bad.json: artifacts[1]: expected an object"},
+    {"artifact without type", R"({"artifacts": [{"id": "a"}]})", "bad.json: artifacts[0].type: missing (required)"},
+    {"empty id", R"({"artifacts": [{"id": "", "type": "t"}]})", "bad.json: artifacts[0].id: must not be empty"},
+    {"id not a string", R"({"artifacts": [{"id": 7, "type": "t"}]})", "bad.json: artifacts[0].id: expected a string"},
+    {"misspelt key", R"({"artifacts": [{"id": "a", "type": "t", "parnet": "b"}]})",
+     "bad.json: artifacts[0].parnet: unknown key"},
+    {"duplicate key", R"({"artifacts": [{"id": "a", "type": "t", "id": "b"}]})",
+     "bad.json: artifacts[0].id: duplicate key"},
+    {"duplicate id", R"({"artifacts": [{"id": "a", "type": "t"}, {"id": "a", "type": "u"}]})",
+     "bad.json: artifacts[1].id: duplicate id \"a\" (also artifacts[0])"},
+    {"item id taken by an artifact", R"({"artifacts": [{"id": "a", "type": "t"}], "items": [{"id": "a"}]})",
+     "bad.json: items[0].id: duplicate id \"a\" (also artifacts[0])"},
+    {"bad uuid", R"({"artifacts": [{"id": "a", "type": "t", "uuid": "12"}]})",
+     "bad.json: artifacts[0].uuid: invalid UUID \"12\": 2 hexadecimal digits, expected 32"},
+    {"duplicate uuid",
+     R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "b", "type": "t", "uuid": "00000000-0000-0000-0000-000000000001"}]})",
+     "bad.json: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
+    {"unknown parent", R"({"artifacts": [{"id": "a", "type": "t", "parent": "x"}]})",
+     "bad.json: artifacts[0].parent: unknown id \"x\""},
+    {"parent is an item", R"({"artifacts": [{"id": "a", "type": "t", "parent": "n"}], "items": [{"id": "n"}]})",
+     "bad.json: artifacts[0].parent: \"n\" is an item, not an artifact"},
+    {"script without a parent", R"({"artifacts": [{"id": "a", "type": "pv_chart", "script": "x"}]})",
+     "bad.json: artifacts[0].script: the artifact has no parent, so its script could never be looked up"},
+    {"unknown relationship end",
+     R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "b"}]})",
+     "bad.json: relationships[0].destination: unknown id \"b\""},
+    {"negative kind",
+     R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a", "kind": -1}]})",
+     "bad.json: relationships[0].kind: expected an unsigned 32-bit integer"},
+    {"kind over 32 bits",
+     R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a", "kind": 4294967296}]})",
+     "bad.json: relationships[0].kind: expected an unsigned 32-bit integer"},
+    {"connected not a boolean",
+     R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a", "connected": 1}]})",
+     "bad.json: relationships[0].connected: expected true or false"},
+    {"relationship index out of range",
+     R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a"}], "query": {"relationships": [0, 1]}})",
+     "bad.json: query.relationships[1]: index 1 out of range (1 relationships)"},
+    {"query artifact is an item", R"({"artifacts": [], "items": [{"id": "n"}], "query": {"artifacts": ["n"]}})",
+     "bad.json: query.artifacts[0]: \"n\" is an item, not an artifact"},
+    {"unknown root", R"({"artifacts": [], "query": {"roots": ["r"]}})", "bad.json: query.roots[0]: unknown id \"r\""},
+    {"answer for an unknown artifact",
+     R"({"artifacts": [], "interpreter": {"metric.internal.algorithms.BlockCount": {"m": 1}}})",
+     "bad.json: interpreter[\"metric.internal.algorithms.BlockCount\"].m: unknown id \"m\""},
+    {"answer not a count", R"({"artifacts": [{"id": "m", "type": "t"}], "interpreter": {"f": {"m": 1.5}}})",
+     "bad.json: interpreter.f.m: expected an unsigned count"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, ModelDescriptionInvalid, testing::ValuesIn(invalidDescriptions));
+
+TEST(ModelDescription, ReportsAFileThatCannotBeRead)
+{
+    try {
+        qddash::readModelDescriptionFile("/nonexistent/model.json");
+        FAIL() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()), "/nonexistent/model.json: cannot be read (No such file or directory)");
+    }
+}
+
+TEST(ModelGraph, KeysScriptsByTheStemOfTheParentFile)
+{
+    const qddash::ModelGraph graph(readModelDescription(R"({
+        "artifacts": [{"id": "f", "type": "qd_file", "address": "models//sub/plant.v2.qdm"},
+                      {"id": "c", "type": "pv_chart", "address": "M/Chart", "parent": "f", "script": "if a\nend"},
+                      {"id": "e", "type": "qd_file"},
+                      {"id": "d", "type": "pv_chart", "parent": "e", "script": ""}]})",
+                                                        "m.json"),
+                                   "m.json");
+    EXPECT_EQ(graph.getScriptKey(1), u"plant.v2:M/Chart");
+    ASSERT_NE(graph.findScript(u"plant.v2:M/Chart"), nullptr);
+    EXPECT_EQ(*graph.findScript(u"plant.v2:M/Chart"), u"if a\nend");
+    // Empty parent address and empty own address: the key is the colon alone.
+    EXPECT_EQ(graph.getScriptKey(3), u":");
+    EXPECT_EQ(graph.getCodeArtifacts(), (std::vector<std::size_t> {1, 3}));
+    EXPECT_EQ(graph.getArtifacts()[1]->getParentArtifact(), graph.getArtifacts()[0]);
+}
+
+TEST(ModelGraph, RefusesTwoScriptsWithOneLookupKey)
+{
+    // Different files with the same stem give the same key.
+    const char* text = R"({"artifacts": [
+        {"id": "f", "type": "qd_file", "address": "a/plant.qdm"},
+        {"id": "g", "type": "qd_file", "address": "b/plant.qdm"},
+        {"id": "c", "type": "pv_chart", "address": "C", "parent": "f", "script": "x"},
+        {"id": "d", "type": "pv_chart", "address": "C", "parent": "g", "script": "y"}]})";
+    try {
+        const qddash::ModelGraph graph(readModelDescription(text, "m.json"), "m.json");
+        FAIL() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "m.json: artifacts[3].script: its lookup key \"plant:C\" is also that of artifacts[2]");
+    }
+}
+
+TEST(ModelGraph, MapsItemsBackToTheirIds)
+{
+    const qddash::ModelGraph graph(readModelDescription(R"({
+        "artifacts": [{"id": "a", "type": "t"}], "items": [{"id": "n"}],
+        "relationships": [{"source": "a", "destination": "n"}],
+        "interpreter": {"f": {"a": 4}}})",
+                                                        "m.json"),
+                                   "m.json");
+    const alm::Relationship& r = graph.getRelationships()[0];
+    ASSERT_NE(graph.findId(r->getDestinationItem()), nullptr);
+    EXPECT_EQ(*graph.findId(r->getDestinationItem()), "n");
+    EXPECT_EQ(graph.findId(alm::Item()), nullptr);
+    EXPECT_EQ(graph.findAnswer("f", "a"), std::optional<std::uint64_t>(4));
+    EXPECT_EQ(graph.findAnswer("f", "n"), std::nullopt);
+    EXPECT_EQ(graph.findAnswer("g", "a"), std::nullopt);
+}
+
+} // namespace
