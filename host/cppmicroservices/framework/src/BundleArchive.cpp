@@ -150,7 +150,7 @@ std::vector<BundleManifest> readBundleManifests(std::string_view file)
         zip_source_free(source);
         const std::string message = zipMessage(&error);
         zip_error_fini(&error);
-        throw std::runtime_error("the resource archive is damaged: " + message);
+        throw std::runtime_error("the resource archive is damaged or truncated: " + message);
     }
     zip_error_fini(&error);
 
