@@ -12,7 +12,9 @@ enum class Kind : std::uint8_t {
     Space,
     Terminator, // LF or CR
     IdentifierStart, // a letter or '_' (units of 0x80 and above are classified apart)
-    RunStart, // a digit or '!': a run of identifier characters that is no identifier
+    // A digit or '!': the run of identifier characters it starts is no identifier, so
+    // neither "2if" nor "!if" holds a keyword.
+    RunStart,
     Hash,
     Quote,
     Apostrophe,
