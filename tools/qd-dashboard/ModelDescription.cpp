@@ -336,10 +336,30 @@ private:
         }
     }
 
-    Path path() const
+public:
+    // Where the value being read now stands, before the parser reports it.
+    Path pending() const
+    {
+        if (frames_.empty()) {
+            return Path();
+        }
+        const Frame& top = frames_.back();
+        const Path p = pathOf(frames_.size() - 1);
+        if (top.array) {
+            return p.index(top.count);
+        }
+        return top.keys.empty() ? p : p.field(top.key);
+    }
+
+private:
+    Path path() const { return pathOf(frames_.size()); }
+
+    // The path through the outermost `count` frames.
+    Path pathOf(std::size_t count) const
     {
         Path p;
-        for (const Frame& f : frames_) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Frame& f = frames_[i];
             if (f.array) {
                 p = f.count == 0 ? p : p.index(f.count - 1);
             } else if (!f.keys.empty()) {
@@ -529,6 +549,9 @@ ModelDescription readModelDescription(const std::string& text, const std::string
         root = Json::parse(text, std::ref(tracker));
     } catch (const Json::parse_error& e) {
         throw syntaxError(fileName, text, e.byte, e.what());
+    } catch (const Json::out_of_range&) {
+        // A number too large for any numeric type.
+        reader.fail(tracker.pending(), "number out of range");
     }
 
     const Path top;

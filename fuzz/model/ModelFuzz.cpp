@@ -1,0 +1,26 @@
+// Arbitrary bytes as a model description: the reader either refuses them with
+// a ModelError or gives a description that loads into the artifact database.
+// Anything else that escapes, or a sanitizer report, is a fault.
+
+#include "tools/qd-dashboard/ModelDescription.hpp"
+#include "tools/qd-dashboard/ModelGraph.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const qddash::ModelGraph graph(qddash::readModelDescription(text, "fuzz.json"), "fuzz.json");
+        for (const alm::Artifact& a : graph.getQuery().getArtifacts()) {
+            (void)graph.findId(a);
+        }
+        for (const std::size_t i : graph.getCodeArtifacts()) {
+            (void)graph.getArtifactId(i);
+        }
+    } catch (const qddash::ModelError&) {
+    }
+    return 0;
+}
