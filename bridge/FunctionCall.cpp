@@ -20,11 +20,11 @@ boost::unique_future<std::u16string> submitFunctionCall(const boost::shared_ptr<
     RunOptions runOptions = options ? std::move(*options) : RunOptions();
     const foundation::msg_svc::exchange::IDType requestID = id ? *id : foundation::msg_svc::exchange::IDType();
     auto request = boost::make_shared<FEvalCmdRequest>(functionName, argument, runOptions);
-    return submitRequest(distributor, std::move(request), std::move(runOptions), requestID);
+    return submitRequest(distributor, request, std::move(runOptions), requestID);
 }
 
 boost::unique_future<std::u16string> submitRequest(const boost::shared_ptr<CmdDistributor>& distributor,
-                                                   boost::shared_ptr<CmdRequest> request, RunOptions options,
+                                                   const boost::shared_ptr<CmdRequest>& request, RunOptions options,
                                                    const foundation::msg_svc::exchange::IDType& id)
 {
     if (!request) {

@@ -24,7 +24,7 @@ submitFunctionCall(const boost::shared_ptr<CmdDistributor>& distributor, const s
 // Registers and runs a built `request`, as submitFunctionCall does. Throws
 // std::invalid_argument for an empty request or one without a payload.
 boost::unique_future<std::u16string> submitRequest(const boost::shared_ptr<CmdDistributor>& distributor,
-                                                   boost::shared_ptr<CmdRequest> request, RunOptions options,
+                                                   const boost::shared_ptr<CmdRequest>& request, RunOptions options,
                                                    const foundation::msg_svc::exchange::IDType& id);
 
 } // namespace cmddistributor

@@ -36,7 +36,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!isStarted()) {
-            pending_ = Pending {std::move(result), boost::exception_ptr()};
+            pending_ = Pending {std::move(result), boost::exception_ptr()}; // NOLINT(bugprone-throw-keyword-missing)
             return false;
         }
         setPromiseValue(promise_, converter_, std::move(result));

@@ -24,6 +24,7 @@
 // exception without atomics, and the caller's thrown copy shares it with the copy in the result
 // slot, which a worker may release at the same time. RuntimeException carries no such
 // information; for standard errors this is Boost's own race, reported here rather than hidden.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name ThreadSanitizer looks for
 extern "C" const char* __tsan_default_suppressions()
 {
     return "race:boost::exception_detail::error_info_container_impl::release\n"

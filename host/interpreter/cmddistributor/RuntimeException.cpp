@@ -10,13 +10,13 @@ RuntimeException::RuntimeException(tlutil::cmddistributor::inExecutionStatus sta
                                    std::string id, std::string functionName, std::vector<StackFrame> stack,
                                    std::vector<RuntimeException> causes, bool flag,
                                    std::vector<MessageArgument> arguments)
-    : std::runtime_error(message),
+    : std::runtime_error(message), // NOLINT(bugprone-throw-keyword-missing)
       status_(status),
       message_(message),
       id_(std::move(id)),
       functionName_(std::move(functionName)),
       stack_(std::move(stack)),
-      causes_(std::move(causes)),
+      causes_(std::move(causes)), // NOLINT(bugprone-throw-keyword-missing)
       flag_(flag),
       arguments_(std::move(arguments))
 {

@@ -11,6 +11,7 @@ namespace tvm {
 
 TaskReference::~TaskReference() = default;
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface takes the continuation by value
 void TaskReference::addContinuation(std::function<void()> /*continuation*/)
 {
     throw std::runtime_error("then is unsupported");

@@ -38,7 +38,7 @@ TEST(Serializer, RoundTripKeepsClassesDimensionsAndAbsentElements)
     EXPECT_TRUE(arrays.empty());
 }
 
-ByteVector header(std::uint8_t classID, std::vector<std::uint64_t> dims)
+ByteVector header(std::uint8_t classID, const std::vector<std::uint64_t>& dims)
 {
     ByteVector bytes {1, classID};
     for (int i = 0; i < 4; ++i) {
