@@ -4,7 +4,6 @@
 #include "metric/QDAlgorithmFactory.hpp"
 #include "metric/bundle/BundleContextSlot.hpp"
 
-#include <cppmicroservices/servicecomponent/ComponentContext.hpp>
 #include <cppmicroservices/servicecomponent/detail/ComponentInstance.hpp>
 
 #include <gtest/gtest.h>
@@ -45,34 +44,14 @@ void operator delete(void* pointer, const std::nothrow_t& /*tag*/) noexcept
 
 namespace {
 
-class NoContext final : public cppmicroservices::service::component::ComponentContext {
-public:
-    std::unordered_map<std::string, cppmicroservices::Any> GetProperties() const override { return {}; }
-    cppmicroservices::BundleContext GetBundleContext() const override { return {}; }
-    cppmicroservices::Bundle GetUsingBundle() const override { return {}; }
-    void EnableComponent(const std::string& /*name*/) override { }
-    void DisableComponent(const std::string& /*name*/) override { }
-    cppmicroservices::ServiceReferenceBase GetServiceReference() const override { return {}; }
-
-protected:
-    std::shared_ptr<void> LocateService(const std::string& /*refName*/, const std::string& /*type*/) const override
-    {
-        return nullptr;
-    }
-    std::vector<std::shared_ptr<void>> LocateServices(const std::string& /*refName*/,
-                                                      const std::string& /*type*/) const override
-    {
-        return {};
-    }
-};
-
 TEST(BundleEntryPoints, NewInstanceMakesTheFactoryUnderItsInterfaceName)
 {
     scd::ComponentInstance* instance = NewInstance_metric_QDAlgorithmFactory();
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->GetInterfaceMap(), nullptr); // nothing is made before the runtime asks
-    instance->CreateInstance(std::make_shared<NoContext>());
-    instance->BindReferences(std::make_shared<NoContext>());
+    // A component without references or lifecycle operations does not use its context.
+    instance->CreateInstance(nullptr);
+    instance->BindReferences(nullptr);
     instance->Activate();
     const auto map = instance->GetInterfaceMap();
     ASSERT_NE(map, nullptr);

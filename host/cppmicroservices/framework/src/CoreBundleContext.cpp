@@ -357,9 +357,8 @@ ServiceRegistrationBase CoreBundleContext::registerService(const std::shared_ptr
         }
         if (!object && !registration->factory) {
             throw std::invalid_argument("RegisterService: no object for interface \"" + name + "\"");
-        } else {
-            registration->interfaces.push_back(name);
         }
+        registration->interfaces.push_back(name);
     }
     if (registration->interfaces.empty()) {
         throw std::invalid_argument("RegisterService: the interface map names no interface");
@@ -455,12 +454,19 @@ CoreBundleContext::getServiceMap(const std::shared_ptr<BundlePrivate>& user,
     try {
         made = factory->GetService(handle(user), ServiceRegistrationBase(registration));
     } catch (const std::exception& error) {
-        log(what + " failed: " + error.what());
+        std::string message = what;
+        message += " failed: ";
+        message += error.what();
+        log(message);
         return nullptr;
     }
     for (const std::string& name : registration->interfaces) {
         if (!made || made->count(name) == 0 || !made->at(name)) {
-            log(what + " made no object for \"" + name + "\"");
+            std::string message = what;
+            message += " made no object for \"";
+            message += name;
+            message += '"';
+            log(message);
             return nullptr;
         }
     }
