@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace metric {
@@ -79,17 +80,18 @@ std::vector<data::Result> LayerDepth::algorithm(std::shared_ptr<data::ResultFact
         chains.push_back(std::move(chain));
     }
 
-    std::vector<const Chain*> sorted;
+    // Sorted by a view of the key beside the chain, sparing a hop per comparison.
+    std::vector<std::pair<std::u16string_view, const Chain*>> sorted;
     sorted.reserve(chains.size());
     for (const Chain& chain : chains) {
-        sorted.push_back(&chain);
+        sorted.emplace_back(chain.key, &chain);
     }
-    std::sort(sorted.begin(), sorted.end(), [](const Chain* a, const Chain* b) { return a->key > b->key; });
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
 
     // A chain is compared only with the chain retained last.
     const Chain* retained = nullptr;
-    for (const Chain* chain : sorted) {
-        if (retained != nullptr && retained->key.find(chain->key) != std::u16string::npos) {
+    for (const auto& [key, chain] : sorted) {
+        if (retained != nullptr && retained->key.find(key) != std::u16string::npos) {
             continue;
         }
         std::vector<alm::Artifact> artifacts;
