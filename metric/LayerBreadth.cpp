@@ -62,7 +62,8 @@ LayerBreadth::~LayerBreadth() = default;
 
 // The children of every artifact are gathered in one pass over the
 // relationships, in the order of their first qualifying relationship, and
-// then reported in one pass over the artifacts.
+// then reported in one pass over the artifacts. An empty handle among the
+// query's artifacts has no type to test and is reported as an error.
 std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
                                                   const alm::gdb::QueryResult& queryResult)
 {
