@@ -52,7 +52,7 @@ public:
 
     std::string write(const std::string& name, const std::string& text) const
     {
-        const std::string path = file(name);
+        std::string path = file(name);
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

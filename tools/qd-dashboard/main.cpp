@@ -19,6 +19,7 @@
 #include "tools/qd-dashboard/ReportWriter.hpp"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <fstream>
@@ -84,7 +85,7 @@ std::vector<std::string> selectMetrics(const std::vector<std::string>& asked, co
             for (const std::string& k : known) {
                 valid += "\n  " + k;
             }
-            throw Stop("unknown metric \"" + id + "\"; the valid ones are:" + valid);
+            throw Stop(fmt::format("unknown metric \"{}\"; the valid ones are:{}", id, valid));
         }
         if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
             selected.push_back(id);
@@ -128,8 +129,8 @@ int runMetrics(const RunOptions& options)
     const std::set<std::string> functions = wrapperFunctions(factory, service.getPublishedIDs());
     for (const auto& [function, answers] : graph.getAnswers()) {
         if (functions.count(function) == 0) {
-            throw qddash::ModelError(modelPath + ": interpreter[\"" + function
-                                     + "\"]: no algorithm of the service runs this function");
+            throw qddash::ModelError(fmt::format(
+                "{}: interpreter[\"{}\"]: no algorithm of the service runs this function", modelPath, function));
         }
     }
 
@@ -155,7 +156,7 @@ int runMetrics(const RunOptions& options)
             const std::string id = fl::i18n::ustring_to_utf8(argument);
             const std::optional<std::uint64_t> answer = graph.findAnswer(function, id);
             if (!answer) {
-                throw interpreterError(function, "No recorded answer of '" + function + "' for \"" + id + "\".",
+                throw interpreterError(function, fmt::format("No recorded answer of '{}' for \"{}\".", function, id),
                                        "NoAnswer");
             }
             return fl::i18n::utf8_to_ustring(std::to_string(*answer));
