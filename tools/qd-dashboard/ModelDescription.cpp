@@ -621,6 +621,14 @@ ModelDescription readModelDescriptionFile(const std::string& path)
         throw ModelError(path + ": cannot be read (" + std::strerror(errno) + ")");
     }
     std::string text;
+    // The whole text is held once: reserve what the file's size says.
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(file.get());
+        if (size > 0) {
+            text.reserve(static_cast<std::size_t>(size));
+        }
+        std::rewind(file.get());
+    }
     char buffer[65536];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {

@@ -185,7 +185,14 @@ int runMetrics(const RunOptions& options)
             }
         }
     }
-    hierarchy.results.insert(hierarchy.results.end(), report.results.begin(), report.results.end());
+    if (dotFile.is_open()) {
+        // The picture reads only the hierarchy metrics' rows.
+        for (const qddash::ResultRow& row : report.results) {
+            if (row.metric == "qdcomp.LayerDepth" || row.metric == "qdcomp.LayerBreadth") {
+                hierarchy.results.push_back(row);
+            }
+        }
+    }
     report.errors.insert(report.errors.end(), hierarchy.errors.begin(), hierarchy.errors.end());
 
     if (options.format == "json") {
