@@ -61,7 +61,7 @@ TEST(Artifact, HandlesAreEqualWhenTheyShareTheirObject)
     const alm::Uuid uuid = alm::Uuid::fromName("a");
     const alm::Artifact a = db.addArtifact("qd_subsystem", u"M/A", uuid);
     const alm::Artifact twin = db.addArtifact("qd_subsystem", u"M/A", uuid);
-    const alm::Artifact copy = a;
+    const alm::Artifact copy = a; // NOLINT(performance-unnecessary-copy-initialization): under test
     EXPECT_EQ(copy, a);
     EXPECT_NE(twin, a); // same contents, different object
     EXPECT_EQ(std::hash<alm::Artifact> {}(twin), std::hash<alm::Artifact> {}(a));

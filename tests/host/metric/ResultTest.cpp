@@ -19,7 +19,7 @@ TEST(Result, ACopyIsTheSameResult)
 {
     InMemoryResultFactory factory;
     const Result result = factory.createResult(u"m", {}, ValueType::Uint64);
-    const Result copy = result;
+    const Result copy = result; // NOLINT(performance-unnecessary-copy-initialization): under test
     metric::data::setValue(copy, 42);
     EXPECT_EQ(copy, result);
     EXPECT_EQ(getValue<std::uint64_t>(result), 42U);
