@@ -48,7 +48,14 @@ TEST(BundleEntryPoints, NewInstanceMakesTheFactoryUnderItsInterfaceName)
 {
     scd::ComponentInstance* instance = NewInstance_metric_QDAlgorithmFactory();
     ASSERT_NE(instance, nullptr);
-    EXPECT_EQ(instance->GetInterfaceMap(), nullptr); // nothing is made before the runtime asks
+    // Nothing is made before the runtime asks: CppMicroServices gives a map of
+    // null objects here, the project's own runtime no map.
+    const auto before = instance->GetInterfaceMap();
+    if (before) {
+        for (const auto& [name, object] : *before) {
+            EXPECT_EQ(object, nullptr) << name;
+        }
+    }
     // A component without references or lifecycle operations does not use its context.
     instance->CreateInstance(nullptr);
     instance->BindReferences(nullptr);
