@@ -372,7 +372,7 @@ TEST(Dashboard, NamesTheBundlePathItTried)
         std::string bundle;
         std::string message;
     } cases[] = {
-        {"/nonexistent/libbundle.so", "the algorithm bundle not found at /nonexistent/libbundle.so"},
+        {"/nonexistent/libbundle.so", "the algorithm bundle was not found at /nonexistent/libbundle.so"},
         {notALibrary, "the algorithm bundle at " + notALibrary + " could not be loaded"},
     };
     for (const Case& c : cases) {

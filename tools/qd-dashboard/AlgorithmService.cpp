@@ -40,7 +40,7 @@ void checkFile(const std::string& path, const char* what)
 {
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
-        throw ServiceError(std::string(what) + " not found at " + path + " (" + std::strerror(errno) + ")");
+        throw ServiceError(std::string(what) + " was not found at " + path + " (" + std::strerror(errno) + ")");
     }
     if (!S_ISREG(info.st_mode)) {
         throw ServiceError(std::string(what) + " at " + path + " is not a file");
