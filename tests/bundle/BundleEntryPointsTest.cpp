@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <set>
@@ -34,12 +33,17 @@ void* operator new(std::size_t size, const std::nothrow_t& /*tag*/) noexcept
     if (failNothrowNew) {
         return nullptr;
     }
-    return std::malloc(size == 0 ? 1 : size); // NOLINT(cppcoreguidelines-no-malloc)
+    // As the library's own version does, so that the usual operator delete frees it.
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 void operator delete(void* pointer, const std::nothrow_t& /*tag*/) noexcept
 {
-    std::free(pointer); // NOLINT(cppcoreguidelines-no-malloc)
+    ::operator delete(pointer);
 }
 
 namespace {
