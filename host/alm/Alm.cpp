@@ -81,16 +81,19 @@ Item::Impl::~Impl() = default;
 std::vector<Relationship> Item::Impl::getIncomingRelationships() const
 {
     std::vector<Relationship> out;
-    if (incoming_.empty()) {
+    if (firstIncoming_ == noIncoming) {
         return out;
     }
     const std::shared_ptr<detail::Store> store = store_.lock();
     if (!store) {
         throw std::logic_error("alm::Item: the artifact database of this item no longer exists");
     }
-    out.reserve(incoming_.size());
-    for (const std::uint32_t index : incoming_) {
-        out.emplace_back(store->relationships.at(index));
+    out.reserve(1 + (moreIncoming_ ? moreIncoming_->size() : 0));
+    out.emplace_back(store->relationships.at(firstIncoming_));
+    if (moreIncoming_) {
+        for (const std::uint32_t index : *moreIncoming_) {
+            out.emplace_back(store->relationships.at(index));
+        }
     }
     return out;
 }
@@ -101,6 +104,12 @@ Artifact::Impl::Impl(const MetaClass& metaClass, std::string type, std::u16strin
 }
 
 Artifact::Impl::~Impl() = default;
+
+const std::optional<std::u16string>& Artifact::Impl::getCode() const
+{
+    static const std::optional<std::u16string> noCode;
+    return code_ ? *code_ : noCode;
+}
 
 Artifact Artifact::Impl::getParentArtifact() const
 {
@@ -289,7 +298,15 @@ Relationship Database::addRelationship(const Item& source, const Item& destinati
     auto impl = std::make_shared<Relationship::Impl>(source, destination, kind, connected);
     const auto index = static_cast<std::uint32_t>(store_->relationships.size());
     store_->relationships.push_back(impl);
-    destination.getImpl()->incoming_.push_back(index);
+    Item::Impl& target = *destination.getImpl();
+    if (target.firstIncoming_ == Item::Impl::noIncoming) {
+        target.firstIncoming_ = index;
+    } else {
+        if (!target.moreIncoming_) {
+            target.moreIncoming_ = std::make_unique<std::vector<std::uint32_t>>();
+        }
+        target.moreIncoming_->push_back(index);
+    }
     return Relationship(std::move(impl));
 }
 
@@ -305,7 +322,11 @@ void Database::setParent(const Artifact& child, const Artifact& parent)
 void Database::setCode(const Artifact& artifact, std::u16string code)
 {
     checkOwned(artifact, "setCode", "artifact");
-    artifact.getImpl()->code_ = std::move(code);
+    std::unique_ptr<std::optional<std::u16string>>& slot = artifact.getImpl()->code_;
+    if (!slot) {
+        slot = std::make_unique<std::optional<std::u16string>>();
+    }
+    *slot = std::move(code);
 }
 
 std::size_t Database::getRelationshipCount() const

@@ -54,7 +54,7 @@ public:
     virtual Artifact getParentArtifact() const;
 
     // The TELVAR code the database holds for this artifact, if any.
-    const std::optional<std::u16string>& getCode() const { return code_; }
+    const std::optional<std::u16string>& getCode() const;
 
 private:
     friend class Database;
@@ -63,7 +63,9 @@ private:
     std::u16string address_;
     Uuid uuid_;
     std::weak_ptr<Impl> parent_;
-    std::optional<std::u16string> code_;
+    // Allocated for the few artifacts that have code, and then kept, so that
+    // a reference getCode gave stays valid when the code is set again.
+    std::unique_ptr<std::optional<std::u16string>> code_;
 };
 
 } // namespace alm

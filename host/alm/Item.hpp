@@ -60,7 +60,11 @@ private:
 
     const MetaClass* metaClass_;
     std::weak_ptr<detail::Store> store_;
-    std::vector<std::uint32_t> incoming_;
+    // The first incoming relationship inline, as most items have one; the
+    // others, if any, after it.
+    static constexpr std::uint32_t noIncoming = UINT32_MAX;
+    std::uint32_t firstIncoming_ = noIncoming;
+    std::unique_ptr<std::vector<std::uint32_t>> moreIncoming_;
 };
 
 } // namespace alm

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -130,6 +132,20 @@ const Invalid invalidDescriptions[] = {
     {"duplicate uuid",
      R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "b", "type": "t", "uuid": "00000000-0000-0000-0000-000000000001"}]})",
      "bad.json: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
+    // Of several repeats, the one that comes first in the file is named; at
+    // one artifact its id is checked before its uuid.
+    {"first repeat in file order",
+     R"({"artifacts": [{"id": "z", "type": "t"}, {"id": "y", "type": "t"}, {"id": "z", "type": "t"}, {"id": "y", "type": "t"}]})",
+     "bad.json: artifacts[2].id: duplicate id \"z\" (also artifacts[0])"},
+    {"uuid repeated before an id",
+     R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "b", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "a", "type": "t"}]})",
+     "bad.json: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
+    {"id and uuid repeated at one artifact",
+     R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}]})",
+     "bad.json: artifacts[1].id: duplicate id \"a\" (also artifacts[0])"},
+    {"item repeat after an artifact's uuid repeat",
+     R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "b", "type": "t", "uuid": "00000000000000000000000000000001"}], "items": [{"id": "a"}]})",
+     "bad.json: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
     {"unknown parent", R"({"artifacts": [{"id": "a", "type": "t", "parent": "x"}]})",
      "bad.json: artifacts[0].parent: unknown id \"x\""},
     {"parent is an item", R"({"artifacts": [{"id": "a", "type": "t", "parent": "n"}], "items": [{"id": "n"}]})",
@@ -162,6 +178,44 @@ const Invalid invalidDescriptions[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ModelDescriptionInvalid, testing::ValuesIn(invalidDescriptions));
+
+TEST(ModelDescription, ReadsAFileInBlocksAndLocatesItsSyntaxErrors)
+{
+    // Long enough that the parser reads more than one block.
+    const std::string path = testing::TempDir() + "qd_model_description_test.json";
+    std::string text = R"({"artifacts": [)";
+    for (int i = 0; i < 4000; ++i) {
+        text += (i == 0 ? "\n" : ",\n") + std::string(R"({"id": "a)") + std::to_string(i) + R"(", "type": "t"})";
+    }
+    {
+        std::ofstream(path, std::ios::binary) << text << "]}";
+    }
+    EXPECT_EQ(qddash::readModelDescriptionFile(path).artifacts.size(), 4000U);
+    // The same error, at the same place, as from the text in memory.
+    const std::string bad = text + "\n  x]}";
+    {
+        std::ofstream(path, std::ios::binary) << bad;
+    }
+    const auto errorOf = [](const auto& read) {
+        try {
+            read();
+        } catch (const ModelError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    const std::string fromFile = errorOf([&] { qddash::readModelDescriptionFile(path); });
+    EXPECT_EQ(fromFile.rfind(path + ":4002:3: syntax error while parsing array", 0), 0U) << fromFile;
+    EXPECT_EQ(fromFile, errorOf([&] { readModelDescription(bad, path); }));
+    std::remove(path.c_str());
+    // A directory opens but cannot be read.
+    try {
+        qddash::readModelDescriptionFile(testing::TempDir());
+        FAIL() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()), testing::TempDir() + ": cannot be read (Is a directory)");
+    }
+}
 
 TEST(ModelDescription, ReportsAFileThatCannotBeRead)
 {

@@ -27,45 +27,41 @@ std::string describeCurrentException()
 
 } // namespace
 
+ReportSink::~ReportSink() = default;
+
 MetricRunner::MetricRunner(metric::IAlgorithmFactory& factory, const ModelGraph& graph)
     : factory_(factory), graph_(graph), results_(std::make_shared<metric::data::InMemoryResultFactory>())
 {
 }
 
-std::vector<ArtifactId> MetricRunner::idsOf(const std::vector<alm::Artifact>& artifacts) const
+std::vector<NodeIndex> MetricRunner::indicesOf(const std::vector<alm::Artifact>& artifacts) const
 {
-    std::vector<ArtifactId> ids;
-    ids.reserve(artifacts.size());
+    std::vector<NodeIndex> indices;
+    indices.reserve(artifacts.size());
     for (const alm::Artifact& a : artifacts) {
-        const std::string* id = a.isEmpty() ? nullptr : graph_.findId(a);
-        ids.push_back(id != nullptr ? ArtifactId(*id) : std::nullopt);
+        indices.push_back(a.isEmpty() ? ModelGraph::noNode : graph_.findNode(a));
     }
-    return ids;
+    return indices;
 }
 
-void MetricRunner::add(const std::string& metric, const metric::data::Result& result, RunReport& report) const
+void MetricRunner::add(const std::string& metric, const metric::data::Result& result, ReportSink& sink) const
 {
-    const std::vector<ArtifactId> artifacts = idsOf(result->getArtifacts());
+    const std::vector<NodeIndex> artifacts = indicesOf(result->getArtifacts());
     const metric::data::MetricDynamicValue value = result->getValue();
     const metric::data::ValueType type = value->getType();
     if (type == metric::data::ValueType::Uint64) {
-        report.results.push_back(ResultRow {metric, metric::data::getValue<std::uint64_t>(value), artifacts});
+        sink.addResult(metric, metric::data::getValue<std::uint64_t>(value), artifacts);
     } else if (type == metric::data::ValueType::Uint64Vector) {
-        report.results.push_back(
-            ResultRow {metric, metric::data::getValue<std::vector<std::uint64_t>>(value), artifacts});
+        sink.addResult(metric, metric::data::getValue<std::vector<std::uint64_t>>(value), artifacts);
     } else {
-        report.errors.push_back(ErrorRow {metric, artifacts,
-                                          "the result has value type " + std::to_string(static_cast<unsigned>(type))
-                                              + ", which this program does not print"});
+        sink.addError(metric, artifacts,
+                      "the result has value type " + std::to_string(static_cast<unsigned>(type))
+                          + ", which this program does not print");
     }
 }
 
-const MetricRunner::Outcome& MetricRunner::decisionsFor(std::size_t artifact)
+MetricRunner::Outcome MetricRunner::decisionsFor(std::size_t artifact)
 {
-    const auto found = decisionOutcomes_.find(artifact);
-    if (found != decisionOutcomes_.end()) {
-        return found->second;
-    }
     Outcome outcome;
     try {
         if (!decisions_) {
@@ -79,28 +75,29 @@ const MetricRunner::Outcome& MetricRunner::decisionsFor(std::size_t artifact)
     } catch (...) {
         outcome.error = "its decision count failed: " + describeCurrentException();
     }
-    return decisionOutcomes_.emplace(artifact, std::move(outcome)).first->second;
+    return outcome;
 }
 
-void MetricRunner::run(const std::u16string& metricID, RunReport& report)
+void MetricRunner::run(const std::u16string& metricID, ReportSink& sink)
 {
     const std::string metric = fl::i18n::ustring_to_utf8(metricID);
-    std::vector<ArtifactId> rootIds;
-    for (const alm::Item& root : graph_.getQuery().getRootItems()) {
-        const std::string* id = graph_.findId(root);
-        rootIds.push_back(id != nullptr ? ArtifactId(*id) : std::nullopt);
-    }
-    // One run: its results are added, or what it raised becomes an error row
-    // on `artifacts`.
-    const auto attempt = [&](const std::vector<ArtifactId>& artifacts, const std::function<void()>& body) {
-        const std::size_t before = report.results.size();
-        try {
-            body();
-        } catch (...) {
-            report.results.resize(before);
-            report.errors.push_back(ErrorRow {metric, artifacts, describeCurrentException()});
-        }
-    };
+    // One run: the results `body` gives go to the sink, or what it raised
+    // becomes an error row on `artifacts`.
+    const auto attempt
+        = [&](const std::vector<NodeIndex>& artifacts, const std::function<std::vector<metric::data::Result>()>& body) {
+              std::vector<metric::data::Result> results;
+              try {
+                  results = body();
+              } catch (...) {
+                  sink.addError(metric, artifacts, describeCurrentException());
+                  return;
+              }
+              for (metric::data::Result& r : results) {
+                  add(metric, r, sink);
+                  // Each result is let go as soon as it is written.
+                  r = metric::data::Result();
+              }
+          };
 
     std::unique_ptr<metric::Algorithm> algorithm;
     attempt({}, [&] {
@@ -108,27 +105,29 @@ void MetricRunner::run(const std::u16string& metricID, RunReport& report)
         if (!algorithm) {
             throw std::runtime_error("the factory created no algorithm");
         }
+        return std::vector<metric::data::Result>();
     });
     if (!algorithm) {
         return;
     }
 
     if (auto* graphMetric = dynamic_cast<metric::GraphMetric*>(algorithm.get())) {
-        attempt(rootIds, [&] {
-            for (const metric::data::Result& r : graphMetric->algorithm(results_, graph_.getQuery())) {
-                add(metric, r, report);
-            }
-        });
+        std::vector<NodeIndex> rootIndices;
+        for (const alm::Item& root : graph_.getQuery().getRootItems()) {
+            rootIndices.push_back(graph_.findNode(root));
+        }
+        attempt(rootIndices, [&] { return graphMetric->algorithm(results_, graph_.getQuery()); });
     } else if (auto* aggregation = dynamic_cast<metric::AggregationMetric*>(algorithm.get())) {
         for (const std::size_t a : graph_.getCodeArtifacts()) {
             const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[a]};
-            const Outcome& child = decisionsFor(a);
+            const Outcome child = decisionsFor(a);
             if (!child.error.empty()) {
-                report.errors.push_back(ErrorRow {metric, idsOf(artifacts), child.error});
+                sink.addError(metric, indicesOf(artifacts), child.error);
                 continue;
             }
-            attempt(idsOf(artifacts),
-                    [&] { add(metric, aggregation->aggregate(results_, artifacts, {child.result}), report); });
+            attempt(indicesOf(artifacts), [&] {
+                return std::vector<metric::data::Result> {aggregation->aggregate(results_, artifacts, {child.result})};
+            });
         }
     } else if (auto* simple = dynamic_cast<metric::SimpleMetric*>(algorithm.get())) {
         const auto* wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get());
@@ -145,10 +144,11 @@ void MetricRunner::run(const std::u16string& metricID, RunReport& report)
         }
         for (const std::size_t a : targets) {
             const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[a]};
-            attempt(idsOf(artifacts), [&] { add(metric, simple->algorithm(results_, artifacts), report); });
+            attempt(indicesOf(artifacts),
+                    [&] { return std::vector<metric::data::Result> {simple->algorithm(results_, artifacts)}; });
         }
     } else {
-        report.errors.push_back(ErrorRow {metric, {}, "the algorithm is of no family this program can run"});
+        sink.addError(metric, {}, "the algorithm is of no family this program can run");
     }
 }
 

@@ -6,42 +6,39 @@
 #include "tools/qd-dashboard/ModelGraph.hpp"
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace qddash {
 
-// An artifact of a result or an error by its model id; the empty artifact
-// has none.
-using ArtifactId = std::optional<std::string>;
 using ResultValue = std::variant<std::uint64_t, std::vector<std::uint64_t>>;
 
-struct ResultRow {
-    std::string metric;
-    ResultValue value;
-    std::vector<ArtifactId> artifacts;
-};
+// Takes the rows of the metric runs as they are produced. Artifacts are
+// node indices of the model graph; the empty artifact (or one of another
+// database) is ModelGraph::noNode.
+class ReportSink {
+public:
+    ReportSink() = default;
+    virtual ~ReportSink();
 
-struct ErrorRow {
-    std::string metric;
-    std::vector<ArtifactId> artifacts;
-    std::string message;
-};
+    ReportSink(const ReportSink&) = delete;
+    ReportSink& operator=(const ReportSink&) = delete;
 
-struct RunReport {
-    std::vector<ResultRow> results;
-    std::vector<ErrorRow> errors;
+    virtual void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts)
+        = 0;
+    virtual void addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+                          const std::string& message)
+        = 0;
 };
 
 // Runs metrics on a model: every algorithm from the factory, each run as its
 // family is run on a model (a graph metric once on the query, a code metric
 // once for each artifact with code, a wrapper once for each query artifact
 // with a recorded answer, cyclomatic complexity over each decision count).
-// A run that raises becomes an error row and the others still run.
+// A run that raises becomes an error row and the others still run; a run's
+// results reach the sink only once the run has succeeded.
 class MetricRunner {
 public:
     // The identifier whose results cyclomatic complexity aggregates.
@@ -49,10 +46,10 @@ public:
 
     MetricRunner(metric::IAlgorithmFactory& factory, const ModelGraph& graph);
 
-    void run(const std::u16string& metricID, RunReport& report);
+    void run(const std::u16string& metricID, ReportSink& sink);
 
-    // The ids of `artifacts`, as rows carry them.
-    std::vector<ArtifactId> idsOf(const std::vector<alm::Artifact>& artifacts) const;
+    // The node indices of `artifacts`, as rows carry them.
+    std::vector<NodeIndex> indicesOf(const std::vector<alm::Artifact>& artifacts) const;
 
 private:
     struct Outcome {
@@ -60,14 +57,15 @@ private:
         std::string error;
     };
 
-    const Outcome& decisionsFor(std::size_t artifact);
-    void add(const std::string& metric, const metric::data::Result& result, RunReport& report) const;
+    // The decision count of one artifact, made afresh for each aggregation
+    // so that no run keeps the counts of all artifacts.
+    Outcome decisionsFor(std::size_t artifact);
+    void add(const std::string& metric, const metric::data::Result& result, ReportSink& sink) const;
 
     metric::IAlgorithmFactory& factory_;
     const ModelGraph& graph_;
     std::shared_ptr<metric::data::ResultFactory> results_;
     std::unique_ptr<metric::Algorithm> decisions_;
-    std::map<std::size_t, Outcome> decisionOutcomes_;
 };
 
 } // namespace qddash

@@ -2,12 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <iterator>
 #include <memory>
+#include <numeric>
+#include <optional>
 #include <set>
-#include <unordered_map>
 #include <utility>
 
 namespace qddash {
@@ -61,12 +66,6 @@ std::string quoted(const std::string& text)
 {
     return Json(text).dump();
 }
-
-struct RawArtifact {
-    ArtifactDescription description;
-    std::optional<std::string> parent;
-    bool explicitUuid = false;
-};
 
 struct RawRelationship {
     std::string source;
@@ -157,11 +156,11 @@ public:
         return it == object.end() ? nullptr : &it->second;
     }
 
-    RawArtifact artifact(const Json& value, const Path& path) const
+    // Fills `a` and the id of its parent, `parent`, which is resolved once
+    // every id is known.
+    void artifact(const Json& value, const Path& path, ArtifactDescription& a, std::optional<std::string>& parent) const
     {
         const Json::object_t& m = members(value, path, {"id", "type", "address", "uuid", "parent", "code", "script"});
-        RawArtifact raw;
-        ArtifactDescription& a = raw.description;
         a.id = string(required(m, path, "id"), path.field("id"));
         if (a.id.empty()) {
             fail(path.field("id"), "must not be empty");
@@ -176,12 +175,11 @@ public:
             } catch (const std::invalid_argument& e) {
                 fail(path.field("uuid"), e.what());
             }
-            raw.explicitUuid = true;
         } else {
             a.uuid = alm::Uuid::fromName(a.id);
         }
         if (const Json* v = optional(m, "parent")) {
-            raw.parent = string(*v, path.field("parent"));
+            parent = string(*v, path.field("parent"));
         }
         if (const Json* v = optional(m, "code")) {
             a.code = string(*v, path.field("code"));
@@ -189,7 +187,6 @@ public:
         if (const Json* v = optional(m, "script")) {
             a.script = string(*v, path.field("script"));
         }
-        return raw;
     }
 
     std::string item(const Json& value, const Path& path) const
@@ -285,9 +282,12 @@ public:
         return true;
     }
 
-    std::vector<RawArtifact> artifacts;
+    // Deques: a section of unknown length grows without copying what it
+    // holds.
+    std::deque<ArtifactDescription> artifacts;
+    std::deque<std::optional<std::string>> parents;
     std::vector<std::string> items;
-    std::vector<RawRelationship> relationships;
+    std::deque<RawRelationship> relationships;
 
 private:
     struct Frame {
@@ -323,7 +323,9 @@ private:
     {
         switch (section) {
         case Section::Artifacts:
-            artifacts.push_back(reader_.artifact(value, p));
+            artifacts.emplace_back();
+            parents.emplace_back();
+            reader_.artifact(value, p, artifacts.back(), parents.back());
             break;
         case Section::Items:
             items.push_back(reader_.item(value, p));
@@ -373,22 +375,39 @@ private:
     std::vector<Frame> frames_;
 };
 
-// "FILE:LINE:COLUMN: message" for a syntax error at byte offset `byte`
-// (1-based, as the parser counts); columns count characters.
-ModelError syntaxError(const std::string& fileName, const std::string& text, std::size_t byte, const std::string& what)
-{
-    const std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
-    std::size_t line = 1;
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < end; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\n') {
-            ++line;
-            column = 1;
-        } else if ((c & 0xC0U) != 0x80U) {
-            ++column;
+// Counts lines and columns over a text given in pieces; columns count
+// characters.
+class Position {
+public:
+    void feed(const char* bytes, std::size_t size)
+    {
+        for (std::size_t i = 0; i < size; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c == '\n') {
+                ++line_;
+                column_ = 1;
+            } else if ((c & 0xC0U) != 0x80U) {
+                ++column_;
+            }
         }
     }
+
+    std::string text() const { return std::to_string(line_) + ":" + std::to_string(column_); }
+
+private:
+    std::size_t line_ = 1;
+    std::size_t column_ = 1;
+};
+
+// The bytes before the one at `byte` (1-based, as the parser counts).
+std::size_t bytesBefore(std::size_t byte)
+{
+    return byte == 0 ? 0 : byte - 1;
+}
+
+// "FILE:LINE:COLUMN: message" for a syntax error at `position`.
+ModelError syntaxError(const std::string& fileName, const Position& position, const std::string& what)
+{
     // The parser's text reads "[json.exception...] parse error at line L,
     // column C: what"; only "what" is kept.
     std::string message = what;
@@ -397,40 +416,121 @@ ModelError syntaxError(const std::string& fileName, const std::string& text, std
     if (colon != std::string::npos) {
         message = message.substr(colon + 2);
     }
-    return ModelError(fileName + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + message);
+    return ModelError(fileName + ":" + position.text() + ": " + message);
 }
 
-class Resolver {
+// A file's bytes in blocks, for the parser: the text is never held whole.
+// A read error ends the bytes and is kept.
+class FileBytes {
 public:
-    Resolver(const Reader& reader, Tracker& tracker) : reader_(reader), tracker_(tracker) { }
+    explicit FileBytes(std::FILE* file) : file_(file) { }
 
-    void ids()
+    bool atEnd()
     {
-        const Path artifactsPath = Path().field("artifacts");
-        const Path itemsPath = Path().field("items");
-        std::unordered_map<alm::Uuid, std::size_t, alm::UuidHasher> uuids;
-        for (std::size_t i = 0; i < tracker_.artifacts.size(); ++i) {
-            const ArtifactDescription& a = tracker_.artifacts[i].description;
-            define(a.id, NodeRef {NodeRef::Kind::Artifact, i}, artifactsPath.index(i));
-            const auto [it, inserted] = uuids.emplace(a.uuid, i);
-            if (!inserted) {
-                reader_.fail(artifactsPath.index(i).field("uuid"),
-                             "duplicate uuid " + a.uuid.toString() + " (also " + artifactsPath.index(it->second).text()
-                                 + ")");
+        if (next_ == size_ && file_ != nullptr) {
+            next_ = 0;
+            size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+            if (size_ == 0) {
+                error_ = std::ferror(file_) != 0 ? errno : 0;
+                file_ = nullptr;
             }
         }
-        for (std::size_t i = 0; i < tracker_.items.size(); ++i) {
-            define(tracker_.items[i], NodeRef {NodeRef::Kind::Item, i}, itemsPath.index(i));
+        return next_ == size_;
+    }
+    char get() const { return buffer_[next_]; }
+    void advance() { ++next_; }
+    // The errno of a failed read, or 0.
+    int getError() const { return error_; }
+
+private:
+    std::FILE* file_;
+    std::array<char, 65536> buffer_ {};
+    std::size_t next_ = 0;
+    std::size_t size_ = 0;
+    int error_ = 0;
+};
+
+// An input iterator over FileBytes; every iterator at the end compares equal.
+class FileByteIterator {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    FileByteIterator() = default;
+    explicit FileByteIterator(FileBytes& bytes) : bytes_(&bytes) { }
+
+    char operator*() const { return bytes_->get(); }
+    FileByteIterator& operator++()
+    {
+        bytes_->advance();
+        return *this;
+    }
+    friend bool operator==(const FileByteIterator& a, const FileByteIterator& b) { return a.atEnd() == b.atEnd(); }
+    friend bool operator!=(const FileByteIterator& a, const FileByteIterator& b) { return !(a == b); }
+
+private:
+    bool atEnd() const { return bytes_ == nullptr || bytes_->atEnd(); }
+
+    FileBytes* bytes_ = nullptr;
+};
+
+// Resolves ids to nodes through the nodes sorted by id: a few bytes a node,
+// where a hash map of the ids would hold a copy of each.
+class Resolver {
+public:
+    Resolver(const Reader& reader, const std::deque<ArtifactDescription>& artifacts,
+             const std::vector<std::string>& items)
+        : reader_(reader), artifacts_(artifacts), items_(items)
+    {
+    }
+
+    // Sorts the ids and refuses the first node, in file order (artifacts,
+    // then items), that repeats an earlier node's id or an earlier
+    // artifact's uuid; at one artifact the id is checked first.
+    void ids()
+    {
+        const std::size_t count = artifacts_.size() + items_.size();
+        if (count >= UINT32_MAX) {
+            reader_.fail(Path().field("artifacts"), "more artifacts and items than this program can hold");
+        }
+        byId_.resize(count);
+        std::iota(byId_.begin(), byId_.end(), 0U);
+        std::stable_sort(byId_.begin(), byId_.end(),
+                         [this](std::uint32_t a, std::uint32_t b) { return id(a) < id(b); });
+        const auto idRepeat = firstRepeat(byId_, [this](std::uint32_t a, std::uint32_t b) { return id(a) == id(b); });
+
+        std::vector<std::uint32_t> byUuid(artifacts_.size());
+        std::iota(byUuid.begin(), byUuid.end(), 0U);
+        const auto uuid = [this](std::uint32_t a) -> const alm::Uuid::Bytes& { return artifacts_[a].uuid.bytes(); };
+        std::stable_sort(byUuid.begin(), byUuid.end(),
+                         [&uuid](std::uint32_t a, std::uint32_t b) { return uuid(a) < uuid(b); });
+        const auto uuidRepeat
+            = firstRepeat(byUuid, [&uuid](std::uint32_t a, std::uint32_t b) { return uuid(a) == uuid(b); });
+
+        if (idRepeat && (!uuidRepeat || idRepeat->first <= uuidRepeat->first)) {
+            reader_.fail(pathOf(idRepeat->first).field("id"),
+                         "duplicate id " + quoted(id(idRepeat->first)) + " (also " + pathOf(idRepeat->second).text()
+                             + ")");
+        }
+        if (uuidRepeat) {
+            reader_.fail(pathOf(uuidRepeat->first).field("uuid"),
+                         "duplicate uuid " + artifacts_[uuidRepeat->first].uuid.toString() + " (also "
+                             + pathOf(uuidRepeat->second).text() + ")");
         }
     }
 
-    NodeRef node(const std::string& id, const Path& path) const
+    NodeRef node(const std::string& key, const Path& path) const
     {
-        const auto it = ids_.find(id);
-        if (it == ids_.end()) {
-            reader_.fail(path, "unknown id " + quoted(id));
+        const auto it = std::lower_bound(byId_.begin(), byId_.end(), key,
+                                         [this](std::uint32_t n, const std::string& k) { return id(n) < k; });
+        if (it == byId_.end() || id(*it) != key) {
+            reader_.fail(path, "unknown id " + quoted(key));
         }
-        return it->second.first;
+        return *it < artifacts_.size() ? NodeRef {NodeRef::Kind::Artifact, *it}
+                                       : NodeRef {NodeRef::Kind::Item, *it - artifacts_.size()};
     }
 
     std::size_t artifact(const std::string& id, const Path& path) const
@@ -443,17 +543,39 @@ public:
     }
 
 private:
-    void define(const std::string& id, NodeRef ref, const Path& path)
+    // Node `n`: artifact n, or item n minus the artifact count.
+    const std::string& id(std::uint32_t n) const
     {
-        const auto [it, inserted] = ids_.emplace(id, std::make_pair(ref, path));
-        if (!inserted) {
-            reader_.fail(path.field("id"), "duplicate id " + quoted(id) + " (also " + it->second.second.text() + ")");
+        return n < artifacts_.size() ? artifacts_[n].id : items_[n - artifacts_.size()];
+    }
+
+    Path pathOf(std::uint32_t n) const
+    {
+        return n < artifacts_.size() ? Path().field("artifacts").index(n)
+                                     : Path().field("items").index(n - artifacts_.size());
+    }
+
+    // In `sorted` (stably sorted, so equal runs keep file order), the node
+    // that comes first in the file among those repeating an earlier one, and
+    // the first of its run.
+    template <typename Equal>
+    static std::optional<std::pair<std::uint32_t, std::uint32_t>> firstRepeat(const std::vector<std::uint32_t>& sorted,
+                                                                              const Equal& equal)
+    {
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> first;
+        for (std::size_t i = 1; i < sorted.size(); ++i) {
+            if (equal(sorted[i - 1], sorted[i]) && (i < 2 || !equal(sorted[i - 2], sorted[i]))
+                && (!first || sorted[i] < first->first)) {
+                first = std::make_pair(sorted[i], sorted[i - 1]);
+            }
         }
+        return first;
     }
 
     const Reader& reader_;
-    Tracker& tracker_;
-    std::unordered_map<std::string, std::pair<NodeRef, Path>> ids_;
+    const std::deque<ArtifactDescription>& artifacts_;
+    const std::vector<std::string>& items_;
+    std::vector<std::uint32_t> byId_;
 };
 
 void readQuery(const Reader& reader, const Resolver& resolver, const Json& value, std::size_t relationshipCount,
@@ -490,11 +612,13 @@ void readQuery(const Reader& reader, const Resolver& resolver, const Json& value
         q.relationships.push_back(static_cast<std::size_t>(index));
     });
     if (!artifacts) {
+        q.artifacts.reserve(model.artifacts.size());
         for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
             q.artifacts.push_back(i);
         }
     }
     if (!relationships) {
+        q.relationships.reserve(relationshipCount);
         for (std::size_t i = 0; i < relationshipCount; ++i) {
             q.relationships.push_back(i);
         }
@@ -540,15 +664,20 @@ void readInterpreter(const Reader& reader, const Resolver& resolver, const Json&
 
 } // namespace
 
-ModelDescription readModelDescription(const std::string& text, const std::string& fileName)
+namespace {
+
+// The model once the parser, which `parse` runs with the tracker, has read
+// the document; `syntaxPosition` gives where a syntax error's byte lies.
+template <typename Parse, typename SyntaxPosition>
+ModelDescription readDocument(const std::string& fileName, const Parse& parse, const SyntaxPosition& syntaxPosition)
 {
     const Reader reader(fileName);
     Tracker tracker(reader);
     Json root;
     try {
-        root = Json::parse(text, std::ref(tracker));
+        root = parse(tracker);
     } catch (const Json::parse_error& e) {
-        throw syntaxError(fileName, text, e.byte, e.what());
+        throw syntaxError(fileName, syntaxPosition(e.byte), e.what());
     } catch (const Json::out_of_range&) {
         // A number too large for any numeric type.
         reader.fail(tracker.pending(), "number out of range");
@@ -577,24 +706,23 @@ ModelDescription readModelDescription(const std::string& text, const std::string
         }
     }
 
-    Resolver resolver(reader, tracker);
+    ModelDescription model;
+    model.artifacts = std::move(tracker.artifacts);
+    model.items = std::move(tracker.items);
+    Resolver resolver(reader, model.artifacts, model.items);
     resolver.ids();
 
-    ModelDescription model;
-    model.artifacts.reserve(tracker.artifacts.size());
-    for (std::size_t i = 0; i < tracker.artifacts.size(); ++i) {
-        RawArtifact& raw = tracker.artifacts[i];
-        if (raw.parent) {
-            raw.description.parent = resolver.artifact(*raw.parent, top.field("artifacts").index(i).field("parent"));
-        } else if (raw.description.script) {
+    for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
+        const std::optional<std::string>& parent = tracker.parents[i];
+        if (parent) {
+            model.artifacts[i].parent = resolver.artifact(*parent, top.field("artifacts").index(i).field("parent"));
+        } else if (model.artifacts[i].script) {
             // A script is looked up by the stem of its parent's address.
             reader.fail(top.field("artifacts").index(i).field("script"),
                         "the artifact has no parent, so its script could never be looked up");
         }
-        model.artifacts.push_back(std::move(raw.description));
     }
-    tracker.artifacts = {};
-    model.items = std::move(tracker.items);
+    tracker.parents = {};
     model.relationships.reserve(tracker.relationships.size());
     for (std::size_t i = 0; i < tracker.relationships.size(); ++i) {
         const RawRelationship& raw = tracker.relationships[i];
@@ -614,30 +742,65 @@ ModelDescription readModelDescription(const std::string& text, const std::string
     return model;
 }
 
+} // namespace
+
+ModelDescription readModelDescription(const std::string& text, const std::string& fileName)
+{
+    return readDocument(
+        fileName, [&text](Tracker& tracker) { return Json::parse(text, std::ref(tracker)); },
+        [&text](std::size_t byte) {
+            Position position;
+            position.feed(text.data(), std::min(bytesBefore(byte), text.size()));
+            return position;
+        });
+}
+
 ModelDescription readModelDescriptionFile(const std::string& path)
 {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file) {
         throw ModelError(path + ": cannot be read (" + std::strerror(errno) + ")");
     }
-    std::string text;
-    // The whole text is held once: reserve what the file's size says.
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(file.get());
-        if (size > 0) {
-            text.reserve(static_cast<std::size_t>(size));
+    const auto cannotRead
+        = [&path](int error) { return ModelError(path + ": cannot be read (" + std::strerror(error) + ")"); };
+    // The parser reads the file in blocks; a syntax error's line and column
+    // are counted by reading the file again up to it.
+    FileBytes bytes(file.get());
+    try {
+        ModelDescription model = readDocument(
+            path,
+            [&bytes](Tracker& tracker) {
+                return Json::parse(FileByteIterator(bytes), FileByteIterator(), std::ref(tracker));
+            },
+            [&file, &bytes, &cannotRead](std::size_t byte) {
+                if (bytes.getError() != 0) {
+                    throw cannotRead(bytes.getError());
+                }
+                Position position;
+                std::rewind(file.get());
+                std::array<char, 65536> buffer {};
+                for (std::size_t left = bytesBefore(byte); left > 0;) {
+                    const std::size_t n = std::fread(buffer.data(), 1, std::min(left, buffer.size()), file.get());
+                    if (n == 0) {
+                        break;
+                    }
+                    position.feed(buffer.data(), n);
+                    left -= n;
+                }
+                return position;
+            });
+        if (bytes.getError() != 0) {
+            throw cannotRead(bytes.getError());
         }
-        std::rewind(file.get());
+        return model;
+    } catch (const ModelError&) {
+        // A read error is what went wrong, whatever the parser made of the
+        // bytes before it.
+        if (bytes.getError() != 0) {
+            throw cannotRead(bytes.getError());
+        }
+        throw;
     }
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        text.append(buffer, n);
-    }
-    if (std::ferror(file.get()) != 0) {
-        throw ModelError(path + ": cannot be read (" + std::strerror(errno) + ")");
-    }
-    return readModelDescription(text, path);
 }
 
 } // namespace qddash

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -57,7 +58,7 @@ struct QueryDescription {
 // A model description with every id resolved and every query key filled
 // in, so that loading it cannot fail on a reference.
 struct ModelDescription {
-    std::vector<ArtifactDescription> artifacts;
+    std::deque<ArtifactDescription> artifacts;
     std::vector<std::string> items;
     std::vector<RelationshipDescription> relationships;
     QueryDescription query;

@@ -3,6 +3,7 @@
 #include "host/fl/filesystem/Path.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -27,69 +28,102 @@ std::u16string utf16(const std::string& text, const std::string& fileName, std::
 
 ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName)
 {
-    std::vector<ArtifactDescription>& artifacts = description.artifacts;
-    artifacts_.reserve(artifacts.size());
-    ids_.reserve(artifacts.size() + description.items.size());
-    for (std::size_t i = 0; i < artifacts.size(); ++i) {
-        ArtifactDescription& a = artifacts[i];
+    std::deque<ArtifactDescription>& artifacts = description.artifacts;
+    if (artifacts.size() + description.items.size() >= noNode) {
+        throw ModelError(fileName + ": more artifacts and items than this program can hold");
+    }
+    const std::size_t artifactCount = artifacts.size();
+    artifacts_.reserve(artifactCount);
+    ids_.reserve(artifactCount + description.items.size());
+    nodesByObject_.reserve(artifactCount + description.items.size());
+    // Each description is let go of once the database holds it; what the
+    // parents and scripts need later is kept aside.
+    std::vector<NodeIndex> parents(artifactCount, noNode);
+    std::vector<std::pair<std::size_t, std::string>> scripts;
+    for (std::size_t i = 0; i < artifactCount; ++i) {
+        ArtifactDescription& a = artifacts.front();
         alm::Artifact artifact
             = database_.addArtifact(std::move(a.type), utf16(a.address, fileName, i, "address"), a.uuid);
         if (a.code) {
             database_.setCode(artifact, utf16(*a.code, fileName, i, "code"));
-            a.code.reset();
         }
-        nodeIndex_.emplace(artifact.getImpl().get(), i);
-        artifactIndex_.emplace(a.id, i);
+        if (a.parent) {
+            parents[i] = static_cast<NodeIndex>(*a.parent);
+        }
+        if (a.script) {
+            scripts.emplace_back(i, std::move(*a.script));
+        }
+        nodesByObject_.emplace_back(artifact.getImpl().get(), static_cast<NodeIndex>(i));
         ids_.push_back(std::move(a.id));
         artifacts_.push_back(std::move(artifact));
+        artifacts.pop_front();
     }
-    for (std::size_t i = 0; i < artifacts.size(); ++i) {
-        if (artifacts[i].parent) {
-            database_.setParent(artifacts_[i], artifacts_[*artifacts[i].parent]);
+
+    for (std::size_t i = 0; i < artifactCount; ++i) {
+        if (parents[i] != noNode) {
+            database_.setParent(artifacts_[i], artifacts_[parents[i]]);
         }
     }
 
     // Scripts are looked up as the interpreter is asked for them: the stem of
     // the parent's address in native form, ":", the artifact's address (the
     // reader refuses a script without a parent).
-    std::unordered_map<std::u16string, std::size_t> keyOwner;
-    for (std::size_t i = 0; i < artifacts.size(); ++i) {
-        const ArtifactDescription& a = artifacts[i];
-        if (a.script || artifacts_[i]->getCode()) {
+    auto script = scripts.begin();
+    scriptKeys_.reserve(scripts.size());
+    for (std::size_t i = 0; i < artifactCount; ++i) {
+        const bool hasScript = script != scripts.end() && script->first == i;
+        if (hasScript || artifacts_[i]->getCode()) {
             codeArtifacts_.push_back(i);
         }
-        if (!a.script) {
+        if (!hasScript) {
             continue;
         }
         std::u16string stem;
-        if (a.parent) {
-            const std::u16string& parentAddress = artifacts_[*a.parent]->getAddress();
+        if (parents[i] != noNode) {
+            const std::u16string& parentAddress = artifacts_[parents[i]]->getAddress();
             try {
                 stem = fl::filesystem::detail::extract_stem(
                     parentAddress.empty() ? parentAddress
                                           : fl::filesystem::detail::make_native_form(parentAddress, true));
             } catch (const std::invalid_argument& e) {
-                throw ModelError(fileName + ": " + artifactPath(*a.parent, "address") + ": " + e.what());
+                throw ModelError(fileName + ": " + artifactPath(parents[i], "address") + ": " + e.what());
             }
         }
         std::u16string key = stem + u":" + artifacts_[i]->getAddress();
-        const auto [owner, inserted] = keyOwner.emplace(key, i);
-        if (!inserted) {
+        const auto found = scripts_.find(key);
+        if (found != scripts_.end()) {
+            const auto owner = std::find_if(scriptKeys_.begin(), scriptKeys_.end(),
+                                            [&found](const auto& entry) { return entry.second == &found->first; });
             throw ModelError(fileName + ": " + artifactPath(i, "script") + ": its lookup key \""
                              + fl::i18n::ustring_to_utf8(key) + "\" is also that of artifacts["
-                             + std::to_string(owner->second) + "]");
+                             + std::to_string(owner->first) + "]");
         }
-        scripts_.emplace(key, utf16(*a.script, fileName, i, "script"));
-        scriptKeys_.emplace(i, std::move(key));
+        std::u16string text = utf16(script->second, fileName, i, "script");
+        std::string().swap(script->second);
+        const auto inserted = scripts_.emplace(std::move(key), std::move(text)).first;
+        scriptKeys_.emplace_back(i, &inserted->first);
+        ++script;
     }
+    codeArtifacts_.shrink_to_fit();
+    parents = {};
+    scripts = {};
 
     items_.reserve(description.items.size());
     for (std::string& id : description.items) {
         alm::Item item = database_.addItem();
-        nodeIndex_.emplace(item.getImpl().get(), ids_.size());
+        nodesByObject_.emplace_back(item.getImpl().get(), static_cast<NodeIndex>(ids_.size()));
         ids_.push_back(std::move(id));
         items_.push_back(std::move(item));
     }
+    description.items = {};
+    std::sort(nodesByObject_.begin(), nodesByObject_.end());
+    artifactsById_.resize(artifacts_.size());
+    for (std::size_t i = 0; i < artifactsById_.size(); ++i) {
+        artifactsById_[i] = static_cast<NodeIndex>(i);
+    }
+    std::sort(artifactsById_.begin(), artifactsById_.end(),
+              [this](NodeIndex a, NodeIndex b) { return ids_[a] < ids_[b]; });
+
     const auto node = [this](const NodeRef& ref) -> alm::Item {
         return ref.kind == NodeRef::Kind::Artifact ? alm::Item(artifacts_[ref.index]) : items_[ref.index];
     };
@@ -97,42 +131,89 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     for (const RelationshipDescription& r : description.relationships) {
         relationships_.push_back(database_.addRelationship(node(r.source), node(r.destination), r.kind, r.connected));
     }
+    description.relationships = {};
 
-    const QueryDescription& q = description.query;
-    std::vector<alm::Artifact> queryArtifacts;
-    queryArtifacts.reserve(q.artifacts.size());
-    for (const std::size_t a : q.artifacts) {
-        queryArtifacts.push_back(artifacts_[a]);
-    }
+    QueryDescription& q = description.query;
+    // A query of every artifact or relationship in file order, as is usual,
+    // holds the one list the graph answers too.
+    const auto inFileOrder = [](const std::vector<std::size_t>& indices, std::size_t count) {
+        if (indices.size() != count) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (indices[i] != i) {
+                return false;
+            }
+        }
+        return true;
+    };
     std::vector<alm::Item> roots;
+    roots.reserve(q.roots.size());
     for (const NodeRef& ref : q.roots) {
         roots.push_back(node(ref));
     }
     std::vector<alm::Item> leaves;
+    leaves.reserve(q.leaves.size());
     for (const NodeRef& ref : q.leaves) {
         leaves.push_back(node(ref));
     }
-    std::vector<alm::Relationship> queryRelationships;
-    queryRelationships.reserve(q.relationships.size());
-    for (const std::size_t r : q.relationships) {
-        queryRelationships.push_back(relationships_[r]);
+    q.roots = {};
+    q.leaves = {};
+    std::vector<alm::Artifact> queryArtifacts;
+    if (inFileOrder(q.artifacts, artifacts_.size())) {
+        queryArtifacts = std::move(artifacts_);
+        artifacts_ = {};
+        artifactsInQuery_ = true;
+    } else {
+        queryArtifacts.reserve(q.artifacts.size());
+        for (const std::size_t a : q.artifacts) {
+            queryArtifacts.push_back(artifacts_[a]);
+        }
     }
+    std::vector<alm::Relationship> queryRelationships;
+    if (inFileOrder(q.relationships, relationships_.size())) {
+        queryRelationships = std::move(relationships_);
+        relationships_ = {};
+        relationshipsInQuery_ = true;
+    } else {
+        queryRelationships.reserve(q.relationships.size());
+        for (const std::size_t r : q.relationships) {
+            queryRelationships.push_back(relationships_[r]);
+        }
+    }
+    q.relationships = {};
     query_ = alm::gdb::QueryResult(std::move(queryArtifacts), std::move(roots), std::move(leaves),
                                    std::move(queryRelationships));
-    queryArtifacts_ = q.artifacts;
+    queryArtifacts_ = std::move(q.artifacts);
+    queryArtifacts_.shrink_to_fit();
     answers_ = std::move(description.interpreter);
 }
 
-const std::string* ModelGraph::findId(const alm::Item& item) const
+NodeIndex ModelGraph::findNode(const alm::Item& item) const
 {
-    const auto it = nodeIndex_.find(item.getImpl().get());
-    return it == nodeIndex_.end() ? nullptr : &ids_[it->second];
+    const alm::Item::Impl* object = item.getImpl().get();
+    if (object == nullptr) {
+        return noNode;
+    }
+    const auto it = std::lower_bound(nodesByObject_.begin(), nodesByObject_.end(), object,
+                                     [](const auto& entry, const alm::Item::Impl* o) { return entry.first < o; });
+    return it == nodesByObject_.end() || it->first != object ? noNode : it->second;
+}
+
+std::optional<std::size_t> ModelGraph::findArtifactIndex(const std::string& id) const
+{
+    const auto it = std::lower_bound(artifactsById_.begin(), artifactsById_.end(), id,
+                                     [this](NodeIndex a, const std::string& key) { return ids_[a] < key; });
+    if (it == artifactsById_.end() || ids_[*it] != id) {
+        return std::nullopt;
+    }
+    return *it;
 }
 
 alm::Artifact ModelGraph::findArtifact(const std::string& id) const
 {
-    const auto it = artifactIndex_.find(id);
-    return it == artifactIndex_.end() ? alm::Artifact() : artifacts_[it->second];
+    const std::optional<std::size_t> index = findArtifactIndex(id);
+    return index ? artifacts_[*index] : alm::Artifact();
 }
 
 const std::u16string* ModelGraph::findScript(const std::u16string& key) const
@@ -143,17 +224,25 @@ const std::u16string* ModelGraph::findScript(const std::u16string& key) const
 
 const std::u16string& ModelGraph::getScriptKey(std::size_t index) const
 {
-    return scriptKeys_.at(index);
+    const auto it = std::lower_bound(scriptKeys_.begin(), scriptKeys_.end(), index,
+                                     [](const auto& entry, std::size_t i) { return entry.first < i; });
+    if (it == scriptKeys_.end() || it->first != index) {
+        throw std::out_of_range("artifacts[" + std::to_string(index) + "] has no script");
+    }
+    return *it->second;
 }
 
 std::optional<std::uint64_t> ModelGraph::findAnswer(const std::string& function, const std::string& id) const
 {
     const auto table = answers_.find(function);
-    const auto artifact = artifactIndex_.find(id);
-    if (table == answers_.end() || artifact == artifactIndex_.end()) {
+    if (table == answers_.end()) {
         return std::nullopt;
     }
-    const auto answer = table->second.find(artifact->second);
+    const std::optional<std::size_t> artifact = findArtifactIndex(id);
+    if (!artifact) {
+        return std::nullopt;
+    }
+    const auto answer = table->second.find(*artifact);
     return answer == table->second.end() ? std::nullopt : std::optional<std::uint64_t>(answer->second);
 }
 

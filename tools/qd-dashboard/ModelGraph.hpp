@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,11 +18,18 @@
 
 namespace qddash {
 
+// A node of the model graph: an artifact by its index in the description,
+// or an item after all artifacts.
+using NodeIndex = std::uint32_t;
+
 // A model description loaded into the host's artifact database: the
 // artifacts, items and relationships in file order, the graph query, the
 // scripts by their lookup key and the interpreter's recorded answers.
 class ModelGraph {
 public:
+    // No node of this graph: the empty item, or one of another database.
+    static constexpr NodeIndex noNode = UINT32_MAX;
+
     // Throws ModelError naming `fileName` when two scripts share a lookup key
     // or a parent's address cannot be made a native path.
     ModelGraph(ModelDescription description, const std::string& fileName);
@@ -30,23 +38,37 @@ public:
     ModelGraph& operator=(const ModelGraph&) = delete;
 
     const alm::gdb::QueryResult& getQuery() const { return query_; }
-    const std::vector<alm::Artifact>& getArtifacts() const { return artifacts_; }
-    const std::vector<alm::Relationship>& getRelationships() const { return relationships_; }
+    // In file order.
+    const std::vector<alm::Artifact>& getArtifacts() const
+    {
+        return artifactsInQuery_ ? query_.getArtifacts() : artifacts_;
+    }
+    const std::vector<alm::Relationship>& getRelationships() const
+    {
+        return relationshipsInQuery_ ? query_.getRelationships() : relationships_;
+    }
     // Indices of the query's artifacts, in query order.
     const std::vector<std::size_t>& getQueryArtifacts() const { return queryArtifacts_; }
     // Indices of the artifacts that have code or a script, in file order.
     const std::vector<std::size_t>& getCodeArtifacts() const { return codeArtifacts_; }
 
     const std::string& getArtifactId(std::size_t index) const { return ids_[index]; }
-    // The id of `item` in the description; null for the empty item and for
-    // an item of another database.
-    const std::string* findId(const alm::Item& item) const;
+    // Artifacts and items: node indices run from 0 to this, exclusive.
+    std::size_t getNodeCount() const { return ids_.size(); }
+    // The id of node `node`; null for noNode.
+    const std::string* getNodeId(NodeIndex node) const { return node == noNode ? nullptr : &ids_[node]; }
+    // The node `item` is, or noNode for the empty item and for an item of
+    // another database.
+    NodeIndex findNode(const alm::Item& item) const;
+    // The id of `item` in the description; null where findNode gives noNode.
+    const std::string* findId(const alm::Item& item) const { return getNodeId(findNode(item)); }
     // The artifact with id `id`, or the empty artifact.
     alm::Artifact findArtifact(const std::string& id) const;
 
     // The script whose lookup key (file stem, ":", address) is `key`, or null.
     const std::u16string* findScript(const std::u16string& key) const;
-    // The lookup key of artifact `index`'s script.
+    // The lookup key of artifact `index`'s script; throws std::out_of_range
+    // when it has none.
     const std::u16string& getScriptKey(std::size_t index) const;
 
     // The recorded answer of `function` for artifact `id`, if there is one.
@@ -54,6 +76,8 @@ public:
     const std::map<std::string, std::map<std::size_t, std::uint64_t>>& getAnswers() const { return answers_; }
 
 private:
+    std::optional<std::size_t> findArtifactIndex(const std::string& id) const;
+
     alm::Database database_;
     std::vector<alm::Artifact> artifacts_;
     std::vector<alm::Item> items_;
@@ -63,10 +87,16 @@ private:
     std::vector<std::size_t> codeArtifacts_;
     // Artifact ids, then item ids.
     std::vector<std::string> ids_;
-    std::unordered_map<const alm::Item::Impl*, std::size_t> nodeIndex_;
-    std::unordered_map<std::string, std::size_t> artifactIndex_;
+    // Every node by its object, sorted by address; the artifacts' indices
+    // sorted by id. Sorted arrays rather than hash maps: a few bytes a node.
+    std::vector<std::pair<const alm::Item::Impl*, NodeIndex>> nodesByObject_;
+    std::vector<NodeIndex> artifactsById_;
+    // Empty where the query holds the same list.
+    bool artifactsInQuery_ = false;
+    bool relationshipsInQuery_ = false;
     std::unordered_map<std::u16string, std::u16string> scripts_;
-    std::unordered_map<std::size_t, std::u16string> scriptKeys_;
+    // By artifact index, ascending: the key in scripts_.
+    std::vector<std::pair<std::size_t, const std::u16string*>> scriptKeys_;
     std::map<std::string, std::map<std::size_t, std::uint64_t>> answers_;
 };
 

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <set>
 
 namespace {
@@ -69,6 +70,38 @@ public:
 
 private:
     std::shared_ptr<metric::tl::TELVARFunctionEvaluator> previous_;
+};
+
+// Passes a run's rows on: results to the report (unless the run is made
+// for the picture alone) and, when the picture is drawn, the hierarchy
+// metrics' results to it; errors always to the report.
+class RunSink : public qddash::ReportSink {
+public:
+    RunSink(qddash::ReportSink& report, qddash::ReportSink* picture, bool resultsToReport)
+        : report_(report), picture_(picture), resultsToReport_(resultsToReport)
+    {
+    }
+
+    void addResult(const std::string& metric, const qddash::ResultValue& value,
+                   const std::vector<qddash::NodeIndex>& artifacts) override
+    {
+        if (resultsToReport_) {
+            report_.addResult(metric, value, artifacts);
+        }
+        if (picture_ != nullptr && qddash::HierarchyLayers::isHierarchyMetric(metric)) {
+            picture_->addResult(metric, value, artifacts);
+        }
+    }
+    void addError(const std::string& metric, const std::vector<qddash::NodeIndex>& artifacts,
+                  const std::string& message) override
+    {
+        report_.addError(metric, artifacts, message);
+    }
+
+private:
+    qddash::ReportSink& report_;
+    qddash::ReportSink* picture_;
+    bool resultsToReport_;
 };
 
 // The metrics to run, in the order asked for (each once); all that the
@@ -169,47 +202,37 @@ int runMetrics(const RunOptions& options)
         }));
     const tvm::Factory::CurrentTVMScope current(interpreter.getVM());
 
-    qddash::RunReport report;
-    qddash::RunReport hierarchy;
+    // Results go out as they come where the format allows; the picture
+    // takes the hierarchy metrics' rows, and runs made for it alone give
+    // only their errors to the report.
+    const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(options.format, std::cout, graph);
+    std::optional<qddash::HierarchyLayers> layers;
+    if (dotFile.is_open()) {
+        layers.emplace(graph);
+    }
     {
         qddash::MetricRunner runner(factory, graph);
+        RunSink sink(*writer, layers ? &*layers : nullptr, true);
         for (const std::string& id : selected) {
-            runner.run(fl::i18n::utf8_to_ustring(id), report);
+            runner.run(fl::i18n::utf8_to_ustring(id), sink);
         }
-        if (dotFile.is_open()) {
+        if (layers) {
             // The picture needs both hierarchy metrics, asked for or not.
+            RunSink pictureOnly(*writer, &*layers, false);
             for (const std::string id : {"qdcomp.LayerDepth", "qdcomp.LayerBreadth"}) {
                 if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
-                    runner.run(fl::i18n::utf8_to_ustring(id), hierarchy);
+                    runner.run(fl::i18n::utf8_to_ustring(id), pictureOnly);
                 }
             }
         }
     }
-    if (dotFile.is_open()) {
-        // The picture reads only the hierarchy metrics' rows.
-        for (const qddash::ResultRow& row : report.results) {
-            if (row.metric == "qdcomp.LayerDepth" || row.metric == "qdcomp.LayerBreadth") {
-                hierarchy.results.push_back(row);
-            }
-        }
-    }
-    report.errors.insert(report.errors.end(), hierarchy.errors.begin(), hierarchy.errors.end());
-
-    if (options.format == "json") {
-        qddash::writeJson(std::cout, report);
-    } else {
-        if (options.format == "csv") {
-            qddash::writeCsv(std::cout, report);
-        } else {
-            qddash::writeTable(std::cout, report);
-        }
-        if (!report.errors.empty()) {
-            std::cerr << "qd-dashboard: " << report.errors.size() << " run(s) raised:\n";
-            qddash::writeErrors(std::cerr, report);
-        }
+    writer->finish();
+    if (options.format != "json" && writer->getErrorCount() != 0) {
+        std::cerr << "qd-dashboard: " << writer->getErrorCount() << " run(s) raised:\n";
+        writer->writeErrors(std::cerr);
     }
     if (dotFile.is_open()) {
-        qddash::writeDot(dotFile, graph, hierarchy);
+        qddash::writeDot(dotFile, graph, *layers);
         dotFile.close();
         if (!dotFile) {
             std::cerr << "qd-dashboard: writing the picture to " << options.dot << " failed\n";
@@ -217,7 +240,7 @@ int runMetrics(const RunOptions& options)
         }
     }
     std::cout.flush();
-    return report.errors.empty() ? exitOk : exitRunFailed;
+    return writer->getErrorCount() == 0 ? exitOk : exitRunFailed;
 }
 
 } // namespace

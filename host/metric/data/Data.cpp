@@ -74,6 +74,12 @@ Result::Impl* Result::operator->() const
 }
 
 Result::Impl::Impl(std::u16string algorithmID, std::vector<alm::Artifact> artifacts, MetricDynamicValue value)
+    : Impl(std::make_shared<const std::u16string>(std::move(algorithmID)), std::move(artifacts), std::move(value))
+{
+}
+
+Result::Impl::Impl(std::shared_ptr<const std::u16string> algorithmID, std::vector<alm::Artifact> artifacts,
+                   MetricDynamicValue value)
     : algorithmID_(std::move(algorithmID)), artifacts_(std::move(artifacts)), value_(std::move(value))
 {
 }
@@ -121,7 +127,15 @@ Result InMemoryResultFactory::createResult(const std::u16string& algorithmID,
         value = std::make_shared<MetricDynamicValue::Impl>(type);
         break;
     }
-    Result result(std::make_shared<Result::Impl>(algorithmID, artifacts, MetricDynamicValue(std::move(value))));
+    std::shared_ptr<const std::u16string> id;
+    {
+        const std::lock_guard<std::mutex> lock(idMutex_);
+        if (!lastID_ || *lastID_ != algorithmID) {
+            lastID_ = std::make_shared<const std::u16string>(algorithmID);
+        }
+        id = lastID_;
+    }
+    Result result(std::make_shared<Result::Impl>(std::move(id), artifacts, MetricDynamicValue(std::move(value))));
     ++created_;
     return result;
 }

@@ -34,18 +34,21 @@ private:
 class Result::Impl {
 public:
     Impl(std::u16string algorithmID, std::vector<alm::Artifact> artifacts, MetricDynamicValue value);
+    // Results of one algorithm may share one copy of its identifier.
+    Impl(std::shared_ptr<const std::u16string> algorithmID, std::vector<alm::Artifact> artifacts,
+         MetricDynamicValue value);
 
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl();
 
-    const std::u16string& getAlgorithmID() const { return algorithmID_; }
+    const std::u16string& getAlgorithmID() const { return *algorithmID_; }
     const std::vector<alm::Artifact>& getArtifacts() const { return artifacts_; }
     // The result's own value object: setting it sets the result.
     MetricDynamicValue getValue() const { return value_; }
 
 private:
-    std::u16string algorithmID_;
+    std::shared_ptr<const std::u16string> algorithmID_;
     std::vector<alm::Artifact> artifacts_;
     MetricDynamicValue value_;
 };

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ public:
 
 private:
     std::atomic<std::size_t> created_ {0};
+    // The identifier of the last result made, shared by the results that
+    // follow it with the same one.
+    std::mutex idMutex_;
+    std::shared_ptr<const std::u16string> lastID_;
 };
 
 } // namespace metric::data
