@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,7 +46,11 @@ public:
         }
         dir_ = dir;
     }
-    ~Scratch() { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    ~Scratch()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
 
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
