@@ -3,6 +3,7 @@
 #include "host/alm/Relationship.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,13 @@ bool contains(const std::vector<alm::Artifact>& artifacts, const alm::Artifact& 
 }
 
 constexpr std::uint32_t noNode = std::numeric_limits<std::uint32_t>::max();
+
+const alm::Item::Impl* identity(const alm::Artifact& artifact)
+{
+    return artifact.getImpl().get();
+}
+
+constexpr std::less<const alm::Item::Impl*> before;
 
 } // namespace
 
@@ -103,7 +111,6 @@ struct LongestPathFinder::Node {
     enum class State : std::uint8_t { unvisited, active, done };
 
     alm::Artifact artifact;
-    bool allowed = false;
     std::int8_t reference = -1; // -1 until tested
     State state = State::unvisited;
     bool cyclic = false;
@@ -114,15 +121,23 @@ struct LongestPathFinder::Node {
 LongestPathFinder::LongestPathFinder(alm::Artifact root, const std::vector<alm::Artifact>& artifacts)
     : root_(std::move(root))
 {
+    if (artifacts.size() >= noNode) {
+        throw std::length_error("LongestPathFinder: too many artifacts");
+    }
     nodes_.reserve(artifacts.size() + 1);
-    index_.reserve(artifacts.size() + 1);
     for (const alm::Artifact& artifact : artifacts) {
         if (!artifact.isEmpty()) {
-            nodeOf(artifact, true);
+            nodes_.push_back(Node {artifact});
         }
     }
+    std::sort(nodes_.begin(), nodes_.end(),
+              [](const Node& a, const Node& b) { return before(identity(a.artifact), identity(b.artifact)); });
+    nodes_.erase(std::unique(nodes_.begin(), nodes_.end(),
+                             [](const Node& a, const Node& b) { return a.artifact == b.artifact; }),
+                 nodes_.end());
+    sorted_ = nodes_.size();
     if (!root_.isEmpty()) {
-        Node& node = nodes_[nodeOf(root_, false)];
+        Node& node = nodes_[nodeOf(root_)];
         node.state = Node::State::done;
         node.length = 1;
     }
@@ -130,19 +145,37 @@ LongestPathFinder::LongestPathFinder(alm::Artifact root, const std::vector<alm::
 
 LongestPathFinder::~LongestPathFinder() = default;
 
-std::uint32_t LongestPathFinder::nodeOf(const alm::Artifact& artifact, bool allowed)
+std::uint32_t LongestPathFinder::lookUp(const alm::Item::Impl* impl) const
 {
-    const auto [it, added] = index_.emplace(artifact.getImpl().get(), static_cast<std::uint32_t>(nodes_.size()));
-    if (added) {
-        if (nodes_.size() >= noNode) {
-            throw std::length_error("LongestPathFinder: too many artifacts");
-        }
-        Node node;
-        node.artifact = artifact;
-        node.allowed = allowed;
-        nodes_.push_back(std::move(node));
+    const auto end = nodes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+    const auto it = std::lower_bound(nodes_.begin(), end, impl, [](const Node& n, const alm::Item::Impl* p) {
+        return before(identity(n.artifact), p);
+    });
+    if (it != end && identity(it->artifact) == impl) {
+        return static_cast<std::uint32_t>(it - nodes_.begin());
     }
-    return it->second;
+    const auto extra = extra_.find(impl);
+    return extra == extra_.end() ? noNode : extra->second;
+}
+
+std::uint32_t LongestPathFinder::nodeOf(const alm::Artifact& artifact)
+{
+    const std::uint32_t found = lookUp(identity(artifact));
+    if (found != noNode) {
+        return found;
+    }
+    if (nodes_.size() >= noNode) {
+        throw std::length_error("LongestPathFinder: too many artifacts");
+    }
+    const auto node = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back(Node {artifact});
+    extra_.emplace(identity(artifact), node);
+    return node;
+}
+
+const alm::Artifact& LongestPathFinder::artifactOf(std::uint32_t node) const
+{
+    return nodes_.at(node).artifact;
 }
 
 bool LongestPathFinder::isReference(std::uint32_t node)
@@ -206,13 +239,12 @@ void LongestPathFinder::solve(std::uint32_t start)
             if (!relationship->getIsConnected()) {
                 continue;
             }
-            // Only artifacts are indexed, so an item that is not one, or an
-            // empty one, is never found.
-            const auto it = index_.find(relationship->getSourceItem().getImpl().get());
-            if (it == index_.end() || !nodes_[it->second].allowed) {
+            // Only allowed artifacts are in the sorted part, so an item that
+            // is not one, or an empty one, is never found.
+            const std::uint32_t p = lookUp(relationship->getSourceItem().getImpl().get());
+            if (p >= sorted_) {
                 continue;
             }
-            const std::uint32_t p = it->second;
             if (nodes_[p].state == Node::State::active) {
                 nodes_[node].cyclic = true;
                 continue;
@@ -234,42 +266,55 @@ void LongestPathFinder::solve(std::uint32_t start)
 
 ArtifactPath LongestPathFinder::find(const alm::Artifact& start)
 {
+    std::vector<std::uint32_t> nodes;
+    findNodes(start, nodes);
+    ArtifactPath path;
+    path.reserve(nodes.size());
+    for (const std::uint32_t node : nodes) {
+        path.push_back(nodes_[node].artifact);
+    }
+    return path;
+}
+
+void LongestPathFinder::findNodes(const alm::Artifact& start, std::vector<std::uint32_t>& out)
+{
     if (root_.isEmpty() || start.isEmpty()) {
-        return {};
+        return;
     }
+    const std::uint32_t s = nodeOf(start);
     if (start == root_) {
-        return {root_};
+        out.push_back(s);
+        return;
     }
-    const std::uint32_t s = nodeOf(start, false);
     solve(s);
     if (nodes_[s].cyclic) {
         ++fallbacks_;
         if (!allowed_) {
             allowed_ = std::make_unique<ArtifactSet>();
-            allowed_->reserve(nodes_.size());
-            for (const Node& node : nodes_) {
-                if (node.allowed) {
-                    allowed_->insert(node.artifact);
-                }
+            allowed_->reserve(sorted_);
+            for (std::size_t n = 0; n < sorted_; ++n) {
+                allowed_->insert(nodes_[n].artifact);
             }
         }
-        return firstLongestPath(findPathsToRoot(root_, start, *allowed_));
+        // Every artifact of a path is allowed, the start or the root, so
+        // each has a node.
+        for (const alm::Artifact& artifact : firstLongestPath(findPathsToRoot(root_, start, *allowed_))) {
+            out.push_back(lookUp(identity(artifact)));
+        }
+        return;
     }
-    ArtifactPath path;
     if (nodes_[s].length == 0) {
-        return path;
+        return;
     }
-    path.reserve(nodes_[s].length);
     for (std::uint32_t n = s;; n = nodes_[n].next) {
         if (nodes_[n].artifact == root_) {
-            path.push_back(root_);
+            out.push_back(n);
             break;
         }
         if (!isReference(n)) {
-            path.push_back(nodes_[n].artifact);
+            out.push_back(n);
         }
     }
-    return path;
 }
 
 } // namespace metric

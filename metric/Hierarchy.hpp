@@ -69,20 +69,31 @@ public:
     // The chosen path from `start`, or an empty path when there is none.
     ArtifactPath find(const alm::Artifact& start);
 
+    // The chosen path from `start` as node numbers (see artifactOf), start
+    // first, appended to `out`; nothing is appended when there is none.
+    void findNodes(const alm::Artifact& start, std::vector<std::uint32_t>& out);
+
+    // The artifact of a node number that findNodes gave.
+    const alm::Artifact& artifactOf(std::uint32_t node) const;
+
     // How many starts fell back to the exhaustive walk so far.
     std::size_t getFallbackCount() const { return fallbacks_; }
 
 private:
     struct Node;
 
-    std::uint32_t nodeOf(const alm::Artifact& artifact, bool allowed);
+    std::uint32_t lookUp(const alm::Item::Impl* impl) const;
+    std::uint32_t nodeOf(const alm::Artifact& artifact);
     void solve(std::uint32_t start);
     bool isReference(std::uint32_t node);
 
     alm::Artifact root_;
-    std::vector<alm::Artifact> artifacts_;
+    // The allowed artifacts first, sorted by identity and searched by
+    // halving; then any other artifact the walk starts from or ends at,
+    // found through extra_.
     std::vector<Node> nodes_;
-    std::unordered_map<const alm::Item::Impl*, std::uint32_t> index_; // by identity
+    std::size_t sorted_ = 0;
+    std::unordered_map<const alm::Item::Impl*, std::uint32_t> extra_;
     std::unique_ptr<ArtifactSet> allowed_; // built on the first fallback
     std::size_t fallbacks_ = 0;
 };

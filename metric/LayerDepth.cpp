@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,25 +14,134 @@
 namespace metric {
 namespace {
 
-struct Chain {
-    std::vector<alm::Artifact> artifacts; // root first, no reference artifact
-    std::u16string key;
-};
+using Nodes = std::vector<std::uint32_t>;
 
-std::u16string chainKey(const std::vector<alm::Artifact>& chain)
-{
-    std::size_t length = 0;
-    for (const alm::Artifact& artifact : chain) {
-        length += artifact->getAddress().size() + 1;
+// The chains of one run, root first, as node numbers of the finder laid end to
+// end; a chain's key (each artifact's address followed by "/") is compared
+// without being joined, and joined only for the containment test.
+class Chains {
+public:
+    // Room for `count` chains.
+    Chains(const LongestPathFinder& finder, std::size_t count) : finder_(finder)
+    {
+        if (count >= std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("LayerDepth: too many leaves");
+        }
+        begins_.reserve(count + 1);
+        begins_.push_back(0);
     }
-    std::u16string key;
-    key.reserve(length);
-    for (const alm::Artifact& artifact : chain) {
-        key += artifact->getAddress();
-        key += u'/';
+
+    // Makes the nodes appended to nodes() since the last chain a chain, when
+    // there are any.
+    void close()
+    {
+        if (nodes_.size() != begins_.back()) {
+            begins_.push_back(nodes_.size());
+        }
     }
-    return key;
-}
+
+    // Drops the spare capacity of the growth, once every chain is in.
+    void shrink() { nodes_.shrink_to_fit(); }
+
+    Nodes& nodes() { return nodes_; }
+    std::uint32_t count() const { return static_cast<std::uint32_t>(begins_.size() - 1); }
+    const std::uint32_t* begin(std::uint32_t chain) const { return nodes_.data() + begins_[chain]; }
+    const std::uint32_t* end(std::uint32_t chain) const { return nodes_.data() + begins_[chain + 1]; }
+    std::size_t size(std::uint32_t chain) const { return begins_[chain + 1] - begins_[chain]; }
+    const alm::Artifact& artifactOf(std::uint32_t node) const { return finder_.artifactOf(node); }
+
+    // <0, 0 or >0 as the key of chain `a` is below, equal to or above that of
+    // chain `b`, code unit by code unit.
+    int compare(std::uint32_t a, std::uint32_t b) const
+    {
+        Cursor x(*this, a);
+        Cursor y(*this, b);
+        for (;;) {
+            // A node both keys hold at the same place gives the same text.
+            while (x.atNode() && y.atNode() && x.node() == y.node()) {
+                x.skipNode();
+                y.skipNode();
+            }
+            if (x.done() || y.done()) {
+                return x.done() ? (y.done() ? 0 : -1) : 1;
+            }
+            const std::u16string_view p = x.piece();
+            const std::u16string_view q = y.piece();
+            const std::size_t n = std::min(p.size(), q.size());
+            const int order = std::char_traits<char16_t>::compare(p.data(), q.data(), n);
+            if (order != 0) {
+                return order;
+            }
+            x.advance(n);
+            y.advance(n);
+        }
+    }
+
+    std::size_t keyLength(std::uint32_t chain) const
+    {
+        std::size_t length = 0;
+        for (const std::uint32_t* n = begin(chain); n != end(chain); ++n) {
+            length += artifactOf(*n)->getAddress().size() + 1;
+        }
+        return length;
+    }
+
+    void joinKey(std::uint32_t chain, std::u16string& key) const
+    {
+        key.clear();
+        key.reserve(keyLength(chain));
+        for (const std::uint32_t* n = begin(chain); n != end(chain); ++n) {
+            key += artifactOf(*n)->getAddress();
+            key += u'/';
+        }
+    }
+
+private:
+    // A place in a chain's key: a node, and how far into its address and "/".
+    class Cursor {
+    public:
+        Cursor(const Chains& chains, std::uint32_t chain)
+            : chains_(chains), at_(chains.begin(chain)), end_(chains.end(chain))
+        {
+        }
+
+        bool done() const { return at_ == end_; }
+        bool atNode() const { return !done() && offset_ == 0; }
+        std::uint32_t node() const { return *at_; }
+        void skipNode() { ++at_; }
+
+        // The rest of the current address, or the "/" after it.
+        std::u16string_view piece() const
+        {
+            const std::u16string& address = chains_.artifactOf(*at_)->getAddress();
+            if (offset_ < address.size()) {
+                return std::u16string_view(address).substr(offset_);
+            }
+            return slash;
+        }
+
+        void advance(std::size_t n)
+        {
+            offset_ += n;
+            if (offset_ > chains_.artifactOf(*at_)->getAddress().size()) {
+                ++at_;
+                offset_ = 0;
+            }
+        }
+
+    private:
+        static constexpr std::u16string_view slash = u"/";
+
+        const Chains& chains_;
+        const std::uint32_t* at_;
+        const std::uint32_t* end_;
+        std::size_t offset_ = 0;
+    };
+
+    const LongestPathFinder& finder_;
+    Nodes nodes_;
+    std::vector<std::size_t> begins_; // where each chain begins, then the end
+};
 
 } // namespace
 
@@ -64,44 +175,60 @@ std::vector<data::Result> LayerDepth::algorithm(std::shared_ptr<data::ResultFact
     // A path holds no reference artifact but possibly the root, its last one.
     const bool referenceRoot = isReferenceArtifact(root);
     LongestPathFinder finder(root, queryResult.getArtifacts());
-    std::vector<Chain> chains;
-    for (const alm::Item& leaf : queryResult.getLeafItems()) {
-        ArtifactPath path = finder.find(asArtifact(leaf));
-        if (referenceRoot && !path.empty()) {
-            path.pop_back();
+    const std::vector<alm::Item>& leaves = queryResult.getLeafItems();
+    Chains chains(finder, leaves.size());
+    Nodes& nodes = chains.nodes();
+    for (const alm::Item& leaf : leaves) {
+        const std::size_t begin = nodes.size();
+        finder.findNodes(asArtifact(leaf), nodes);
+        if (referenceRoot && nodes.size() > begin) {
+            nodes.pop_back();
         }
-        if (path.empty()) {
-            continue;
-        }
-        std::reverse(path.begin(), path.end());
-        Chain chain;
-        chain.artifacts = std::move(path);
-        chain.key = chainKey(chain.artifacts);
-        chains.push_back(std::move(chain));
+        std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(begin), nodes.end());
+        chains.close();
     }
+    chains.shrink();
 
-    // Sorted by a view of the key beside the chain, sparing a hop per comparison.
-    std::vector<std::pair<std::u16string_view, const Chain*>> sorted;
-    sorted.reserve(chains.size());
-    for (const Chain& chain : chains) {
-        sorted.emplace_back(chain.key, &chain);
+    std::vector<std::uint32_t> order(chains.count());
+    for (std::uint32_t c = 0; c < chains.count(); ++c) {
+        order[c] = c;
     }
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::sort(order.begin(), order.end(),
+              [&chains](std::uint32_t a, std::uint32_t b) { return chains.compare(a, b) > 0; });
 
-    // A chain is compared only with the chain retained last.
-    const Chain* retained = nullptr;
-    for (const auto& [key, chain] : sorted) {
-        if (retained != nullptr && retained->key.find(key) != std::u16string::npos) {
-            continue;
+    // A chain is compared only with the chain retained last. A key longer
+    // than the retained one cannot occur in it.
+    std::size_t retainedCount = 0;
+    {
+        std::u16string retainedKey;
+        std::u16string key;
+        for (const std::uint32_t chain : order) {
+            const bool joined = retainedCount > 0 && chains.keyLength(chain) <= retainedKey.size();
+            if (joined) {
+                chains.joinKey(chain, key);
+                if (retainedKey.find(key) != std::u16string::npos) {
+                    continue;
+                }
+                retainedKey.swap(key);
+            } else {
+                chains.joinKey(chain, retainedKey);
+            }
+            order[retainedCount++] = chain;
         }
-        std::vector<alm::Artifact> artifacts;
-        artifacts.reserve(chain->artifacts.size());
-        artifacts.push_back(chain->artifacts.back());
-        artifacts.insert(artifacts.end(), chain->artifacts.begin(), chain->artifacts.end() - 1);
+    }
+    order.resize(retainedCount);
+
+    results.reserve(retainedCount);
+    std::vector<alm::Artifact> artifacts;
+    for (const std::uint32_t chain : order) {
+        artifacts.clear();
+        artifacts.push_back(chains.artifactOf(*(chains.end(chain) - 1)));
+        for (const std::uint32_t* n = chains.begin(chain); n != chains.end(chain) - 1; ++n) {
+            artifacts.push_back(chains.artifactOf(*n));
+        }
         data::Result result = resultFactory->createResult(getID(), artifacts, data::ValueType::Uint64);
-        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(chain->artifacts.size()));
+        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(chains.size(chain)));
         results.push_back(std::move(result));
-        retained = chain;
     }
     resultFactory.reset();
     return results;

@@ -281,6 +281,27 @@ TEST(LayerDepth, ContainedChainsAreComparedWithTheLastRetainedOnly)
     EXPECT_EQ(run(g, g.query({"M"}, {"Q", "B", "E"})), expected);
 }
 
+TEST(LayerDepth, KeysCompareAsJoinedTextNotAddressByAddress)
+{
+    // Keys: M/A/x/ (twice: M, A, x and M, "A/x"), M/A!/ and M/A\uFF01/. Address
+    // by address, A sorts below A!; as text "/" is above "!", and a code unit
+    // above 0x7FFF is above "/". The two equal keys leave one chain.
+    GraphBuilder g;
+    artifacts(g, {"M", "A", "x"});
+    g.artifactAt("Ax", u"A/x");
+    g.artifactAt("A!", u"A!");
+    g.artifactAt("AW", u"A\uFF01");
+    chain(g, {"M", "A", "x"});
+    for (const char* n : {"Ax", "A!", "AW"}) {
+        g.edge("M", n);
+    }
+    const std::vector<Reported> got = run(g, g.query({"M"}, {"A!", "x", "AW", "Ax"}));
+    ASSERT_EQ(got.size(), 3U);
+    EXPECT_EQ(got[0], (Reported {{"AW", "M"}, 2}));
+    EXPECT_TRUE(got[1] == (Reported {{"x", "M", "A"}, 3}) || got[1] == (Reported {{"Ax", "M"}, 2}));
+    EXPECT_EQ(got[2], (Reported {{"A!", "M"}, 2}));
+}
+
 TEST(LayerDepth, FortyLayersReachedAlongTwoParentsEach)
 {
     // Layer i holds a_i and b_i, both children of a_(i-1) and b_(i-1): 2^40
