@@ -103,21 +103,6 @@ ArtifactPath firstLongestPath(const std::vector<ArtifactPath>& paths)
     return chosen == nullptr ? ArtifactPath {} : *chosen;
 }
 
-// One artifact of the walk. `length` counts the artifacts of the chosen path
-// above and including this one (0: no path reaches the root); `next` is the
-// parent that path continues with. Both are meaningful only when `cyclic` is
-// false: a cycle reachable from here makes the result depend on the way in.
-struct LongestPathFinder::Node {
-    enum class State : std::uint8_t { unvisited, active, done };
-
-    alm::Artifact artifact;
-    std::int8_t reference = -1; // -1 until tested
-    State state = State::unvisited;
-    bool cyclic = false;
-    std::uint32_t length = 0;
-    std::uint32_t next = noNode;
-};
-
 LongestPathFinder::LongestPathFinder(alm::Artifact root, const std::vector<alm::Artifact>& artifacts)
     : root_(std::move(root))
 {
@@ -171,11 +156,6 @@ std::uint32_t LongestPathFinder::nodeOf(const alm::Artifact& artifact)
     nodes_.push_back(Node {artifact});
     extra_.emplace(identity(artifact), node);
     return node;
-}
-
-const alm::Artifact& LongestPathFinder::artifactOf(std::uint32_t node) const
-{
-    return nodes_.at(node).artifact;
 }
 
 bool LongestPathFinder::isReference(std::uint32_t node)

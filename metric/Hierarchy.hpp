@@ -4,6 +4,7 @@
 #include "host/alm/Item.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -74,13 +75,27 @@ public:
     void findNodes(const alm::Artifact& start, std::vector<std::uint32_t>& out);
 
     // The artifact of a node number that findNodes gave.
-    const alm::Artifact& artifactOf(std::uint32_t node) const;
+    const alm::Artifact& artifactOf(std::uint32_t node) const { return nodes_[node].artifact; }
 
     // How many starts fell back to the exhaustive walk so far.
     std::size_t getFallbackCount() const { return fallbacks_; }
 
 private:
-    struct Node;
+    // One artifact of the walk. `length` counts the artifacts of the chosen
+    // path above and including this one (0: no path reaches the root); `next`
+    // is the parent that path continues with. Both are meaningful only when
+    // `cyclic` is false: a cycle reachable from here makes the result depend
+    // on the way in.
+    struct Node {
+        enum class State : std::uint8_t { unvisited, active, done };
+
+        alm::Artifact artifact;
+        std::int8_t reference = -1; // -1 until tested
+        State state = State::unvisited;
+        bool cyclic = false;
+        std::uint32_t length = 0;
+        std::uint32_t next = std::numeric_limits<std::uint32_t>::max(); // none
+    };
 
     std::uint32_t lookUp(const alm::Item::Impl* impl) const;
     std::uint32_t nodeOf(const alm::Artifact& artifact);

@@ -54,26 +54,55 @@ public:
     // chain `b`, code unit by code unit.
     int compare(std::uint32_t a, std::uint32_t b) const
     {
-        Cursor x(*this, a);
-        Cursor y(*this, b);
+        const std::uint32_t* x = begin(a);
+        const std::uint32_t* const xEnd = end(a);
+        const std::uint32_t* y = begin(b);
+        const std::uint32_t* const yEnd = end(b);
+        std::u16string_view p;
+        std::u16string_view q;
+        // The place within the address of *x and *y; the size is the "/" after it.
+        std::size_t i = 0;
+        std::size_t j = 0;
         for (;;) {
-            // A node both keys hold at the same place gives the same text.
-            while (x.atNode() && y.atNode() && x.node() == y.node()) {
-                x.skipNode();
-                y.skipNode();
+            if (i == 0 && j == 0) {
+                // A node both keys hold at the same place gives the same text.
+                while (x != xEnd && y != yEnd && *x == *y) {
+                    ++x;
+                    ++y;
+                }
+                if (x == xEnd || y == yEnd) {
+                    return x == xEnd ? (y == yEnd ? 0 : -1) : 1;
+                }
+                p = addressOf(*x);
+                q = addressOf(*y);
+            } else if (x == xEnd || y == yEnd) {
+                return x == xEnd ? (y == yEnd ? 0 : -1) : 1;
             }
-            if (x.done() || y.done()) {
-                return x.done() ? (y.done() ? 0 : -1) : 1;
-            }
-            const std::u16string_view p = x.piece();
-            const std::u16string_view q = y.piece();
-            const std::size_t n = std::min(p.size(), q.size());
-            const int order = std::char_traits<char16_t>::compare(p.data(), q.data(), n);
+            const std::u16string_view s = i < p.size() ? p.substr(i) : slash;
+            const std::u16string_view t = j < q.size() ? q.substr(j) : slash;
+            const std::size_t n = std::min(s.size(), t.size());
+            const int order = std::char_traits<char16_t>::compare(s.data(), t.data(), n);
             if (order != 0) {
                 return order;
             }
-            x.advance(n);
-            y.advance(n);
+            i += n;
+            j += n;
+            const bool nextX = i > p.size();
+            const bool nextY = j > q.size();
+            if (nextX) {
+                ++x;
+                i = 0;
+            }
+            if (nextY) {
+                ++y;
+                j = 0;
+            }
+            if (nextX && !nextY && x != xEnd) {
+                p = addressOf(*x);
+            }
+            if (nextY && !nextX && y != yEnd) {
+                q = addressOf(*y);
+            }
         }
     }
 
@@ -81,7 +110,7 @@ public:
     {
         std::size_t length = 0;
         for (const std::uint32_t* n = begin(chain); n != end(chain); ++n) {
-            length += artifactOf(*n)->getAddress().size() + 1;
+            length += addressOf(*n).size() + 1;
         }
         return length;
     }
@@ -91,52 +120,16 @@ public:
         key.clear();
         key.reserve(keyLength(chain));
         for (const std::uint32_t* n = begin(chain); n != end(chain); ++n) {
-            key += artifactOf(*n)->getAddress();
+            key += addressOf(*n);
             key += u'/';
         }
     }
 
 private:
-    // A place in a chain's key: a node, and how far into its address and "/".
-    class Cursor {
-    public:
-        Cursor(const Chains& chains, std::uint32_t chain)
-            : chains_(chains), at_(chains.begin(chain)), end_(chains.end(chain))
-        {
-        }
+    static constexpr std::u16string_view slash = u"/";
 
-        bool done() const { return at_ == end_; }
-        bool atNode() const { return !done() && offset_ == 0; }
-        std::uint32_t node() const { return *at_; }
-        void skipNode() { ++at_; }
-
-        // The rest of the current address, or the "/" after it.
-        std::u16string_view piece() const
-        {
-            const std::u16string& address = chains_.artifactOf(*at_)->getAddress();
-            if (offset_ < address.size()) {
-                return std::u16string_view(address).substr(offset_);
-            }
-            return slash;
-        }
-
-        void advance(std::size_t n)
-        {
-            offset_ += n;
-            if (offset_ > chains_.artifactOf(*at_)->getAddress().size()) {
-                ++at_;
-                offset_ = 0;
-            }
-        }
-
-    private:
-        static constexpr std::u16string_view slash = u"/";
-
-        const Chains& chains_;
-        const std::uint32_t* at_;
-        const std::uint32_t* end_;
-        std::size_t offset_ = 0;
-    };
+    // Every node of a chain is a real artifact.
+    std::u16string_view addressOf(std::uint32_t node) const { return artifactOf(node).getImpl()->getAddress(); }
 
     const LongestPathFinder& finder_;
     Nodes nodes_;
