@@ -24,6 +24,30 @@ std::u16string utf16(const std::string& text, const std::string& fileName, std::
     }
 }
 
+// The entries of `all` at `indices`, in that order. A query of every entry in
+// file order, as is usual, takes `all` over, so that the graph and the query
+// hold one list; `takenOver` says so.
+template <typename T>
+std::vector<T> selectForQuery(std::vector<T>& all, const std::vector<std::size_t>& indices, bool& takenOver)
+{
+    bool inFileOrder = indices.size() == all.size();
+    for (std::size_t i = 0; inFileOrder && i < indices.size(); ++i) {
+        inFileOrder = indices[i] == i;
+    }
+    std::vector<T> selected;
+    if (inFileOrder) {
+        selected = std::move(all);
+        all = {};
+        takenOver = true;
+        return selected;
+    }
+    selected.reserve(indices.size());
+    for (const std::size_t i : indices) {
+        selected.push_back(all[i]);
+    }
+    return selected;
+}
+
 } // namespace
 
 ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName)
@@ -134,19 +158,6 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     description.relationships = {};
 
     QueryDescription& q = description.query;
-    // A query of every artifact or relationship in file order, as is usual,
-    // holds the one list the graph answers too.
-    const auto inFileOrder = [](const std::vector<std::size_t>& indices, std::size_t count) {
-        if (indices.size() != count) {
-            return false;
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (indices[i] != i) {
-                return false;
-            }
-        }
-        return true;
-    };
     std::vector<alm::Item> roots;
     roots.reserve(q.roots.size());
     for (const NodeRef& ref : q.roots) {
@@ -159,28 +170,9 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     }
     q.roots = {};
     q.leaves = {};
-    std::vector<alm::Artifact> queryArtifacts;
-    if (inFileOrder(q.artifacts, artifacts_.size())) {
-        queryArtifacts = std::move(artifacts_);
-        artifacts_ = {};
-        artifactsInQuery_ = true;
-    } else {
-        queryArtifacts.reserve(q.artifacts.size());
-        for (const std::size_t a : q.artifacts) {
-            queryArtifacts.push_back(artifacts_[a]);
-        }
-    }
-    std::vector<alm::Relationship> queryRelationships;
-    if (inFileOrder(q.relationships, relationships_.size())) {
-        queryRelationships = std::move(relationships_);
-        relationships_ = {};
-        relationshipsInQuery_ = true;
-    } else {
-        queryRelationships.reserve(q.relationships.size());
-        for (const std::size_t r : q.relationships) {
-            queryRelationships.push_back(relationships_[r]);
-        }
-    }
+    std::vector<alm::Artifact> queryArtifacts = selectForQuery(artifacts_, q.artifacts, artifactsInQuery_);
+    std::vector<alm::Relationship> queryRelationships
+        = selectForQuery(relationships_, q.relationships, relationshipsInQuery_);
     q.relationships = {};
     query_ = alm::gdb::QueryResult(std::move(queryArtifacts), std::move(roots), std::move(leaves),
                                    std::move(queryRelationships));
