@@ -2,8 +2,8 @@
 // a ModelError or gives a description that loads into the artifact database.
 // Anything else that escapes, or a sanitizer report, is a fault.
 
-#include "tools/qd-dashboard/ModelDescription.hpp"
-#include "tools/qd-dashboard/ModelGraph.hpp"
+#include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelGraph.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,8 @@
 // algorithm bundle and the host interpreter together. The expected results of
 // the bundled example (examples/plant.json) are worked out by hand below.
 
+#include "tests/tools/DashboardProcess.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
@@ -18,85 +20,12 @@
 #include <string>
 #include <vector>
 
+using qdtest::dashboard;
+using qdtest::Outcome;
+using qdtest::readFile;
+using qdtest::Scratch;
+
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A scratch directory for one test, removed with it.
-class Scratch {
-public:
-    Scratch()
-    {
-        char pattern[] = "/tmp/qd-dashboard-test-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        if (dir == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        dir_ = dir;
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    std::string write(const std::string& name, const std::string& text) const
-    {
-        std::string path = file(name);
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    std::string file(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
-// Runs the program with `args`, its output and errors caught in files.
-Outcome dashboard(const std::vector<std::string>& args)
-{
-    const Scratch scratch;
-    const std::string outPath = scratch.file("out");
-    const std::string errPath = scratch.file("err");
-    std::vector<char*> argv;
-    std::vector<std::string> all {QD_DASHBOARD_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Outcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
-    return outcome;
-}
 
 // One result as the program prints it; a layer breadth's children come in
 // no fixed order, so rows compare them as a sorted list after the parent.

@@ -7,16 +7,17 @@
 // still ran); 2 nothing was run (a usage or model error, or the service
 // could not be obtained).
 
+#include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/report/DotPicture.hpp"
+#include "dashboard/report/HierarchyLayers.hpp"
+#include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/run/AlgorithmService.hpp"
+#include "dashboard/run/MetricRunner.hpp"
+#include "dashboard/run/ModelInterpreter.hpp"
+#include "dashboard/run/RunSink.hpp"
+
 #include "host/foundation/i18n/ustring.hpp"
-#include "host/interpreter/cmddistributor/RuntimeException.hpp"
-#include "host/interpreter/tvm/Factory.hpp"
-#include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
-#include "tools/qd-dashboard/AlgorithmService.hpp"
-#include "tools/qd-dashboard/InterpreterSession.hpp"
-#include "tools/qd-dashboard/MetricRunner.hpp"
-#include "tools/qd-dashboard/ModelDescription.hpp"
-#include "tools/qd-dashboard/ModelGraph.hpp"
-#include "tools/qd-dashboard/ReportWriter.hpp"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -33,8 +34,6 @@ constexpr int exitOk = 0;
 constexpr int exitRunFailed = 1;
 constexpr int exitNotRun = 2;
 
-const char* const scriptFunction = "metric.internal.getPVScript";
-
 // Raised for what makes the program stop before running anything.
 class Stop : public std::runtime_error {
 public:
@@ -47,61 +46,6 @@ struct RunOptions {
     std::string format = "table";
     std::string dot;
     std::string bundle;
-};
-
-cmddistributor::RuntimeException interpreterError(const std::string& function, const std::string& message,
-                                                  const std::string& key)
-{
-    return cmddistributor::RuntimeException(tlutil::cmddistributor::Failed, message, "qd-dashboard:" + key, function,
-                                            {}, {}, false, {});
-}
-
-// Installs `evaluator` for the wrapper algorithms for as long as it lives.
-class EvaluatorScope {
-public:
-    explicit EvaluatorScope(std::shared_ptr<metric::tl::TELVARFunctionEvaluator> evaluator)
-        : previous_(metric::tl::setTELVARFunctionEvaluator(std::move(evaluator)))
-    {
-    }
-    ~EvaluatorScope() { metric::tl::setTELVARFunctionEvaluator(previous_); }
-
-    EvaluatorScope(const EvaluatorScope&) = delete;
-    EvaluatorScope& operator=(const EvaluatorScope&) = delete;
-
-private:
-    std::shared_ptr<metric::tl::TELVARFunctionEvaluator> previous_;
-};
-
-// Passes a run's rows on: results to the report (unless the run is made
-// for the picture alone) and, when the picture is drawn, the hierarchy
-// metrics' results to it; errors always to the report.
-class RunSink : public qddash::ReportSink {
-public:
-    RunSink(qddash::ReportSink& report, qddash::ReportSink* picture, bool resultsToReport)
-        : report_(report), picture_(picture), resultsToReport_(resultsToReport)
-    {
-    }
-
-    void addResult(const std::string& metric, const qddash::ResultValue& value,
-                   const std::vector<qddash::NodeIndex>& artifacts) override
-    {
-        if (resultsToReport_) {
-            report_.addResult(metric, value, artifacts);
-        }
-        if (picture_ != nullptr && qddash::HierarchyLayers::isHierarchyMetric(metric)) {
-            picture_->addResult(metric, value, artifacts);
-        }
-    }
-    void addError(const std::string& metric, const std::vector<qddash::NodeIndex>& artifacts,
-                  const std::string& message) override
-    {
-        report_.addError(metric, artifacts, message);
-    }
-
-private:
-    qddash::ReportSink& report_;
-    qddash::ReportSink* picture_;
-    bool resultsToReport_;
 };
 
 // The metrics to run, in the order asked for (each once); all that the
@@ -127,19 +71,6 @@ std::vector<std::string> selectMetrics(const std::vector<std::string>& asked, co
     return selected;
 }
 
-// The TELVAR functions behind the service's wrapper algorithms.
-std::set<std::string> wrapperFunctions(metric::IAlgorithmFactory& factory, const std::vector<std::string>& ids)
-{
-    std::set<std::string> functions;
-    for (const std::string& id : ids) {
-        const std::unique_ptr<metric::Algorithm> algorithm = factory.createAlgorithm(fl::i18n::utf8_to_ustring(id));
-        if (const auto* wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get())) {
-            functions.insert(fl::i18n::ustring_to_utf8(wrapper->getTELVARFunctionName()));
-        }
-    }
-    return functions;
-}
-
 int listMetrics(const std::string& bundle)
 {
     const qddash::AlgorithmService service(bundle.empty() ? qddash::AlgorithmService::defaultBundlePath() : bundle);
@@ -159,13 +90,7 @@ int runMetrics(const RunOptions& options)
     metric::IAlgorithmFactory& factory = service.getFactory();
     const std::vector<std::string> selected = selectMetrics(options.metrics, service.getPublishedIDs());
 
-    const std::set<std::string> functions = wrapperFunctions(factory, service.getPublishedIDs());
-    for (const auto& [function, answers] : graph.getAnswers()) {
-        if (functions.count(function) == 0) {
-            throw qddash::ModelError(fmt::format(
-                "{}: interpreter[\"{}\"]: no algorithm of the service runs this function", modelPath, function));
-        }
-    }
+    const qddash::ModelInterpreter interpreter(graph, modelPath, factory, service.getPublishedIDs());
 
     std::ofstream dotFile;
     if (!options.dot.empty()) {
@@ -174,33 +99,6 @@ int runMetrics(const RunOptions& options)
             throw Stop("cannot write the picture to " + options.dot + " (" + std::strerror(errno) + ")");
         }
     }
-
-    qddash::InterpreterSession interpreter(2);
-    interpreter.registerTextFunction(scriptFunction, [&graph](const std::u16string& key) {
-        const std::u16string* script = graph.findScript(key);
-        if (script == nullptr) {
-            throw interpreterError(scriptFunction, "No script is known for \"" + fl::i18n::ustring_to_utf8(key) + "\".",
-                                   "NoScript");
-        }
-        return *script;
-    });
-    for (const std::string& function : functions) {
-        interpreter.registerTextFunction(function, [&graph, function](const std::u16string& argument) {
-            const std::string id = fl::i18n::ustring_to_utf8(argument);
-            const std::optional<std::uint64_t> answer = graph.findAnswer(function, id);
-            if (!answer) {
-                throw interpreterError(function, fmt::format("No recorded answer of '{}' for \"{}\".", function, id),
-                                       "NoAnswer");
-            }
-            return fl::i18n::utf8_to_ustring(std::to_string(*answer));
-        });
-    }
-    const EvaluatorScope evaluator(
-        std::make_shared<qddash::InterpreterEvaluator>(interpreter, [&graph](const alm::Artifact& artifact) {
-            const std::string* id = graph.findId(artifact);
-            return id != nullptr ? fl::i18n::utf8_to_ustring(*id) : std::u16string();
-        }));
-    const tvm::Factory::CurrentTVMScope current(interpreter.getVM());
 
     // Results go out as they come where the format allows; the picture
     // takes the hierarchy metrics' rows, and runs made for it alone give
@@ -212,13 +110,13 @@ int runMetrics(const RunOptions& options)
     }
     {
         qddash::MetricRunner runner(factory, graph);
-        RunSink sink(*writer, layers ? &*layers : nullptr, true);
+        qddash::RunSink sink(*writer, layers ? &*layers : nullptr, true);
         for (const std::string& id : selected) {
             runner.run(fl::i18n::utf8_to_ustring(id), sink);
         }
         if (layers) {
             // The picture needs both hierarchy metrics, asked for or not.
-            RunSink pictureOnly(*writer, &*layers, false);
+            qddash::RunSink pictureOnly(*writer, &*layers, false);
             for (const std::string id : {"qdcomp.LayerDepth", "qdcomp.LayerBreadth"}) {
                 if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
                     runner.run(fl::i18n::utf8_to_ustring(id), pictureOnly);

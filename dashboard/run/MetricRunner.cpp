@@ -1,4 +1,4 @@
-#include "tools/qd-dashboard/MetricRunner.hpp"
+#include "dashboard/run/MetricRunner.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
 #include "host/metric/AggregationMetric.hpp"
@@ -26,8 +26,6 @@ std::string describeCurrentException()
 }
 
 } // namespace
-
-ReportSink::~ReportSink() = default;
 
 MetricRunner::MetricRunner(metric::IAlgorithmFactory& factory, const ModelGraph& graph)
     : factory_(factory), graph_(graph), results_(std::make_shared<metric::data::InMemoryResultFactory>())

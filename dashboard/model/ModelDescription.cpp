@@ -1,4 +1,4 @@
-#include "tools/qd-dashboard/ModelDescription.hpp"
+#include "dashboard/model/ModelDescription.hpp"
 
 #include <nlohmann/json.hpp>
 

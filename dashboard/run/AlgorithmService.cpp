@@ -1,4 +1,4 @@
-#include "tools/qd-dashboard/AlgorithmService.hpp"
+#include "dashboard/run/AlgorithmService.hpp"
 
 #include <cppmicroservices/Any.h>
 #include <cppmicroservices/Bundle.h>

@@ -1,4 +1,4 @@
-#include "tools/qd-dashboard/InterpreterSession.hpp"
+#include "dashboard/run/InterpreterSession.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
 #include "host/interpreter/cmddistributor/CmdDistributor.hpp"

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "dashboard/model/ModelDescription.hpp"
 #include "host/alm/Artifact.hpp"
 #include "host/alm/Database.hpp"
 #include "host/alm/Item.hpp"
 #include "host/alm/Relationship.hpp"
 #include "host/alm/gdb/QueryResult.hpp"
-#include "tools/qd-dashboard/ModelDescription.hpp"
 
 #include <cstddef>
 #include <cstdint>

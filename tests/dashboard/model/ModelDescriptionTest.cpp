@@ -1,8 +1,8 @@
 // The model description reader and its loading into the artifact database:
 // what it derives, and every kind of fault it must name before anything runs.
 
-#include "tools/qd-dashboard/ModelDescription.hpp"
-#include "tools/qd-dashboard/ModelGraph.hpp"
+#include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelGraph.hpp"
 
 #include <gtest/gtest.h>
 

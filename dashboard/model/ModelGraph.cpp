@@ -1,4 +1,4 @@
-#include "tools/qd-dashboard/ModelGraph.hpp"
+#include "dashboard/model/ModelGraph.hpp"
 
 #include "host/fl/filesystem/Path.hpp"
 #include "host/foundation/i18n/ustring.hpp"

@@ -1,0 +1,49 @@
+#include "dashboard/report/HierarchyLayers.hpp"
+
+namespace qddash {
+namespace {
+
+const std::string depthID = "qdcomp.LayerDepth";
+const std::string breadthID = "qdcomp.LayerBreadth";
+
+} // namespace
+
+HierarchyLayers::HierarchyLayers(const ModelGraph& graph)
+    : depth_(graph.getNodeCount(), none), breadth_(graph.getNodeCount(), none)
+{
+}
+
+bool HierarchyLayers::isHierarchyMetric(const std::string& metric)
+{
+    return metric == depthID || metric == breadthID;
+}
+
+void HierarchyLayers::addResult(const std::string& metric, const ResultValue& value,
+                                const std::vector<NodeIndex>& artifacts)
+{
+    const auto* count = std::get_if<std::uint64_t>(&value);
+    if (count == nullptr || artifacts.empty()) {
+        return;
+    }
+    const auto deepen = [this](NodeIndex node, std::uint64_t layer) {
+        if (node < depth_.size() && (depth_[node] == none || depth_[node] < layer)) {
+            depth_[node] = layer;
+        }
+    };
+    if (metric == depthID) {
+        // [deepest, root, ..., parent of the deepest]
+        for (std::size_t i = 1; i < artifacts.size(); ++i) {
+            deepen(artifacts[i], i);
+        }
+        deepen(artifacts[0], artifacts.size());
+    } else if (metric == breadthID && artifacts[0] < breadth_.size()) {
+        breadth_[artifacts[0]] = *count;
+    }
+}
+
+void HierarchyLayers::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*artifacts*/,
+                               const std::string& /*message*/)
+{
+}
+
+} // namespace qddash

@@ -1,0 +1,62 @@
+#include "dashboard/report/JsonWriter.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace qddash {
+
+void JsonWriter::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts)
+{
+    out_ << (results_++ == 0 ? "{\n  \"results\": [\n" : ",\n") << "    {\n      \"metric\": " << string(metric)
+         << ",\n      \"value\": ";
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        out_ << *count;
+    } else {
+        const auto& list = std::get<std::vector<std::uint64_t>>(value);
+        writeList(list.size(), [&list](std::size_t i) { return std::to_string(list[i]); });
+    }
+    out_ << ",\n      \"artifacts\": ";
+    writeIds(artifacts);
+    out_ << "\n    }";
+}
+
+void JsonWriter::finish()
+{
+    out_ << (results_ == 0 ? "{\n  \"results\": []" : "\n  ]") << ",\n  \"errors\": [";
+    for (std::size_t i = 0; i < errors_.size(); ++i) {
+        const ErrorRow& row = errors_[i];
+        out_ << (i == 0 ? "\n" : ",\n") << "    {\n      \"metric\": " << string(row.metric)
+             << ",\n      \"artifacts\": ";
+        writeIds(row.artifacts);
+        out_ << ",\n      \"message\": " << string(row.message) << "\n    }";
+    }
+    out_ << (errors_.empty() ? "]" : "\n  ]") << "\n}\n";
+}
+
+std::string JsonWriter::string(const std::string& text)
+{
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+template <typename Element>
+void JsonWriter::writeList(std::size_t count, const Element& element)
+{
+    if (count == 0) {
+        out_ << "[]";
+        return;
+    }
+    out_ << "[";
+    for (std::size_t i = 0; i < count; ++i) {
+        out_ << (i == 0 ? "\n" : ",\n") << "        " << element(i);
+    }
+    out_ << "\n      ]";
+}
+
+void JsonWriter::writeIds(const std::vector<NodeIndex>& artifacts)
+{
+    writeList(artifacts.size(), [&](std::size_t i) {
+        const std::string* id = graph_.getNodeId(artifacts[i]);
+        return id != nullptr ? string(*id) : std::string("null");
+    });
+}
+
+} // namespace qddash

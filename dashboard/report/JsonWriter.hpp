@@ -1,0 +1,33 @@
+#pragma once
+
+#include "dashboard/report/ReportWriter.hpp"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// Writes each result as it comes, laid out as the JSON library's two-space
+// indented form of the whole document would be.
+class JsonWriter : public ReportWriter {
+public:
+    using ReportWriter::ReportWriter;
+
+    void addResult(const std::string& metric, const ResultValue& value,
+                   const std::vector<NodeIndex>& artifacts) override;
+    void finish() override;
+
+private:
+    // Messages come from outside; a byte that is not UTF-8 is replaced
+    // rather than failing the whole output.
+    static std::string string(const std::string& text);
+
+    template <typename Element>
+    void writeList(std::size_t count, const Element& element);
+    void writeIds(const std::vector<NodeIndex>& artifacts);
+
+    std::size_t results_ = 0;
+};
+
+} // namespace qddash

@@ -1,0 +1,53 @@
+#include "dashboard/report/ReportWriter.hpp"
+
+#include "dashboard/report/CsvWriter.hpp"
+#include "dashboard/report/JsonWriter.hpp"
+#include "dashboard/report/TableWriter.hpp"
+
+#include <stdexcept>
+
+namespace qddash {
+
+ReportWriter::ReportWriter(std::ostream& out, const ModelGraph& graph) : out_(out), graph_(graph)
+{
+}
+
+void ReportWriter::addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+                            const std::string& message)
+{
+    errors_.push_back(ErrorRow {metric, artifacts, message});
+}
+
+void ReportWriter::writeErrors(std::ostream& out) const
+{
+    for (const ErrorRow& row : errors_) {
+        out << row.metric << " [" << idsText(row.artifacts, ", ") << "]: " << row.message << "\n";
+    }
+}
+
+std::string ReportWriter::idsText(const std::vector<NodeIndex>& artifacts, const char* separator) const
+{
+    std::string text;
+    for (std::size_t i = 0; i < artifacts.size(); ++i) {
+        const std::string* id = graph_.getNodeId(artifacts[i]);
+        text += i == 0 ? "" : separator;
+        text += id != nullptr ? *id : "null";
+    }
+    return text;
+}
+
+std::unique_ptr<ReportWriter> makeReportWriter(const std::string& format, std::ostream& out, const ModelGraph& graph)
+{
+    if (format == "table") {
+        return std::make_unique<TableWriter>(out, graph);
+    }
+    if (format == "json") {
+        return std::make_unique<JsonWriter>(out, graph);
+    }
+    if (format == "csv") {
+        return std::make_unique<CsvWriter>(out, graph);
+    }
+    throw std::invalid_argument("unknown output format \"" + format + "\"");
+}
+
+} // namespace qddash

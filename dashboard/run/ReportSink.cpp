@@ -1,0 +1,7 @@
+#include "dashboard/run/ReportSink.hpp"
+
+namespace qddash {
+
+ReportSink::~ReportSink() = default;
+
+} // namespace qddash

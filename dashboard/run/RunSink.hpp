@@ -1,0 +1,28 @@
+#pragma once
+
+#include "dashboard/run/ReportSink.hpp"
+
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// Passes a run's rows on: results to the report (unless the run is made for
+// the picture alone) and, when a picture is drawn, the hierarchy metrics'
+// results to it; errors always to the report.
+class RunSink : public ReportSink {
+public:
+    RunSink(ReportSink& report, ReportSink* picture, bool resultsToReport);
+
+    void addResult(const std::string& metric, const ResultValue& value,
+                   const std::vector<NodeIndex>& artifacts) override;
+    void addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+                  const std::string& message) override;
+
+private:
+    ReportSink& report_;
+    ReportSink* picture_;
+    bool resultsToReport_;
+};
+
+} // namespace qddash

@@ -1,0 +1,40 @@
+#pragma once
+
+// Running the built qd-dashboard from a test, and the scratch files around it.
+
+#include <string>
+#include <vector>
+
+namespace qdtest {
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The whole file at `path`; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// A scratch directory for one test, removed with it.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+    // Writes `text` to the file `name` in the directory; its path.
+    std::string write(const std::string& name, const std::string& text) const;
+    std::string file(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+// Runs the program with `args`, its output and errors caught in files. The
+// status is the exit status, or 128 plus the signal that ended it.
+Outcome dashboard(const std::vector<std::string>& args);
+
+} // namespace qdtest
