@@ -19,7 +19,7 @@ bool HierarchyLayers::isHierarchyMetric(const std::string& metric)
 }
 
 void HierarchyLayers::addResult(const std::string& metric, const ResultValue& value,
-                                const std::vector<NodeIndex>& artifacts)
+                                const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& /*forArtifacts*/)
 {
     const auto* count = std::get_if<std::uint64_t>(&value);
     if (count == nullptr || artifacts.empty()) {
@@ -41,7 +41,7 @@ void HierarchyLayers::addResult(const std::string& metric, const ResultValue& va
     }
 }
 
-void HierarchyLayers::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*artifacts*/,
+void HierarchyLayers::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
                                const std::string& /*message*/)
 {
 }

@@ -4,7 +4,8 @@
 
 namespace qddash {
 
-void JsonWriter::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts)
+void JsonWriter::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                           const std::vector<NodeIndex>& forArtifacts)
 {
     out_ << (results_++ == 0 ? "{\n  \"results\": [\n" : ",\n") << "    {\n      \"metric\": " << string(metric)
          << ",\n      \"value\": ";
@@ -16,6 +17,8 @@ void JsonWriter::addResult(const std::string& metric, const ResultValue& value, 
     }
     out_ << ",\n      \"artifacts\": ";
     writeIds(artifacts);
+    out_ << ",\n      \"for\": ";
+    writeIds(forArtifacts);
     out_ << "\n    }";
 }
 
@@ -26,7 +29,9 @@ void JsonWriter::finish()
         const ErrorRow& row = errors_[i];
         out_ << (i == 0 ? "\n" : ",\n") << "    {\n      \"metric\": " << string(row.metric)
              << ",\n      \"artifacts\": ";
-        writeIds(row.artifacts);
+        writeIds(row.forArtifacts);
+        out_ << ",\n      \"for\": ";
+        writeIds(row.forArtifacts);
         out_ << ",\n      \"message\": " << string(row.message) << "\n    }";
     }
     out_ << (errors_.empty() ? "]" : "\n  ]") << "\n}\n";

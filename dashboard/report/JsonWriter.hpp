@@ -14,8 +14,8 @@ class JsonWriter : public ReportWriter {
 public:
     using ReportWriter::ReportWriter;
 
-    void addResult(const std::string& metric, const ResultValue& value,
-                   const std::vector<NodeIndex>& artifacts) override;
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override;
     void finish() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "dashboard/report/CsvWriter.hpp"
 #include "dashboard/report/JsonWriter.hpp"
+#include "dashboard/report/ReportText.hpp"
 #include "dashboard/report/TableWriter.hpp"
 
 #include <stdexcept>
@@ -12,28 +13,27 @@ ReportWriter::ReportWriter(std::ostream& out, const ModelGraph& graph) : out_(ou
 {
 }
 
-void ReportWriter::addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+void ReportWriter::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                             const std::string& message)
 {
-    errors_.push_back(ErrorRow {metric, artifacts, message});
+    errors_.push_back(ErrorRow {metric, forArtifacts, message});
 }
 
 void ReportWriter::writeErrors(std::ostream& out) const
 {
     for (const ErrorRow& row : errors_) {
-        out << row.metric << " [" << idsText(row.artifacts, ", ") << "]: " << row.message << "\n";
+        out << row.metric << " [" << idsText(row.forArtifacts) << "]: " << row.message << "\n";
     }
 }
 
-std::string ReportWriter::idsText(const std::vector<NodeIndex>& artifacts, const char* separator) const
+std::string ReportWriter::idsText(const std::vector<NodeIndex>& artifacts) const
 {
-    std::string text;
-    for (std::size_t i = 0; i < artifacts.size(); ++i) {
-        const std::string* id = graph_.getNodeId(artifacts[i]);
-        text += i == 0 ? "" : separator;
-        text += id != nullptr ? *id : "null";
+    std::vector<const std::string*> ids;
+    ids.reserve(artifacts.size());
+    for (const NodeIndex node : artifacts) {
+        ids.push_back(graph_.getNodeId(node));
     }
-    return text;
+    return idListText(ids);
 }
 
 std::unique_ptr<ReportWriter> makeReportWriter(const std::string& format, std::ostream& out, const ModelGraph& graph)

@@ -18,34 +18,36 @@ class ReportWriter : public ReportSink {
 public:
     ReportWriter(std::ostream& out, const ModelGraph& graph);
 
-    void addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
 
     // Writes what is still held; called once, after the last run.
     virtual void finish() = 0;
 
     std::size_t getErrorCount() const { return errors_.size(); }
-    // One line per error: "METRIC [ids]: message".
+    // One line per error: "METRIC [ids]: message", the ids those the run
+    // was made for, written as idListText() writes them.
     void writeErrors(std::ostream& out) const;
 
 protected:
     struct ErrorRow {
         std::string metric;
-        std::vector<NodeIndex> artifacts;
+        std::vector<NodeIndex> forArtifacts;
         std::string message;
     };
 
-    std::string idsText(const std::vector<NodeIndex>& artifacts, const char* separator) const;
+    // `artifacts` as idListText() writes them.
+    std::string idsText(const std::vector<NodeIndex>& artifacts) const;
 
     std::ostream& out_;
     const ModelGraph& graph_;
     std::vector<ErrorRow> errors_;
 };
 
-// The writer of `format`: "table" (aligned columns: metric, value,
+// The writer of `format`: "table" (aligned columns: metric, value, for,
 // artifacts), "json" ({"results": [...], "errors": [...]}, one object) or
-// "csv" (metric,value,artifacts with a header line, artifacts separated by
-// blanks). Throws std::invalid_argument for another format.
+// "csv" (metric,value,artifacts,for with a header line, the ids of a list
+// as idListText() writes them). Throws std::invalid_argument for another format.
 std::unique_ptr<ReportWriter> makeReportWriter(const std::string& format, std::ostream& out, const ModelGraph& graph);
 
 } // namespace qddash

@@ -9,14 +9,15 @@
 namespace qddash {
 
 void TableWriter::addResult(const std::string& metric, const ResultValue& value,
-                            const std::vector<NodeIndex>& artifacts)
+                            const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
 {
     const auto known = std::find(metrics_.begin(), metrics_.end(), metric);
     const auto metricIndex = static_cast<std::uint32_t>(known - metrics_.begin());
     if (known == metrics_.end()) {
         metrics_.push_back(metric);
     }
-    Row row {metricIndex, 0, static_cast<std::uint32_t>(artifacts.size()), false};
+    Row row {metricIndex, 0, static_cast<std::uint32_t>(artifacts.size()),
+             static_cast<std::uint32_t>(forArtifacts.size()), false};
     if (const auto* count = std::get_if<std::uint64_t>(&value)) {
         row.scalar = true;
         row.valueCount = 1;
@@ -27,18 +28,22 @@ void TableWriter::addResult(const std::string& metric, const ResultValue& value,
         values_.insert(values_.end(), list.begin(), list.end());
     }
     artifacts_.insert(artifacts_.end(), artifacts.begin(), artifacts.end());
+    artifacts_.insert(artifacts_.end(), forArtifacts.begin(), forArtifacts.end());
     rows_.push_back(row);
+    forWidth_ = std::max(forWidth_, idsText(forArtifacts).size());
     metricWidth_ = std::max(metricWidth_, metric.size());
     valueWidth_ = std::max(valueWidth_, valueText(value).size());
 }
 
 void TableWriter::finish()
 {
-    out_ << fmt::format("{:<{}}  {:>{}}  {}\n", "metric", metricWidth_, "value", valueWidth_, "artifacts");
+    out_ << fmt::format("{:<{}}  {:>{}}  {:<{}}  {}\n", "metric", metricWidth_, "value", valueWidth_, "for", forWidth_,
+                        "artifacts");
     std::size_t value = 0;
     std::size_t artifact = 0;
     ResultValue rowValue;
     std::vector<NodeIndex> rowArtifacts;
+    std::vector<NodeIndex> rowFor;
     for (const Row& row : rows_) {
         if (row.scalar) {
             rowValue = values_[value];
@@ -47,12 +52,18 @@ void TableWriter::finish()
                 = std::vector<std::uint64_t>(values_.begin() + static_cast<std::ptrdiff_t>(value),
                                              values_.begin() + static_cast<std::ptrdiff_t>(value + row.valueCount));
         }
-        rowArtifacts.assign(artifacts_.begin() + static_cast<std::ptrdiff_t>(artifact),
-                            artifacts_.begin() + static_cast<std::ptrdiff_t>(artifact + row.artifactCount));
-        value += row.valueCount;
+        const auto at = [this](std::size_t i) { return artifacts_.begin() + static_cast<std::ptrdiff_t>(i); };
+        rowArtifacts.assign(at(artifact), at(artifact + row.artifactCount));
         artifact += row.artifactCount;
-        out_ << fmt::format("{:<{}}  {:>{}}  {}\n", metrics_[row.metric], metricWidth_, valueText(rowValue),
-                            valueWidth_, idsText(rowArtifacts, " "));
+        rowFor.assign(at(artifact), at(artifact + row.forCount));
+        artifact += row.forCount;
+        value += row.valueCount;
+        // No blanks after the last column.
+        std::string line
+            = fmt::format("{:<{}}  {:>{}}  {:<{}}  {}", metrics_[row.metric], metricWidth_, valueText(rowValue),
+                          valueWidth_, idsText(rowFor), forWidth_, idsText(rowArtifacts));
+        line.erase(line.find_last_not_of(' ') + 1);
+        out_ << line << "\n";
     }
 }
 

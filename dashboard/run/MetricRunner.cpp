@@ -42,17 +42,18 @@ std::vector<NodeIndex> MetricRunner::indicesOf(const std::vector<alm::Artifact>&
     return indices;
 }
 
-void MetricRunner::add(const std::string& metric, const metric::data::Result& result, ReportSink& sink) const
+void MetricRunner::add(const std::string& metric, const metric::data::Result& result,
+                       const std::vector<NodeIndex>& forArtifacts, ReportSink& sink) const
 {
     const std::vector<NodeIndex> artifacts = indicesOf(result->getArtifacts());
     const metric::data::MetricDynamicValue value = result->getValue();
     const metric::data::ValueType type = value->getType();
     if (type == metric::data::ValueType::Uint64) {
-        sink.addResult(metric, metric::data::getValue<std::uint64_t>(value), artifacts);
+        sink.addResult(metric, metric::data::getValue<std::uint64_t>(value), artifacts, forArtifacts);
     } else if (type == metric::data::ValueType::Uint64Vector) {
-        sink.addResult(metric, metric::data::getValue<std::vector<std::uint64_t>>(value), artifacts);
+        sink.addResult(metric, metric::data::getValue<std::vector<std::uint64_t>>(value), artifacts, forArtifacts);
     } else {
-        sink.addError(metric, artifacts,
+        sink.addError(metric, forArtifacts,
                       "the result has value type " + std::to_string(static_cast<unsigned>(type))
                           + ", which this program does not print");
     }
@@ -79,23 +80,23 @@ MetricRunner::Outcome MetricRunner::decisionsFor(std::size_t artifact)
 void MetricRunner::run(const std::u16string& metricID, ReportSink& sink)
 {
     const std::string metric = fl::i18n::ustring_to_utf8(metricID);
-    // One run: the results `body` gives go to the sink, or what it raised
-    // becomes an error row on `artifacts`.
-    const auto attempt
-        = [&](const std::vector<NodeIndex>& artifacts, const std::function<std::vector<metric::data::Result>()>& body) {
-              std::vector<metric::data::Result> results;
-              try {
-                  results = body();
-              } catch (...) {
-                  sink.addError(metric, artifacts, describeCurrentException());
-                  return;
-              }
-              for (metric::data::Result& r : results) {
-                  add(metric, r, sink);
-                  // Each result is let go as soon as it is written.
-                  r = metric::data::Result();
-              }
-          };
+    // One run, made for `forArtifacts`: the results `body` gives go to the
+    // sink, or what it raised becomes an error row.
+    const auto attempt = [&](const std::vector<NodeIndex>& forArtifacts,
+                             const std::function<std::vector<metric::data::Result>()>& body) {
+        std::vector<metric::data::Result> results;
+        try {
+            results = body();
+        } catch (...) {
+            sink.addError(metric, forArtifacts, describeCurrentException());
+            return;
+        }
+        for (metric::data::Result& r : results) {
+            add(metric, r, forArtifacts, sink);
+            // Each result is let go as soon as it is written.
+            r = metric::data::Result();
+        }
+    };
 
     std::unique_ptr<metric::Algorithm> algorithm;
     attempt({}, [&] {

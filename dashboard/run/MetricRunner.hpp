@@ -19,7 +19,9 @@ namespace qddash {
 // once for each artifact with code, a wrapper once for each query artifact
 // with a recorded answer, cyclomatic complexity over each decision count).
 // A run that raises becomes an error row and the others still run; a run's
-// results reach the sink only once the run has succeeded.
+// results reach the sink only once the run has succeeded. Every row names
+// the artifacts its run was made for: the artifact of a per-artifact run,
+// the query's roots for a graph metric's one run on the whole query.
 class MetricRunner {
 public:
     // The identifier whose results cyclomatic complexity aggregates.
@@ -41,7 +43,8 @@ private:
     // The decision count of one artifact, made afresh for each aggregation
     // so that no run keeps the counts of all artifacts.
     Outcome decisionsFor(std::size_t artifact);
-    void add(const std::string& metric, const metric::data::Result& result, ReportSink& sink) const;
+    void add(const std::string& metric, const metric::data::Result& result, const std::vector<NodeIndex>& forArtifacts,
+             ReportSink& sink) const;
 
     metric::IAlgorithmFactory& factory_;
     const ModelGraph& graph_;

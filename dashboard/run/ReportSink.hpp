@@ -14,6 +14,12 @@ using ResultValue = std::variant<std::uint64_t, std::vector<std::uint64_t>>;
 // Takes the rows of the metric runs as they are produced. Artifacts are
 // node indices of the model graph; the empty artifact (or one of another
 // database) is ModelGraph::noNode.
+//
+// Every row names the artifacts its run was made for (`forArtifacts`), so
+// that a row can be traced back even where the result itself carries no
+// artifacts: the one artifact of a per-artifact run (code metrics, wrappers,
+// cyclomatic complexity), the query's roots for a run on the whole query,
+// none where no run could be set up (the algorithm could not be created).
 class ReportSink {
 public:
     ReportSink() = default;
@@ -22,9 +28,11 @@ public:
     ReportSink(const ReportSink&) = delete;
     ReportSink& operator=(const ReportSink&) = delete;
 
-    virtual void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts)
+    // `artifacts` are those the result carries.
+    virtual void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                           const std::vector<NodeIndex>& forArtifacts)
         = 0;
-    virtual void addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+    virtual void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                           const std::string& message)
         = 0;
 };

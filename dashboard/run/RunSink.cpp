@@ -9,19 +9,21 @@ RunSink::RunSink(ReportSink& report, ReportSink* picture, bool resultsToReport)
 {
 }
 
-void RunSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts)
+void RunSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                        const std::vector<NodeIndex>& forArtifacts)
 {
     if (resultsToReport_) {
-        report_.addResult(metric, value, artifacts);
+        report_.addResult(metric, value, artifacts, forArtifacts);
     }
     if (picture_ != nullptr && HierarchyLayers::isHierarchyMetric(metric)) {
-        picture_->addResult(metric, value, artifacts);
+        picture_->addResult(metric, value, artifacts, forArtifacts);
     }
 }
 
-void RunSink::addError(const std::string& metric, const std::vector<NodeIndex>& artifacts, const std::string& message)
+void RunSink::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+                       const std::string& message)
 {
-    report_.addError(metric, artifacts, message);
+    report_.addError(metric, forArtifacts, message);
 }
 
 } // namespace qddash

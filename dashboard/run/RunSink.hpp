@@ -14,9 +14,9 @@ class RunSink : public ReportSink {
 public:
     RunSink(ReportSink& report, ReportSink* picture, bool resultsToReport);
 
-    void addResult(const std::string& metric, const ResultValue& value,
-                   const std::vector<NodeIndex>& artifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override;
+    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
 
 private:

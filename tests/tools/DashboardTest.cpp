@@ -3,6 +3,7 @@
 // the bundled example (examples/plant.json) are worked out by hand below.
 
 #include "tests/tools/DashboardProcess.hpp"
+#include "tests/tools/OutputText.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -16,25 +17,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+using qdtest::csvFields;
 using qdtest::dashboard;
+using qdtest::decodeIdList;
+using qdtest::lines;
 using qdtest::Outcome;
 using qdtest::readFile;
 using qdtest::Scratch;
 
 namespace {
 
-// One result as the program prints it; a layer breadth's children come in
-// no fixed order, so rows compare them as a sorted list after the parent.
+// One result as the program prints it: the artifacts the result carries and
+// those its run was made for. A layer breadth's children come in no fixed
+// order, so rows compare them as a sorted list after the parent.
 struct Row {
     std::string metric;
     std::uint64_t value;
     std::vector<std::string> artifacts;
+    std::vector<std::string> forIds;
 
-    bool operator==(const Row& o) const { return metric == o.metric && value == o.value && artifacts == o.artifacts; }
+    bool operator==(const Row& o) const
+    {
+        return metric == o.metric && value == o.value && artifacts == o.artifacts && forIds == o.forIds;
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& r)
@@ -43,7 +53,21 @@ std::ostream& operator<<(std::ostream& out, const Row& r)
     for (const std::string& a : r.artifacts) {
         out << " " << a;
     }
+    out << " ] for [";
+    for (const std::string& a : r.forIds) {
+        out << " " << a;
+    }
     return out << " ]";
+}
+
+// Ids as the rows above hold them: "null" for the empty artifact.
+std::vector<std::string> idTexts(const std::string& text)
+{
+    std::vector<std::string> ids;
+    for (const std::optional<std::string>& id : decodeIdList(text)) {
+        ids.push_back(id.value_or("null"));
+    }
+    return ids;
 }
 
 Row normalised(Row row)
@@ -66,7 +90,7 @@ Row normalised(Row row)
 // reference valveRefA under pid and through valveRefB under pump.
 const std::vector<Row> exampleResults = {
     // Recorded answer of "metric.internal.algorithms.QuadrelBlockCount".
-    {"QuadrelBlockCount", 51, {"plant"}},
+    {"QuadrelBlockCount", 51, {"plant"}, {"plant"}},
     // Decisions, for each artifact with code or a script in file order:
     // scale: if, && (else does not count) = 2; ctrlChart (script through
     // "metric.internal.getPVScript" as "plant:Plant/Controller/Mode"): if,
@@ -74,38 +98,39 @@ const std::vector<Row> exampleResults = {
     // string and the block comment do not count); valveChart (as
     // "valve_lib:Valve/Actuator/Logic"): if = 1; limit: case, case = 2
     // (switch and otherwise do not count).
-    {"qdcomp.TELVARDecisions", 2, {"scale"}},
-    {"qdcomp.TELVARDecisions", 3, {"ctrlChart"}},
-    {"qdcomp.TELVARDecisions", 4, {"speed"}},
-    {"qdcomp.TELVARDecisions", 1, {"valveChart"}},
-    {"qdcomp.TELVARDecisions", 2, {"limit"}},
+    {"qdcomp.TELVARDecisions", 2, {"scale"}, {"scale"}},
+    {"qdcomp.TELVARDecisions", 3, {"ctrlChart"}, {"ctrlChart"}},
+    {"qdcomp.TELVARDecisions", 4, {"speed"}, {"speed"}},
+    {"qdcomp.TELVARDecisions", 1, {"valveChart"}, {"valveChart"}},
+    {"qdcomp.TELVARDecisions", 2, {"limit"}, {"limit"}},
     // No recorded answers for "metric.internal.algorithms.PivoraDecisionCount":
     // no runs.
     // Effective lines: scale 8 lines, one only a comment = 7; ctrlChart 5;
     // speed 12 lines, two inside the block comment = 10; valveChart 4, one a
     // comment = 3; limit 10.
-    {"qdcomp.TELVAReLOC", 7, {"scale"}},
-    {"qdcomp.TELVAReLOC", 5, {"ctrlChart"}},
-    {"qdcomp.TELVAReLOC", 10, {"speed"}},
-    {"qdcomp.TELVAReLOC", 3, {"valveChart"}},
-    {"qdcomp.TELVAReLOC", 10, {"limit"}},
+    {"qdcomp.TELVAReLOC", 7, {"scale"}, {"scale"}},
+    {"qdcomp.TELVAReLOC", 5, {"ctrlChart"}, {"ctrlChart"}},
+    {"qdcomp.TELVAReLOC", 10, {"speed"}, {"speed"}},
+    {"qdcomp.TELVAReLOC", 3, {"valveChart"}, {"valveChart"}},
+    {"qdcomp.TELVAReLOC", 10, {"limit"}, {"limit"}},
     // Breadth, for each query artifact that is not a reference, in query
     // order: the distinct destinations of its connected kind-1/2 query
     // relationships. ctrl's children include the item "note" (null).
     // valveRefA and valveRefB are references and get no result. sensor's
     // relationship to pump is kind 5 and not connected: 0.
-    {"qdcomp.LayerBreadth", 3, {"plant", "ctrl", "pump", "sensor"}},
-    {"qdcomp.LayerBreadth", 3, {"ctrl", "ctrlChart", "null", "pid"}},
-    {"qdcomp.LayerBreadth", 2, {"pid", "scale", "valveRefA"}},
-    {"qdcomp.LayerBreadth", 0, {"scale"}},
-    {"qdcomp.LayerBreadth", 0, {"ctrlChart"}},
-    {"qdcomp.LayerBreadth", 2, {"pump", "speed", "valveRefB"}},
-    {"qdcomp.LayerBreadth", 0, {"speed"}},
-    {"qdcomp.LayerBreadth", 0, {"sensor"}},
-    {"qdcomp.LayerBreadth", 2, {"valve", "actuator", "limit"}},
-    {"qdcomp.LayerBreadth", 1, {"actuator", "valveChart"}},
-    {"qdcomp.LayerBreadth", 0, {"valveChart"}},
-    {"qdcomp.LayerBreadth", 0, {"limit"}},
+    {"qdcomp.LayerBreadth", 3, {"plant", "ctrl", "pump", "sensor"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 3, {"ctrl", "ctrlChart", "null", "pid"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 2, {"pid", "scale", "valveRefA"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 0, {"scale"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 0, {"ctrlChart"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 2, {"pump", "speed", "valveRefB"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 0, {"speed"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 0, {"sensor"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 2, {"valve", "actuator", "limit"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 1, {"actuator", "valveChart"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 0, {"valveChart"}, {"plant"}},
+    {"qdcomp.LayerBreadth", 0, {"limit"}, {"plant"}},
+    // The graph metrics run once on the query, made for its root plant.
     // Depth: the longest path from each leaf up to plant, references walked
     // through and not counted. valveChart and limit reach valve along both
     // routes; the route through pid is one layer longer (plant, ctrl, pid,
@@ -116,35 +141,36 @@ const std::vector<Row> exampleResults = {
     // 'V'), PID/Valve/Valve/limit/ ('l' after 'A'), PID/Valve/Valve/Actuator/
     // ..., Mode/ ('M' before 'P'). No key lies inside the one before it, so
     // all six are reported, deepest artifact first, then root downwards.
-    {"qdcomp.LayerDepth", 2, {"sensor", "plant"}},
-    {"qdcomp.LayerDepth", 3, {"speed", "plant", "pump"}},
-    {"qdcomp.LayerDepth", 4, {"scale", "plant", "ctrl", "pid"}},
-    {"qdcomp.LayerDepth", 5, {"limit", "plant", "ctrl", "pid", "valve"}},
-    {"qdcomp.LayerDepth", 6, {"valveChart", "plant", "ctrl", "pid", "valve", "actuator"}},
-    {"qdcomp.LayerDepth", 3, {"ctrlChart", "plant", "ctrl"}},
+    {"qdcomp.LayerDepth", 2, {"sensor", "plant"}, {"plant"}},
+    {"qdcomp.LayerDepth", 3, {"speed", "plant", "pump"}, {"plant"}},
+    {"qdcomp.LayerDepth", 4, {"scale", "plant", "ctrl", "pid"}, {"plant"}},
+    {"qdcomp.LayerDepth", 5, {"limit", "plant", "ctrl", "pid", "valve"}, {"plant"}},
+    {"qdcomp.LayerDepth", 6, {"valveChart", "plant", "ctrl", "pid", "valve", "actuator"}, {"plant"}},
+    {"qdcomp.LayerDepth", 3, {"ctrlChart", "plant", "ctrl"}, {"plant"}},
     // One more than each decision count above, in the same order; the
-    // aggregated result carries no artifacts.
-    {"qdcomp.CyclomaticComplexity", 3, {}},
-    {"qdcomp.CyclomaticComplexity", 4, {}},
-    {"qdcomp.CyclomaticComplexity", 5, {}},
-    {"qdcomp.CyclomaticComplexity", 2, {}},
-    {"qdcomp.CyclomaticComplexity", 3, {}},
+    // aggregated result carries no artifacts, the run was made for the
+    // artifact whose decisions it counts.
+    {"qdcomp.CyclomaticComplexity", 3, {}, {"scale"}},
+    {"qdcomp.CyclomaticComplexity", 4, {}, {"ctrlChart"}},
+    {"qdcomp.CyclomaticComplexity", 5, {}, {"speed"}},
+    {"qdcomp.CyclomaticComplexity", 2, {}, {"valveChart"}},
+    {"qdcomp.CyclomaticComplexity", 3, {}, {"limit"}},
     // Recorded answers, for each query artifact that has one.
-    {"qdcomp.PivoraTransitions", 3, {"ctrlChart"}},
-    {"qdcomp.PivoraTransitions", 2, {"valveChart"}},
-    {"qdcomp.PivoraStates", 2, {"ctrlChart"}},
-    {"qdcomp.PivoraStates", 2, {"valveChart"}},
+    {"qdcomp.PivoraTransitions", 3, {"ctrlChart"}, {"ctrlChart"}},
+    {"qdcomp.PivoraTransitions", 2, {"valveChart"}, {"valveChart"}},
+    {"qdcomp.PivoraStates", 2, {"ctrlChart"}, {"ctrlChart"}},
+    {"qdcomp.PivoraStates", 2, {"valveChart"}, {"valveChart"}},
     // QuadrelDecisions, QuadrelSignalLines: no recorded answers.
-    {"qdcomp.InterfacePorts", 5, {"ctrl"}},
-    {"qdcomp.InterfacePorts", 3, {"pump"}},
-    {"qdcomp.InterfacePorts", 2, {"sensor"}},
+    {"qdcomp.InterfacePorts", 5, {"ctrl"}, {"ctrl"}},
+    {"qdcomp.InterfacePorts", 3, {"pump"}, {"pump"}},
+    {"qdcomp.InterfacePorts", 2, {"sensor"}, {"sensor"}},
     // QuadrelGotos: no recorded answers. The graph wrapper runs once on the
     // query and answers for its root.
-    {"qdcomp.ComponentInterfaceSignals", 12, {"plant"}},
-    {"qdcomp.QuadrelBlocks", 42, {"plant"}},
-    {"qdcomp.QuadrelBlocks", 17, {"ctrl"}},
-    {"qdcomp.QuadrelBlocks", 9, {"pump"}},
-    {"qdcomp.QuadrelBlocks", 6, {"valve"}},
+    {"qdcomp.ComponentInterfaceSignals", 12, {"plant"}, {"plant"}},
+    {"qdcomp.QuadrelBlocks", 42, {"plant"}, {"plant"}},
+    {"qdcomp.QuadrelBlocks", 17, {"ctrl"}, {"ctrl"}},
+    {"qdcomp.QuadrelBlocks", 9, {"pump"}, {"pump"}},
+    {"qdcomp.QuadrelBlocks", 6, {"valve"}, {"valve"}},
 };
 
 std::vector<Row> normalised(const std::vector<Row>& rows)
@@ -173,23 +199,16 @@ std::vector<Row> rowsFromJson(const nlohmann::json& results)
 {
     std::vector<Row> rows;
     for (const nlohmann::json& r : results) {
-        Row row {r.at("metric").get<std::string>(), r.at("value").get<std::uint64_t>(), {}};
+        Row row {r.at("metric").get<std::string>(), r.at("value").get<std::uint64_t>(), {}, {}};
         for (const nlohmann::json& a : r.at("artifacts")) {
             row.artifacts.push_back(a.is_null() ? "null" : a.get<std::string>());
+        }
+        for (const nlohmann::json& a : r.at("for")) {
+            row.forIds.push_back(a.get<std::string>());
         }
         rows.push_back(normalised(row));
     }
     return rows;
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        out.push_back(line);
-    }
-    return out;
 }
 
 std::vector<std::string> words(const std::string& text, char separator)
@@ -226,6 +245,7 @@ TEST(Dashboard, RunsTheExampleAsAnAlignedTable)
     const std::vector<std::string> table = lines(o.out);
     ASSERT_FALSE(table.empty());
     const std::size_t valueEnd = table[0].find("value") + 5;
+    const std::size_t forAt = table[0].find("for");
     const std::size_t artifactsAt = table[0].find("artifacts");
     EXPECT_EQ(table[0].rfind("metric", 0), 0U);
     std::vector<Row> rows;
@@ -238,9 +258,12 @@ TEST(Dashboard, RunsTheExampleAsAnAlignedTable)
         EXPECT_EQ(line.substr(valueEnd, 2), "  ") << line;
         const std::vector<std::string> head = words(line.substr(0, valueEnd), ' ');
         ASSERT_EQ(head.size(), 2U) << line;
-        rows.push_back(normalised(
-            Row {head[0], std::stoull(head[1]),
-                 line.size() > artifactsAt ? words(line.substr(artifactsAt), ' ') : std::vector<std::string> {}}));
+        ASSERT_EQ(line.substr(forAt - 2, 2), "  ") << line;
+        const std::string forText = line.substr(forAt, artifactsAt - 2 - forAt);
+        rows.push_back(
+            normalised(Row {head[0], std::stoull(head[1]),
+                            line.size() > artifactsAt ? idTexts(line.substr(artifactsAt)) : std::vector<std::string> {},
+                            idTexts(forText.substr(0, forText.find_last_not_of(' ') + 1))}));
     }
     EXPECT_EQ(rows, normalised(exampleResults));
 }
@@ -266,13 +289,12 @@ TEST(Dashboard, RunsTheExampleAsCsv)
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<std::string> csv = lines(o.out);
     ASSERT_FALSE(csv.empty());
-    EXPECT_EQ(csv[0], "metric,value,artifacts");
+    EXPECT_EQ(csv[0], "metric,value,artifacts,for");
     std::vector<Row> rows;
     for (std::size_t i = 1; i < csv.size(); ++i) {
-        const std::vector<std::string> fields = words(csv[i] + ",", ',');
-        ASSERT_GE(fields.size(), 2U) << csv[i];
-        rows.push_back(normalised(Row {fields[0], std::stoull(fields[1]),
-                                       fields.size() > 2 ? words(fields[2], ' ') : std::vector<std::string> {}}));
+        const std::vector<std::string> fields = csvFields(csv[i]);
+        ASSERT_EQ(fields.size(), 4U) << csv[i];
+        rows.push_back(normalised(Row {fields[0], std::stoull(fields[1]), idTexts(fields[2]), idTexts(fields[3])}));
     }
     EXPECT_EQ(rows, normalised(exampleResults));
 }
@@ -371,18 +393,19 @@ TEST(Dashboard, ReportsRunsThatRaiseAndRunsTheRest)
     EXPECT_EQ(o.status, 1) << o.err;
     const nlohmann::json document = nlohmann::json::parse(o.out);
     EXPECT_EQ(rowsFromJson(document.at("results")),
-              (std::vector<Row> {{"qdcomp.TELVARDecisions", 2, {"c"}},
-                                 {"qdcomp.CyclomaticComplexity", 3, {}},
-                                 {"qdcomp.PivoraStates", 4, {"c"}}}));
+              (std::vector<Row> {{"qdcomp.TELVARDecisions", 2, {"c"}, {"c"}},
+                                 {"qdcomp.CyclomaticComplexity", 3, {}, {"c"}},
+                                 {"qdcomp.PivoraStates", 4, {"c"}, {"c"}}}));
     const nlohmann::json& errors = document.at("errors");
     ASSERT_EQ(errors.size(), 3U) << errors.dump(2);
     EXPECT_EQ(errors[0].at("metric"), "qdcomp.TELVARDecisions");
     EXPECT_EQ(errors[0].at("artifacts"), nlohmann::json::array({"f"}));
+    EXPECT_EQ(errors[0].at("for"), nlohmann::json::array({"f"}));
     EXPECT_EQ(errors[1].at("metric"), "qdcomp.CyclomaticComplexity");
-    EXPECT_EQ(errors[1].at("artifacts"), nlohmann::json::array({"f"}));
+    EXPECT_EQ(errors[1].at("for"), nlohmann::json::array({"f"}));
     EXPECT_EQ(errors[1].at("message").get<std::string>().rfind("its decision count failed: ", 0), 0U);
     EXPECT_EQ(errors[2].at("metric"), "qdcomp.ComponentInterfaceSignals");
-    EXPECT_EQ(errors[2].at("artifacts"), nlohmann::json::array({"m"}));
+    EXPECT_EQ(errors[2].at("for"), nlohmann::json::array({"m"}));
     EXPECT_NE(
         errors[2].at("message").get<std::string>().find("metric.internal.algorithms.ComponentInterfaceSignalSize"),
         std::string::npos);
