@@ -1,0 +1,69 @@
+#pragma once
+
+#include "dashboard/store/StoredRun.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// A database of metric runs. Each engine keeps the same schema, versioned
+// in the database and created on first use; a store of a newer schema is
+// refused and one of an older schema is brought up to date when opened.
+//
+// A run is written as one unit: beginRun(), its rows, then commitRun(),
+// which makes the whole run visible at once and gives its number. A run
+// not committed (abandoned, the store destroyed, the process ended) leaves
+// the store as it was. Runs written at the same time by several processes
+// into one store all arrive, each with its own rows.
+class RunStore {
+public:
+    // The schema this program writes, the same for every engine. Raising
+    // it means adding a step to each engine's list of migrations.
+    static constexpr int schemaVersion = 1;
+
+    RunStore() = default;
+    virtual ~RunStore();
+
+    RunStore(const RunStore&) = delete;
+    RunStore& operator=(const RunStore&) = delete;
+
+    // Starts a run; throws std::logic_error while another one is open.
+    virtual void beginRun(const RunInfo& info) = 0;
+    // The rows of the open run, in the order given.
+    virtual void addResult(const StoredResult& result) = 0;
+    virtual void addError(const StoredError& error) = 0;
+    virtual void addViolation(const StoredViolation& violation) = 0;
+    // Writes the open run; its number.
+    virtual std::int64_t commitRun() = 0;
+    // Drops the open run, if any.
+    virtual void abandonRun() = 0;
+
+    // Every run, oldest first.
+    virtual std::vector<RunRecord> getRuns() = 0;
+    // The rows of run `run`, in the order they were added (none for a run
+    // that does not exist).
+    virtual std::vector<StoredResult> getResults(std::int64_t run) = 0;
+    virtual std::vector<StoredError> getErrors(std::int64_t run) = 0;
+    virtual std::vector<StoredViolation> getViolations(std::int64_t run) = 0;
+
+    // The store as messages name it (a URI's password masked).
+    virtual std::string getName() const = 0;
+
+protected:
+    // Throws the StoreError that refuses store `name` of schema `found`.
+    [[noreturn]] static void refuseNewerSchema(const std::string& name, long long found);
+};
+
+// How a store is opened: a run creates a store where there is none; the
+// reading commands expect one.
+enum class StoreAccess { createIfMissing, mustExist };
+
+// The store named by `target`: a postgresql:// (or postgres://) URI opens
+// PostgresStore, anything else is the path of an SQLite file (SqliteStore).
+// Throws StoreError when it cannot be opened or its schema is newer.
+std::unique_ptr<RunStore> openRunStore(const std::string& target, StoreAccess access);
+
+} // namespace qddash

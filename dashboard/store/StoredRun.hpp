@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dashboard/run/ReportSink.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// Artifact ids as a store keeps them: the empty artifact (or one of another
+// database) has no id.
+using IdList = std::vector<std::optional<std::string>>;
+
+// What identifies a run: when it started (ISO-8601, UTC), the label it was
+// given, the model's path and the SHA-256 of the model's bytes (hex).
+struct RunInfo {
+    std::string time;
+    std::string label;
+    std::string model;
+    std::string digest;
+};
+
+struct RunRecord {
+    std::int64_t id = 0;
+    RunInfo info;
+};
+
+struct StoredResult {
+    std::string metric;
+    IdList artifacts;
+    IdList forIds;
+    ResultValue value;
+};
+
+struct StoredError {
+    std::string metric;
+    IdList forIds;
+    std::string message;
+};
+
+struct StoredViolation {
+    std::string metric;
+    IdList artifacts;
+    IdList forIds;
+    ResultValue value;
+    std::uint64_t limit = 0;
+};
+
+} // namespace qddash

@@ -1,0 +1,114 @@
+#include "dashboard/store/StoredText.hpp"
+
+#include "dashboard/store/StoreError.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace qddash {
+
+namespace {
+
+std::string dumped(const nlohmann::json& json)
+{
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+[[noreturn]] void badColumn(const char* column, const std::string& text)
+{
+    throw StoreError(std::string("a stored ") + column + " is not readable: \"" + text.substr(0, 80) + "\"");
+}
+
+nlohmann::json parsed(const std::string& text, const char* column)
+{
+    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded()) {
+        badColumn(column, text);
+    }
+    return json;
+}
+
+} // namespace
+
+std::string idsColumn(const IdList& ids)
+{
+    nlohmann::json json = nlohmann::json::array();
+    for (const std::optional<std::string>& id : ids) {
+        json.push_back(id ? nlohmann::json(*id) : nlohmann::json(nullptr));
+    }
+    return dumped(json);
+}
+
+IdList idsFromColumn(const std::string& text, const char* column)
+{
+    const nlohmann::json json = parsed(text, column);
+    if (!json.is_array()) {
+        badColumn(column, text);
+    }
+    IdList ids;
+    ids.reserve(json.size());
+    for (const nlohmann::json& id : json) {
+        if (id.is_null()) {
+            ids.emplace_back();
+        } else if (id.is_string()) {
+            ids.emplace_back(id.get<std::string>());
+        } else {
+            badColumn(column, text);
+        }
+    }
+    return ids;
+}
+
+std::string valueColumn(const ResultValue& value)
+{
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        return std::to_string(*count);
+    }
+    return dumped(nlohmann::json(std::get<std::vector<std::uint64_t>>(value)));
+}
+
+ResultValue valueFromColumn(const std::string& text, const char* column)
+{
+    const nlohmann::json json = parsed(text, column);
+    if (json.is_number_unsigned()) {
+        return json.get<std::uint64_t>();
+    }
+    if (!json.is_array()) {
+        badColumn(column, text);
+    }
+    std::vector<std::uint64_t> counts;
+    counts.reserve(json.size());
+    for (const nlohmann::json& count : json) {
+        if (!count.is_number_unsigned()) {
+            badColumn(column, text);
+        }
+        counts.push_back(count.get<std::uint64_t>());
+    }
+    return counts;
+}
+
+std::string limitColumn(std::uint64_t limit)
+{
+    return std::to_string(limit);
+}
+
+std::uint64_t limitFromColumn(const std::string& text, const char* column)
+{
+    const nlohmann::json json = parsed(text, column);
+    if (!json.is_number_unsigned()) {
+        badColumn(column, text);
+    }
+    return json.get<std::uint64_t>();
+}
+
+std::string storableText(const std::string& text)
+{
+    std::string json = dumped(nlohmann::json(text));
+    std::string clean = nlohmann::json::parse(json).get<std::string>();
+    const std::string replacement = "\xEF\xBF\xBD";
+    for (std::size_t at = clean.find('\0'); at != std::string::npos; at = clean.find('\0', at)) {
+        clean.replace(at, 1, replacement);
+    }
+    return clean;
+}
+
+} // namespace qddash

@@ -1,0 +1,295 @@
+// RunStore on both engines for real: a run reads back as it was written, a
+// run not committed leaves nothing, concurrent writers all arrive, and a
+// store of a newer schema is refused and left as it was.
+
+#include "dashboard/store/RunStore.hpp"
+#include "dashboard/store/StoreError.hpp"
+#include "tests/dashboard/store/TestStores.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+using qddash::IdList;
+using qddash::openRunStore;
+using qddash::RunInfo;
+using qddash::RunStore;
+using qddash::StoreAccess;
+using qddash::StoredError;
+using qddash::StoredResult;
+using qddash::StoredViolation;
+using qdtest::Engine;
+using qdtest::FreshStore;
+
+namespace qddash {
+
+bool operator==(const RunInfo& a, const RunInfo& b)
+{
+    return a.time == b.time && a.label == b.label && a.model == b.model && a.digest == b.digest;
+}
+bool operator==(const StoredResult& a, const StoredResult& b)
+{
+    return a.metric == b.metric && a.artifacts == b.artifacts && a.forIds == b.forIds && a.value == b.value;
+}
+bool operator==(const StoredError& a, const StoredError& b)
+{
+    return a.metric == b.metric && a.forIds == b.forIds && a.message == b.message;
+}
+bool operator==(const StoredViolation& a, const StoredViolation& b)
+{
+    return a.metric == b.metric && a.artifacts == b.artifacts && a.forIds == b.forIds && a.value == b.value
+        && a.limit == b.limit;
+}
+void PrintTo(const StoredResult& r, std::ostream* out)
+{
+    *out << r.metric << " (" << r.artifacts.size() << " artifacts, " << r.forIds.size() << " for)";
+}
+
+} // namespace qddash
+
+namespace {
+
+RunInfo info(const std::string& label)
+{
+    return RunInfo {"2026-12-23T19:00:00Z", label, "models/plant.json", std::string(64, 'a')};
+}
+
+// Rows whose texts hold what a text column or COPY could trip over.
+const std::vector<StoredResult> awkwardResults = {
+    {"qdcomp.LayerDepth", {"speed", "plant", "pump"}, {"plant"}, std::uint64_t {3}},
+    {"qdcomp.LayerBreadth", {"ctrl", std::nullopt, "pid"}, {"plant"}, std::uint64_t {0}},
+    {"qdcomp.CyclomaticComplexity", {}, {"scale"}, std::uint64_t {UINT64_MAX}},
+    {"wrapper",
+     {"tab\there", "new\nline", "back\\slash", "quote\"", "cr\r", "caf\xC3\xA9"},
+     {},
+     std::vector<std::uint64_t> {1, 2, 3}},
+    {"wrapper", {"a b", "null"}, {std::nullopt}, std::vector<std::uint64_t> {}},
+};
+
+class RunStoreTest : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        QD_REQUIRE_ENGINE(GetParam());
+        fresh_ = std::make_unique<FreshStore>(GetParam());
+    }
+
+    std::unique_ptr<RunStore> open() const { return openRunStore(fresh_->target(), StoreAccess::createIfMissing); }
+
+    std::unique_ptr<FreshStore> fresh_;
+};
+
+TEST_P(RunStoreTest, RunReadsBackAsWritten)
+{
+    const std::vector<StoredError> errors
+        = {{"QuadrelGotos", {"plant"}, "No recorded answer\tof \"x\""}, {"broken", {}, "bad byte \xFF here"}};
+    const std::vector<StoredViolation> violations
+        = {{"qdcomp.TELVARDecisions", {"speed"}, {"speed"}, std::uint64_t {4}, 3}};
+    std::int64_t first = 0;
+    {
+        const auto store = open();
+        store->beginRun(info("r1"));
+        for (const StoredResult& r : awkwardResults) {
+            store->addResult(r);
+        }
+        for (const StoredError& e : errors) {
+            store->addError(e);
+        }
+        store->addViolation(violations[0]);
+        first = store->commitRun();
+        store->beginRun(info("r2 \xE2\x80\x94 second"));
+        store->addResult(awkwardResults[0]);
+        EXPECT_GT(store->commitRun(), first);
+    }
+    // Read through a connection of its own, as another process would.
+    const auto store = openRunStore(fresh_->target(), StoreAccess::mustExist);
+    const auto runs = store->getRuns();
+    ASSERT_EQ(runs.size(), 2U);
+    EXPECT_EQ(runs[0].id, first);
+    EXPECT_EQ(runs[0].info, info("r1"));
+    EXPECT_EQ(runs[1].info.label, "r2 \xE2\x80\x94 second");
+    EXPECT_EQ(store->getResults(first), awkwardResults);
+    EXPECT_EQ(store->getResults(runs[1].id), std::vector<StoredResult> {awkwardResults[0]});
+    const auto storedErrors = store->getErrors(first);
+    ASSERT_EQ(storedErrors.size(), 2U);
+    EXPECT_EQ(storedErrors[0], errors[0]);
+    // A byte that is not UTF-8 is replaced rather than failing the run.
+    EXPECT_EQ(storedErrors[1].message, "bad byte \xEF\xBF\xBD here");
+    EXPECT_EQ(store->getViolations(first), violations);
+    EXPECT_TRUE(store->getViolations(runs[1].id).empty());
+    EXPECT_TRUE(store->getResults(runs[1].id + 100).empty());
+}
+
+TEST_P(RunStoreTest, RunNotCommittedLeavesNothing)
+{
+    {
+        const auto store = open();
+        store->beginRun(info("kept"));
+        store->addResult(awkwardResults[0]);
+        store->commitRun();
+        store->beginRun(info("abandoned"));
+        store->addResult(awkwardResults[1]);
+        store->addError({"m", {}, "e"});
+        store->abandonRun();
+        // Destroyed with a run open, as when a run fails half-way.
+        store->beginRun(info("dropped"));
+        for (int i = 0; i < 5000; ++i) {
+            store->addResult(awkwardResults[3]);
+        }
+    }
+    const auto store = open();
+    const auto runs = store->getRuns();
+    ASSERT_EQ(runs.size(), 1U);
+    EXPECT_EQ(runs[0].info.label, "kept");
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results"), "1");
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_errors"), "0");
+    // The store takes the next run as usual.
+    store->beginRun(info("next"));
+    store->addResult(awkwardResults[2]);
+    const std::int64_t next = store->commitRun();
+    EXPECT_EQ(store->getResults(next), std::vector<StoredResult> {awkwardResults[2]});
+}
+
+TEST_P(RunStoreTest, RunEndedByAKilledProcessLeavesNothing)
+{
+    open();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const auto store = open();
+        store->beginRun(info("killed"));
+        for (int i = 0; i < 20000; ++i) {
+            store->addResult(awkwardResults[i % awkwardResults.size()]);
+        }
+        (void)!::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    const auto store = open();
+    EXPECT_TRUE(store->getRuns().empty());
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results"), "0");
+}
+
+TEST_P(RunStoreTest, ConcurrentWritersAllArrive)
+{
+    // Eight writers on a store none of them has seen yet: the tables are
+    // set up once and each run keeps its own rows.
+    constexpr int writers = 8;
+    constexpr int rowsEach = 300;
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(writers);
+    for (int w = 0; w < writers; ++w) {
+        threads.emplace_back([&, w] {
+            try {
+                const auto store = open();
+                store->beginRun(info("writer " + std::to_string(w)));
+                for (int i = 0; i < rowsEach; ++i) {
+                    store->addResult({"m" + std::to_string(w), {std::to_string(i)}, {}, std::uint64_t(i)});
+                }
+                store->commitRun();
+            } catch (const std::exception& e) {
+                failures[static_cast<std::size_t>(w)] = e.what();
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_THAT(failures, testing::Each(""));
+    const auto store = open();
+    const auto runs = store->getRuns();
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(writers));
+    std::set<std::string> labels;
+    for (const auto& run : runs) {
+        labels.insert(run.info.label);
+        const auto results = store->getResults(run.id);
+        ASSERT_EQ(results.size(), static_cast<std::size_t>(rowsEach));
+        const std::string metric = "m" + run.info.label.substr(std::string("writer ").size());
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(results[i].metric, metric);
+            EXPECT_EQ(results[i].value, qddash::ResultValue(std::uint64_t(i)));
+        }
+    }
+    EXPECT_EQ(labels.size(), static_cast<std::size_t>(writers));
+}
+
+TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
+{
+    {
+        const auto store = open();
+        store->beginRun(info("old"));
+        store->commitRun();
+    }
+    const bool sqlite = GetParam() == Engine::sqlite;
+    fresh_->query(sqlite ? "PRAGMA user_version = 7" : "UPDATE qd_schema SET version = 7");
+    try {
+        open();
+        FAIL() << "a store of schema 7 was opened";
+    } catch (const qddash::StoreError& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr("schema version 7, written by a newer qd-dashboard"));
+        EXPECT_THAT(e.what(), testing::HasSubstr("reads up to version 1"));
+    }
+    EXPECT_EQ(fresh_->query(sqlite ? "PRAGMA user_version" : "SELECT version FROM qd_schema"), "7");
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunStoreTest, testing::Values(Engine::sqlite, Engine::postgres),
+                         [](const testing::TestParamInfo<Engine>& param) {
+                             return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST(SqliteStore, ReadingCommandsNeedAStore)
+{
+    const FreshStore fresh(Engine::sqlite);
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::mustExist), qddash::StoreError);
+    // Not created by the attempt.
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::mustExist), qddash::StoreError);
+}
+
+TEST(SqliteStore, FileThatIsNotAStoreIsNamed)
+{
+    char pattern[] = "/tmp/qd-store-test-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    const std::string path = dir + "/notes.txt";
+    FILE* file = std::fopen(path.c_str(), "w");
+    std::fputs("these are not the runs you are looking for, not by a long way\n", file);
+    std::fclose(file);
+    try {
+        openRunStore(path, StoreAccess::createIfMissing);
+        ADD_FAILURE() << "a text file was opened as a store";
+    } catch (const qddash::StoreError& e) {
+        EXPECT_THAT(e.what(), testing::StartsWith(path + ": "));
+        EXPECT_THAT(e.what(), testing::HasSubstr("not a database"));
+    }
+    std::remove(path.c_str());
+    ::rmdir(dir.c_str());
+}
+
+TEST(PostgresStore, PasswordIsNeverShown)
+{
+    // No server listens there, so the connection fails with libpq's message.
+    for (const std::string uri : {"postgresql://qd:s3cr%65t@/runs?host=/nonexistent-qd-dir",
+                                  "postgresql:///runs?host=/nonexistent-qd-dir&password=s3cret",
+                                  "postgresql://qd:s3cret@/runs?host=/nonexistent-qd-dir&sslmode=bogus"}) {
+        try {
+            openRunStore(uri, StoreAccess::createIfMissing);
+            ADD_FAILURE() << "connected to " << uri;
+        } catch (const qddash::StoreError& e) {
+            EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("s3cr"))) << e.what();
+            EXPECT_THAT(e.what(), testing::HasSubstr("***")) << e.what();
+        }
+    }
+}
+
+} // namespace

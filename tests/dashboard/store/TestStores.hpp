@@ -1,0 +1,61 @@
+#pragma once
+
+// Fresh stores for tests, on both engines. PostgreSQL is the server named by
+// QD_TEST_POSTGRES_URI (scripts/test starts a throwaway one and sets it);
+// without it the PostgreSQL cases skip, unless QD_TEST_REQUIRE_POSTGRES is
+// set, when they fail.
+
+#include <ostream>
+#include <string>
+
+namespace qdtest {
+
+enum class Engine { sqlite, postgres };
+
+std::ostream& operator<<(std::ostream& out, Engine engine);
+
+// Why `engine` cannot be tested here; empty when it can.
+std::string engineUnavailable(Engine engine);
+
+// Whether a missing engine fails the test rather than skipping it.
+bool engineRequired();
+
+// An empty store of one engine for one test: an SQLite file in a scratch
+// directory, or a new database on the test server, dropped with it.
+class FreshStore {
+public:
+    explicit FreshStore(Engine engine);
+    ~FreshStore();
+
+    FreshStore(const FreshStore&) = delete;
+    FreshStore& operator=(const FreshStore&) = delete;
+
+    // What --store takes: the file's path or the database's URI.
+    const std::string& target() const { return target_; }
+    Engine engine() const { return engine_; }
+
+    // Runs `sql` (fixed text) on the store, as a tool outside the program
+    // would: to set a schema version, to count rows.
+    std::string query(const std::string& sql) const;
+
+private:
+    Engine engine_;
+    std::string dir_;
+    std::string database_;
+    std::string target_;
+};
+
+} // namespace qdtest
+
+// Skips (or fails, see engineRequired) the current test when `engine`
+// cannot be tested here.
+#define QD_REQUIRE_ENGINE(engine)                                                                                      \
+    do {                                                                                                               \
+        const std::string qdWhyNot = ::qdtest::engineUnavailable(engine);                                              \
+        if (!qdWhyNot.empty()) {                                                                                       \
+            if (::qdtest::engineRequired()) {                                                                          \
+                FAIL() << qdWhyNot;                                                                                    \
+            }                                                                                                          \
+            GTEST_SKIP() << qdWhyNot;                                                                                  \
+        }                                                                                                              \
+    } while (false)
