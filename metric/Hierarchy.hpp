@@ -3,10 +3,6 @@
 #include "host/alm/Artifact.hpp"
 #include "host/alm/Item.hpp"
 
-#include <cstdint>
-#include <limits>
-#include <memory>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -51,66 +47,5 @@ std::vector<ArtifactPath> findPathsToRoot(const alm::Artifact& root, const alm::
 // The longest of `paths`, the first of them when several are that long; an
 // empty path when `paths` is empty.
 ArtifactPath firstLongestPath(const std::vector<ArtifactPath>& paths);
-
-// For many starts under one root, the path that firstLongestPath would choose
-// from findPathsToRoot, found in time linear in the artifacts and
-// relationships it reaches: without a cycle the longest path above an
-// artifact, with its tie-break, does not depend on how the walk got there, so
-// it is found once per artifact and reused. A start from which a cycle can be
-// reached falls back to the exhaustive walk.
-class LongestPathFinder {
-public:
-    // `artifacts` are the artifacts the paths may pass through.
-    LongestPathFinder(alm::Artifact root, const std::vector<alm::Artifact>& artifacts);
-    ~LongestPathFinder();
-
-    LongestPathFinder(const LongestPathFinder&) = delete;
-    LongestPathFinder& operator=(const LongestPathFinder&) = delete;
-
-    // The chosen path from `start`, or an empty path when there is none.
-    ArtifactPath find(const alm::Artifact& start);
-
-    // The chosen path from `start` as node numbers (see artifactOf), start
-    // first, appended to `out`; nothing is appended when there is none.
-    void findNodes(const alm::Artifact& start, std::vector<std::uint32_t>& out);
-
-    // The artifact of a node number that findNodes gave.
-    const alm::Artifact& artifactOf(std::uint32_t node) const { return nodes_[node].artifact; }
-
-    // How many starts fell back to the exhaustive walk so far.
-    std::size_t getFallbackCount() const { return fallbacks_; }
-
-private:
-    // One artifact of the walk. `length` counts the artifacts of the chosen
-    // path above and including this one (0: no path reaches the root); `next`
-    // is the parent that path continues with. Both are meaningful only when
-    // `cyclic` is false: a cycle reachable from here makes the result depend
-    // on the way in.
-    struct Node {
-        enum class State : std::uint8_t { unvisited, active, done };
-
-        alm::Artifact artifact;
-        std::int8_t reference = -1; // -1 until tested
-        State state = State::unvisited;
-        bool cyclic = false;
-        std::uint32_t length = 0;
-        std::uint32_t next = std::numeric_limits<std::uint32_t>::max(); // none
-    };
-
-    std::uint32_t lookUp(const alm::Item::Impl* impl) const;
-    std::uint32_t nodeOf(const alm::Artifact& artifact);
-    void solve(std::uint32_t start);
-    bool isReference(std::uint32_t node);
-
-    alm::Artifact root_;
-    // The allowed artifacts first, sorted by identity and searched by
-    // halving; then any other artifact the walk starts from or ends at,
-    // found through extra_.
-    std::vector<Node> nodes_;
-    std::size_t sorted_ = 0;
-    std::unordered_map<const alm::Item::Impl*, std::uint32_t> extra_;
-    std::unique_ptr<ArtifactSet> allowed_; // built on the first fallback
-    std::size_t fallbacks_ = 0;
-};
 
 } // namespace metric

@@ -13,7 +13,7 @@ namespace alm {
 
 namespace detail {
 struct Store {
-    std::vector<std::shared_ptr<Relationship::Impl>> relationships;
+    std::vector<Relationship> relationships;
 };
 } // namespace detail
 
@@ -96,6 +96,23 @@ std::vector<Relationship> Item::Impl::getIncomingRelationships() const
         }
     }
     return out;
+}
+
+void Item::Impl::appendIncomingRelationships(std::vector<const Relationship*>& out) const
+{
+    if (firstIncoming_ == noIncoming) {
+        return;
+    }
+    const std::shared_ptr<detail::Store> store = store_.lock();
+    if (!store) {
+        throw std::logic_error("alm::Item: the artifact database of this item no longer exists");
+    }
+    out.push_back(&store->relationships.at(firstIncoming_));
+    if (moreIncoming_) {
+        for (const std::uint32_t index : *moreIncoming_) {
+            out.push_back(&store->relationships.at(index));
+        }
+    }
 }
 
 Artifact::Impl::Impl(const MetaClass& metaClass, std::string type, std::u16string address, const Uuid& uuid)
@@ -297,7 +314,7 @@ Relationship Database::addRelationship(const Item& source, const Item& destinati
     }
     auto impl = std::make_shared<Relationship::Impl>(source, destination, kind, connected);
     const auto index = static_cast<std::uint32_t>(store_->relationships.size());
-    store_->relationships.push_back(impl);
+    store_->relationships.emplace_back(impl);
     Item::Impl& target = *destination.getImpl();
     if (target.firstIncoming_ == Item::Impl::noIncoming) {
         target.firstIncoming_ = index;

@@ -55,6 +55,12 @@ public:
     // Throws std::logic_error when the database no longer exists.
     std::vector<Relationship> getIncomingRelationships() const;
 
+    // The same relationships appended to `out` as pointers to the database's
+    // own handles, so that no handle is copied. They stay valid until the
+    // next relationship is added to the database or the database goes.
+    // Throws std::logic_error when the database no longer exists.
+    void appendIncomingRelationships(std::vector<const Relationship*>& out) const;
+
 private:
     friend class Database;
 

@@ -2,6 +2,7 @@
 // the exhaustive walk to the root and the fast longest-path finder.
 
 #include "metric/Hierarchy.hpp"
+#include "metric/LongestPathFinder.hpp"
 #include "support/GraphBuilder.hpp"
 
 #include <gtest/gtest.h>
@@ -325,9 +326,10 @@ TEST(Hierarchy, EmptyStartOrRootGivesNoPath)
     EXPECT_TRUE(metric::findPathsToRoot(alm::Artifact(), l, allowed).empty());
     EXPECT_TRUE(metric::findPathsToRoot(alm::Artifact(), alm::Artifact(), allowed).empty());
 
-    metric::LongestPathFinder finder(r, {r, l});
+    const std::vector<alm::Artifact> artifacts {r, l};
+    metric::LongestPathFinder finder(r, artifacts);
     EXPECT_TRUE(finder.find(alm::Artifact()).empty());
-    metric::LongestPathFinder rootless(alm::Artifact(), {r, l});
+    metric::LongestPathFinder rootless(alm::Artifact(), artifacts);
     EXPECT_TRUE(rootless.find(l).empty());
 }
 
@@ -364,10 +366,9 @@ TEST(Hierarchy, FinderChoosesTheLongerPathAndTheFirstOfEqualOnes)
     metric::LongestPathFinder finder(g.artifactOf("R"), all);
     EXPECT_EQ(g.namesOf(finder.find(g.artifactOf("L"))), (Names {"L", "B", "A", "R"}));
     EXPECT_EQ(g.namesOf(finder.find(g.artifactOf("M"))), (Names {"M", "D", "R"})) << "D's relationship is last";
-    EXPECT_EQ(finder.getFallbackCount(), 0U);
 }
 
-TEST(Hierarchy, FinderFallsBackOnlyWhereACycleIsReachable)
+TEST(Hierarchy, FinderTellsWhichArtifactsAreOnACycle)
 {
     // A and B form a cycle above L1; L2 reaches the root without meeting it.
     GraphBuilder g;
@@ -380,11 +381,63 @@ TEST(Hierarchy, FinderFallsBackOnlyWhereACycleIsReachable)
     g.edge("B", "L1");
     g.edge("R", "C");
     g.edge("C", "L2");
-    metric::LongestPathFinder finder(g.artifactOf("R"), g.query({}, {}).getArtifacts());
-    EXPECT_EQ(g.namesOf(finder.find(g.artifactOf("L2"))), (Names {"L2", "C", "R"}));
-    EXPECT_EQ(finder.getFallbackCount(), 0U);
+    const alm::gdb::QueryResult query = g.query({}, {});
+    metric::LongestPathFinder finder(g.artifactOf("R"), query.getArtifacts());
+    std::vector<metric::LongestPathFinder::Node> nodes;
+    finder.findNodes(g.artifactOf("L1"), nodes);
+    finder.findNodes(g.artifactOf("L2"), nodes);
+    Names onCycle;
+    for (const metric::LongestPathFinder::Node n : nodes) {
+        if (finder.isOnCycle(n)) {
+            onCycle.push_back(g.nameOf(finder.artifactOf(n)));
+        }
+    }
     EXPECT_EQ(g.namesOf(finder.find(g.artifactOf("L1"))), (Names {"L1", "B", "A", "R"}));
-    EXPECT_EQ(finder.getFallbackCount(), 1U);
+    EXPECT_EQ(onCycle, (Names {"B", "A"}));
+}
+
+TEST(Hierarchy, FinderStopsOnACycleWithTooManyRoutesAndNamesIt)
+{
+    // Two artifacts a layer, each a child of both above it, 40 layers, and
+    // the bottom ones parents of the top ones: one cycle with some 2^40
+    // routes through it. X and Y, both between a5 and a6, cannot be on one
+    // route, so no route holds every artifact and the search cannot end early.
+    constexpr int layers = 40;
+    GraphBuilder g;
+    g.artifact("R");
+    for (int i = 0; i < layers; ++i) {
+        for (const char* side : {"a", "b"}) {
+            g.artifact(side + std::to_string(i));
+        }
+    }
+    g.artifact("L");
+    for (int i = 0; i < layers; ++i) {
+        const int above = (i + layers - 1) % layers;
+        for (const char* child : {"a", "b"}) {
+            for (const char* parent : {"a", "b"}) {
+                g.edge(parent + std::to_string(above), child + std::to_string(i));
+            }
+        }
+    }
+    g.artifact("X");
+    g.artifact("Y");
+    for (const char* n : {"X", "Y"}) {
+        g.edge("a5", n);
+        g.edge(n, "a6");
+    }
+    g.edge("R", "a0");
+    g.edge("a" + std::to_string(layers - 1), "L");
+    const alm::gdb::QueryResult query = g.query({}, {});
+    metric::LongestPathFinder finder(g.artifactOf("R"), query.getArtifacts());
+    try {
+        finder.find(g.artifactOf("L"));
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("cycle through 82 artifacts"), std::string::npos) << message;
+        EXPECT_NE(message.find(": \"a39\", \""), std::string::npos) << message;
+        EXPECT_NE(message.find("and 74 more"), std::string::npos) << message;
+    }
 }
 
 TEST(Hierarchy, FinderHandlesHierarchiesDeeperThanTheCallStack)

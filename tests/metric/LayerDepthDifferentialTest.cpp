@@ -1,10 +1,12 @@
-// Layer depth against the exhaustive walk: on seeded random query results the
-// metric, and the longest-path finder behind it, give exactly what a depth
-// computed directly from findPathsToRoot gives.
+// Layer depth against the exhaustive walk: on seeded random query results,
+// with diamonds, cycles and addresses whose keys collide, the metric and the
+// longest-path finder behind it give exactly what a depth computed directly
+// from findPathsToRoot gives.
 
 #include "host/metric/data/ResultFactory.hpp"
 #include "metric/Hierarchy.hpp"
 #include "metric/LayerDepth.hpp"
+#include "metric/LongestPathFinder.hpp"
 #include "support/GraphBuilder.hpp"
 
 #include <gtest/gtest.h>
@@ -30,7 +32,8 @@ struct Depth {
 
 // The metric's steps written out over the exhaustive walk, with the same
 // choices for what they leave open: no root, no path or an empty chain give
-// nothing.
+// nothing; chains are sorted by key, equal keys in leaf order, and a chain
+// is dropped when another begins with it or an earlier one equals it.
 std::vector<Depth> depthFromAllPaths(const alm::gdb::QueryResult& query)
 {
     std::vector<Depth> out;
@@ -68,12 +71,17 @@ std::vector<Depth> depthFromAllPaths(const alm::gdb::QueryResult& query)
         chains.emplace_back(std::move(key), std::move(chain));
     }
     std::stable_sort(chains.begin(), chains.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    const std::u16string* last = nullptr;
-    for (const auto& [key, chain] : chains) {
-        if (last != nullptr && last->find(key) != std::u16string::npos) {
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        const std::vector<alm::Artifact>& chain = chains[i].second;
+        bool dropped = false;
+        for (std::size_t j = 0; j < chains.size() && !dropped; ++j) {
+            const std::vector<alm::Artifact>& other = chains[j].second;
+            const bool begins = chain.size() <= other.size() && std::equal(chain.begin(), chain.end(), other.begin());
+            dropped = j != i && begins && (chain.size() < other.size() || j < i);
+        }
+        if (dropped) {
             continue;
         }
-        last = &key;
         std::vector<alm::Artifact> artifacts {chain.back()};
         artifacts.insert(artifacts.end(), chain.begin(), chain.end() - 1);
         out.push_back({artifacts, chain.size()});
@@ -97,8 +105,9 @@ std::string describe(const GraphBuilder& g, const std::vector<Depth>& depths)
     std::string s;
     for (const Depth& d : depths) {
         s += "[";
-        for (const std::string& n : g.namesOf(d.artifacts)) {
-            s += " " + n;
+        for (const alm::Artifact& a : d.artifacts) {
+            const std::u16string& address = a->getAddress();
+            s += " " + g.nameOf(a) + "@" + std::string(address.begin(), address.end());
         }
         s += " ] = " + std::to_string(d.value) + "\n";
     }
@@ -107,12 +116,15 @@ std::string describe(const GraphBuilder& g, const std::vector<Depth>& depths)
 
 // A random hierarchy: mostly parents before children (trees, diamonds,
 // shared sub-hierarchies), with references, items that are not artifacts,
-// back edges, self loops, references that are each other's parents,
-// unconnected relationships and other kinds, in a random database order.
+// back edges, cycles through several artifacts, self loops, references that
+// are each other's parents, unconnected relationships and other kinds, in a
+// random database order. Addresses are unique names or, in some models,
+// taken from a few texts with "/" and repeats, so that keys collide.
 struct RandomQuery {
     GraphBuilder graph;
     alm::gdb::QueryResult query;
     std::vector<std::string> names;
+    bool collide = false; // the addresses come from a few texts
 };
 
 void generate(std::uint32_t seed, RandomQuery& out)
@@ -125,16 +137,20 @@ void generate(std::uint32_t seed, RandomQuery& out)
 
     const std::size_t count = 2 + pick(12);
     const std::size_t maxParents = 1 + pick(3); // 1: a tree
+    const bool collide = out.collide = chance(30);
+    const std::u16string addresses[] = {u"a", u"b", u"a/b", u"", u"b/", u"/a", u"ab"};
     std::vector<std::size_t> references;
     for (std::size_t i = 0; i < count; ++i) {
         names.push_back("n" + std::to_string(i));
+        const std::u16string address = collide ? addresses[pick(std::size(addresses))]
+                                               : std::u16string(names.back().begin(), names.back().end());
         if (i > 0 && chance(8)) {
             g.item(names.back());
         } else if (chance(25)) {
-            g.artifact(names.back(), chance(50) ? "qd_ref" : "qd_model_reference");
+            g.artifactAt(names.back(), address, chance(50) ? "qd_ref" : "qd_model_reference");
             references.push_back(i);
         } else {
-            g.artifact(names.back());
+            g.artifactAt(names.back(), address);
         }
     }
 
@@ -157,6 +173,15 @@ void generate(std::uint32_t seed, RandomQuery& out)
     const std::size_t extra = pick(4);
     for (std::size_t k = 0; k < extra; ++k) {
         add(pick(count), pick(count)); // back edges and self loops among them
+    }
+    if (chance(25)) {
+        // Children that are also parents of their parents: cycles of two.
+        const std::size_t pairs = edges.size();
+        for (std::size_t k = 0; k < pairs; ++k) {
+            if (chance(30)) {
+                add(edges[k].child, edges[k].parent);
+            }
+        }
     }
     if (references.size() >= 2 && chance(30)) {
         const std::size_t a = references[pick(references.size())];
@@ -200,7 +225,8 @@ void generate(std::uint32_t seed, RandomQuery& out)
 TEST(LayerDepthDifferential, MatchesTheExhaustiveWalk)
 {
     constexpr std::uint32_t seeds = 4000;
-    std::size_t fallbacks = 0;
+    std::size_t cyclic = 0;
+    std::size_t colliding = 0;
     std::size_t reported = 0;
     for (std::uint32_t seed = 1; seed <= seeds; ++seed) {
         RandomQuery q;
@@ -220,16 +246,24 @@ TEST(LayerDepthDifferential, MatchesTheExhaustiveWalk)
         const std::vector<alm::Artifact>& artifacts = q.query.getArtifacts();
         const metric::ArtifactSet allowed(artifacts.begin(), artifacts.end());
         metric::LongestPathFinder finder(root, artifacts);
+        bool onCycle = false;
         for (const std::string& name : q.names) {
             const alm::Artifact start = metric::asArtifact(q.graph.itemOf(name));
             ASSERT_EQ(q.graph.namesOf(finder.find(start)),
                       q.graph.namesOf(metric::firstLongestPath(metric::findPathsToRoot(root, start, allowed))))
                 << "seed " << seed << ", start " << name;
+            std::vector<metric::LongestPathFinder::Node> nodes;
+            finder.findNodes(start, nodes);
+            for (const metric::LongestPathFinder::Node n : nodes) {
+                onCycle = onCycle || finder.isOnCycle(n);
+            }
         }
-        fallbacks += finder.getFallbackCount();
+        cyclic += onCycle ? 1 : 0;
+        colliding += q.collide && actual.size() > 1 ? 1 : 0;
     }
-    // The generator must keep producing both kinds of hierarchy.
-    EXPECT_GT(fallbacks, seeds / 20);
+    // The generator must keep producing every kind of hierarchy.
+    EXPECT_GT(cyclic, seeds / 10);
+    EXPECT_GT(colliding, seeds / 20);
     EXPECT_GT(reported, seeds);
 }
 

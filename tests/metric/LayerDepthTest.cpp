@@ -264,28 +264,88 @@ TEST(LayerDepth, OnlyTheQueryArtifactsArePassedThrough)
         << "the leaf itself need not be one";
 }
 
-TEST(LayerDepth, ContainedChainsAreComparedWithTheLastRetainedOnly)
-{
-    // Keys in descending order: M/Z/M//, M/B/, M//. The last is a substring of
-    // the first but not of M/B/, the chain retained just before it.
-    GraphBuilder g;
-    g.artifact("M");
-    g.artifactAt("ZM", u"Z/M");
-    g.artifactAt("E", u"");
-    g.artifact("B");
-    g.artifactAt("Q", u"");
-    chain(g, {"M", "ZM", "E"});
-    chain(g, {"M", "B"});
-    chain(g, {"M", "Q"});
-    const std::vector<Reported> expected = {{{"E", "M", "ZM"}, 3}, {{"B", "M"}, 2}, {{"Q", "M"}, 2}};
-    EXPECT_EQ(run(g, g.query({"M"}, {"Q", "B", "E"})), expected);
-}
+// Keys join addresses with "/", so they can collide; a chain is dropped only
+// when another chain begins with its very artifacts.
+const DepthCase keyCases[] = {
+    {"a key inside an unrelated key: both leaves get their row",
+     [](GraphBuilder& g) {
+         g.artifact("R");
+         g.artifact("A");
+         g.artifactAt("B", u"B/R");
+         g.artifactAt("C", u"A");
+         chain(g, {"R", "A"});
+         chain(g, {"R", "B", "C"});
+     },
+     {"R"},
+     {"A", "C"},
+     {{{"C", "R", "B"}, 3}, {{"A", "R"}, 2}}},
+    {"equal keys of different chains: both, in leaf order",
+     [](GraphBuilder& g) {
+         artifacts(g, {"M", "A", "x"});
+         g.artifactAt("Ax", u"A/x");
+         chain(g, {"M", "A", "x"});
+         chain(g, {"M", "Ax"});
+     },
+     {"M"},
+     {"Ax", "x"},
+     {{{"Ax", "M"}, 2}, {{"x", "M", "A"}, 3}}},
+    {"two artifacts with one address: both",
+     [](GraphBuilder& g) {
+         g.artifact("M");
+         g.artifactAt("A1", u"A");
+         g.artifactAt("A2", u"A");
+         chain(g, {"M", "A1"});
+         chain(g, {"M", "A2"});
+     },
+     {"M"},
+     {"A1", "A2"},
+     {{{"A1", "M"}, 2}, {{"A2", "M"}, 2}}},
+    {"a key that occurs in the last kept key but is not its beginning",
+     [](GraphBuilder& g) {
+         g.artifact("M");
+         g.artifactAt("ZM", u"Z/M");
+         g.artifactAt("E", u"");
+         g.artifact("B");
+         g.artifactAt("Q", u"");
+         chain(g, {"M", "ZM", "E"});
+         chain(g, {"M", "B"});
+         chain(g, {"M", "Q"});
+     },
+     {"M"},
+     {"Q", "B", "E"},
+     {{{"E", "M", "ZM"}, 3}, {{"B", "M"}, 2}, {{"Q", "M"}, 2}}},
+    {"the beginning of a kept chain that is not the last kept one is dropped",
+     [](GraphBuilder& g) {
+         artifacts(g, {"M", "A", "E"});
+         g.artifactAt("AB", u"A/B");
+         chain(g, {"M", "A", "E"});
+         chain(g, {"M", "AB"});
+     },
+     {"M"},
+     {"A", "AB", "E"},
+     {{{"E", "M", "A"}, 3}, {{"AB", "M"}, 2}}},
+    {"under a reference root a key inside another is not its beginning",
+     [](GraphBuilder& g) {
+         g.ref("R");
+         g.artifact("A");
+         g.artifact("BA");
+         g.artifact("x");
+         chain(g, {"R", "A"});
+         chain(g, {"R", "BA", "x"});
+     },
+     {"R"},
+     {"A", "x"},
+     {{{"x", "BA"}, 2}, {{"A"}, 1}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, LayerDepthCases, ::testing::ValuesIn(keyCases));
 
 TEST(LayerDepth, KeysCompareAsJoinedTextNotAddressByAddress)
 {
     // Keys: M/A/x/ (twice: M, A, x and M, "A/x"), M/A!/ and M/A\uFF01/. Address
     // by address, A sorts below A!; as text "/" is above "!", and a code unit
-    // above 0x7FFF is above "/". The two equal keys leave one chain.
+    // above 0x7FFF is above "/". The chains with equal keys are different
+    // chains: both are reported, in leaf order.
     GraphBuilder g;
     artifacts(g, {"M", "A", "x"});
     g.artifactAt("Ax", u"A/x");
@@ -295,11 +355,34 @@ TEST(LayerDepth, KeysCompareAsJoinedTextNotAddressByAddress)
     for (const char* n : {"Ax", "A!", "AW"}) {
         g.edge("M", n);
     }
-    const std::vector<Reported> got = run(g, g.query({"M"}, {"A!", "x", "AW", "Ax"}));
-    ASSERT_EQ(got.size(), 3U);
-    EXPECT_EQ(got[0], (Reported {{"AW", "M"}, 2}));
-    EXPECT_TRUE(got[1] == (Reported {{"x", "M", "A"}, 3}) || got[1] == (Reported {{"Ax", "M"}, 2}));
-    EXPECT_EQ(got[2], (Reported {{"A!", "M"}, 2}));
+    const std::vector<Reported> expected = {{{"AW", "M"}, 2}, {{"x", "M", "A"}, 3}, {{"Ax", "M"}, 2}, {{"A!", "M"}, 2}};
+    EXPECT_EQ(run(g, g.query({"M"}, {"A!", "x", "AW", "Ax"})), expected);
+}
+
+TEST(LayerDepth, DiamondsWithACycleAtTheBottom)
+{
+    // 23 diamonds one below the other; C hangs below the last joint and is
+    // also its parent. Some 2^23 routes lead to the joint, none through C.
+    constexpr int diamonds = 23;
+    GraphBuilder g;
+    g.artifact("j0");
+    Names expectedArtifacts = {"j" + std::to_string(diamonds), "j0"};
+    for (int i = 1; i <= diamonds; ++i) {
+        const std::string n = std::to_string(i);
+        artifacts(g, {"a" + n, "b" + n, "j" + n});
+        for (const std::string& middle : {"a" + n, "b" + n}) {
+            chain(g, {"j" + std::to_string(i - 1), middle, "j" + n});
+        }
+        expectedArtifacts.push_back("b" + n);
+        if (i < diamonds) {
+            expectedArtifacts.push_back("j" + n);
+        }
+    }
+    g.artifact("C");
+    const std::string last = "j" + std::to_string(diamonds);
+    chain(g, {last, "C", last});
+    EXPECT_EQ(run(g, g.query({"j0"}, {last})), (std::vector<Reported> {{expectedArtifacts, 2 * diamonds + 1}}));
+    EXPECT_EQ(run(g, g.query({"j0"}, {"C"})).at(0).value, 2U * diamonds + 2);
 }
 
 TEST(LayerDepth, FortyLayersReachedAlongTwoParentsEach)

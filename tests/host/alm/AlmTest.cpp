@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,14 @@ TEST(Database, IncomingRelationshipsInInsertionOrder)
     EXPECT_FALSE(incoming[1]->getIsConnected());
     EXPECT_EQ(incoming[1]->getSourceItem(), note);
     EXPECT_TRUE(parent->getIncomingRelationships().empty());
+
+    std::vector<const alm::Relationship*> inPlace {nullptr};
+    child->appendIncomingRelationships(inPlace);
+    ASSERT_EQ(inPlace.size(), 3U) << "appended after what was there";
+    EXPECT_EQ(*inPlace[1], first);
+    EXPECT_EQ(*inPlace[2], second);
+    parent->appendIncomingRelationships(inPlace);
+    EXPECT_EQ(inPlace.size(), 3U);
 }
 
 TEST(Database, ReadingRelationshipsAfterTheDatabaseIsGoneThrows)
@@ -111,6 +120,8 @@ TEST(Database, ReadingRelationshipsAfterTheDatabaseIsGoneThrows)
         db.addRelationship(parent, child);
     }
     EXPECT_THROW(child->getIncomingRelationships(), std::logic_error);
+    std::vector<const alm::Relationship*> inPlace;
+    EXPECT_THROW(child->appendIncomingRelationships(inPlace), std::logic_error);
 }
 
 TEST(Database, RejectsItemsOfAnotherDatabase)
