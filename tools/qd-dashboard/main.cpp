@@ -9,6 +9,7 @@
 
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/page/RunPage.hpp"
 #include "dashboard/report/DotPicture.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "dashboard/report/ReportWriter.hpp"
@@ -16,6 +17,7 @@
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
 #include "dashboard/run/RunSink.hpp"
+#include "dashboard/run/TeeSink.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
 
@@ -45,6 +47,7 @@ struct RunOptions {
     std::vector<std::string> metrics;
     std::string format = "table";
     std::string dot;
+    std::string html;
     std::string bundle;
 };
 
@@ -100,23 +103,38 @@ int runMetrics(const RunOptions& options)
         }
     }
 
-    // Results go out as they come where the format allows; the picture
-    // takes the hierarchy metrics' rows, and runs made for it alone give
-    // only their errors to the report.
+    std::ofstream htmlFile;
+    if (!options.html.empty()) {
+        htmlFile.open(options.html, std::ios::binary);
+        if (!htmlFile) {
+            throw Stop("cannot write the page to " + options.html + " (" + std::strerror(errno) + ")");
+        }
+    }
+
+    // Results go out as they come where the format allows; the picture and
+    // the page take the hierarchy metrics' rows, and runs made for them
+    // alone give only their errors to the report.
     const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(options.format, std::cout, graph);
     std::optional<qddash::HierarchyLayers> layers;
-    if (dotFile.is_open()) {
+    if (dotFile.is_open() || htmlFile.is_open()) {
         layers.emplace(graph);
     }
+    std::optional<qddash::RunPage> page;
+    std::optional<qddash::TeeSink> tee;
+    if (htmlFile.is_open()) {
+        page.emplace(htmlFile, graph, *layers, modelPath);
+        tee.emplace(*writer, *page);
+    }
+    qddash::ReportSink& report = tee ? static_cast<qddash::ReportSink&>(*tee) : *writer;
     {
         qddash::MetricRunner runner(factory, graph);
-        qddash::RunSink sink(*writer, layers ? &*layers : nullptr, true);
+        qddash::RunSink sink(report, layers ? &*layers : nullptr, true);
         for (const std::string& id : selected) {
             runner.run(fl::i18n::utf8_to_ustring(id), sink);
         }
         if (layers) {
             // The picture needs both hierarchy metrics, asked for or not.
-            qddash::RunSink pictureOnly(*writer, &*layers, false);
+            qddash::RunSink pictureOnly(report, &*layers, false);
             for (const std::string id : {"qdcomp.LayerDepth", "qdcomp.LayerBreadth"}) {
                 if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
                     runner.run(fl::i18n::utf8_to_ustring(id), pictureOnly);
@@ -134,6 +152,14 @@ int runMetrics(const RunOptions& options)
         dotFile.close();
         if (!dotFile) {
             std::cerr << "qd-dashboard: writing the picture to " << options.dot << " failed\n";
+            return exitRunFailed;
+        }
+    }
+    if (page) {
+        page->finish();
+        htmlFile.close();
+        if (!htmlFile) {
+            std::cerr << "qd-dashboard: writing the page to " << options.html << " failed\n";
             return exitRunFailed;
         }
     }
@@ -161,6 +187,8 @@ int main(int argc, char** argv)
         ->check(CLI::IsMember({"table", "json", "csv"}))
         ->capture_default_str();
     run->add_option("--dot", options.dot, "Also write the hierarchy as a Graphviz picture to this file");
+    run->add_option("--html", options.html,
+                    "Also write a self-contained HTML page of the run (hierarchy, results, errors) to this file");
     run->add_option("--bundle", options.bundle,
                     "The algorithm bundle to load (default: the build's library directory)");
     app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage or model error, or "
