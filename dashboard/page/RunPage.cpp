@@ -42,7 +42,8 @@ RunPage::RunPage(std::ostream& out, const ModelGraph& graph, const HierarchyLaye
     out_ << "\"kind\":\"run\",\"title\":" << pageJsonString(title) << ",\n\"results\":[";
 }
 
-void RunPage::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts)
+void RunPage::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                        const std::vector<NodeIndex>& forArtifacts)
 {
     out_ << (results_++ == 0 ? "\n[" : ",\n[") << metricIndex(metric) << ',';
     if (const auto* count = std::get_if<std::uint64_t>(&value)) {
@@ -58,6 +59,8 @@ void RunPage::addResult(const std::string& metric, const ResultValue& value, con
     }
     out_ << ',';
     writeNodeList(artifacts);
+    out_ << ',';
+    writeNodeList(forArtifacts);
     out_ << ']';
 }
 
@@ -67,7 +70,7 @@ void RunPage::finish()
     for (std::size_t i = 0; i < errors_.size(); ++i) {
         const ErrorRow& row = errors_[i];
         out_ << (i == 0 ? "\n[" : ",\n[") << metricIndex(row.metric) << ',';
-        writeNodeList(row.artifacts);
+        writeNodeList(row.forArtifacts);
         out_ << ',' << pageJsonString(row.message) << ']';
     }
     out_ << "],\n\"metrics\":[";

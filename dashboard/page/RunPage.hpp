@@ -15,14 +15,15 @@ namespace qddash {
 // The dashboard page of one run: the model's hierarchy with each node's
 // layer depth and breadth, every result, the errors. Results are written
 // as they come, as rows of node indices into the page's one table of node
-// ids; the rest is written by finish(), when `layers` is complete.
+// ids, each as [metric, value, artifacts, for]; the rest is written by
+// finish(), when `layers` is complete.
 class RunPage : public ReportWriter {
 public:
     // `title` names the run on the page (the model file).
     RunPage(std::ostream& out, const ModelGraph& graph, const HierarchyLayers& layers, const std::string& title);
 
-    void addResult(const std::string& metric, const ResultValue& value,
-                   const std::vector<NodeIndex>& artifacts) override;
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override;
     void finish() override;
 
 private:

@@ -6,16 +6,18 @@ TeeSink::TeeSink(ReportSink& first, ReportSink& second) : first_(first), second_
 {
 }
 
-void TeeSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts)
+void TeeSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                        const std::vector<NodeIndex>& forArtifacts)
 {
-    first_.addResult(metric, value, artifacts);
-    second_.addResult(metric, value, artifacts);
+    first_.addResult(metric, value, artifacts, forArtifacts);
+    second_.addResult(metric, value, artifacts, forArtifacts);
 }
 
-void TeeSink::addError(const std::string& metric, const std::vector<NodeIndex>& artifacts, const std::string& message)
+void TeeSink::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+                       const std::string& message)
 {
-    first_.addError(metric, artifacts, message);
-    second_.addError(metric, artifacts, message);
+    first_.addError(metric, forArtifacts, message);
+    second_.addError(metric, forArtifacts, message);
 }
 
 } // namespace qddash

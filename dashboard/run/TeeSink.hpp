@@ -13,9 +13,9 @@ class TeeSink : public ReportSink {
 public:
     TeeSink(ReportSink& first, ReportSink& second);
 
-    void addResult(const std::string& metric, const ResultValue& value,
-                   const std::vector<NodeIndex>& artifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& artifacts,
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override;
+    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
 
 private:

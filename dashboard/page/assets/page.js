@@ -273,7 +273,7 @@
             const e = errors[i];
             return el('div', {class: 'row error-row', role: 'row'},
               el('span', {class: 'c-metric', role: 'cell'}, metrics[e[0]]),
-              el('span', {class: 'c-artifacts', role: 'cell', title: idList(e[1])}, idList(e[1])),
+              el('span', {class: 'c-for', role: 'cell', title: idList(e[1])}, idList(e[1])),
               el('span', {class: 'c-message', role: 'cell', title: e[2]}, e[2]));
           });
           const body = el('div', {class: 'body'}, list.viewport);
@@ -423,7 +423,8 @@
         const show = el('button', {type: 'button', class: 'link'}, 'Show its ' + count(uses, 'result'));
         show.addEventListener('click', () => table.showArtifact(ids[n]));
         const text = code.has(n) ? data.texts[code.get(n)] : null;
-        detail.replaceChildren(
+        detail.replaceChildren();
+        append(detail, [
           el('h3', {}, ids[n]),
           el('dl', {},
             el('dt', {}, 'type'), el('dd', {}, isItem ? 'item (not an artifact)' : data.typeNames[data.types[n]]),
@@ -432,7 +433,7 @@
               : layer(data.depth[n])),
             el('dt', {}, 'layer breadth'), el('dd', {}, layer(data.breadth[n]))),
           uses > 0 ? show : el('p', {}, 'No result names it.'),
-          text !== null ? [el('h4', {}, 'Code'), el('pre', {class: 'code'}, text)] : null);
+          text !== null ? [el('h4', {}, 'Code'), el('pre', {class: 'code'}, text)] : null]);
       }
 
       const body = el('div', {class: 'body'},
@@ -598,6 +599,8 @@
           setMetric(m) {
             metricFilter = m;
             metricSelect.value = String(m);
+            artifactFilter = '';
+            artifactInput.value = '';
             update();
           },
           setArtifact(id, whole) {

@@ -72,7 +72,7 @@ protected:
 TEST_F(RunPageTest, HostileTextsStayInsideTheDataBlock)
 {
     const json data = page([&](qddash::RunPage& p) {
-        p.addResult("<script>m</script>", std::uint64_t {3}, {0, 1});
+        p.addResult("<script>m</script>", std::uint64_t {3}, {0, 1}, {0});
         p.addError("qdcomp.TELVAReLOC", {1}, "failed near </script><!-- & \u2028");
     });
     const std::string text = out_.str();
@@ -98,17 +98,18 @@ TEST_F(RunPageTest, HostileTextsStayInsideTheDataBlock)
 TEST_F(RunPageTest, RowsAndHierarchyAsNodeIndices)
 {
     const json data = page([&](qddash::RunPage& p) {
-        layers_.addResult("qdcomp.LayerDepth", std::uint64_t {2}, {2, 0});
-        layers_.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2});
-        p.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2});
+        layers_.addResult("qdcomp.LayerDepth", std::uint64_t {2}, {2, 0}, {0});
+        layers_.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
+        p.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
         // The empty artifact; a count JavaScript cannot hold exactly; a list.
-        p.addResult("x", std::uint64_t {9007199254740991}, {qddash::ModelGraph::noNode});
-        p.addResult("x", std::uint64_t {9007199254740992}, {});
-        p.addResult("qdcomp.LayerBreadth", std::vector<std::uint64_t> {1, UINT64_MAX}, {3});
+        p.addResult("x", std::uint64_t {9007199254740991}, {qddash::ModelGraph::noNode}, {1});
+        p.addResult("x", std::uint64_t {9007199254740992}, {}, {2});
+        p.addResult("qdcomp.LayerBreadth", std::vector<std::uint64_t> {1, UINT64_MAX}, {3}, {});
     });
-    EXPECT_EQ(data["results"], json::parse(R"([[0, 2, [0, 1, 2]], [1, 9007199254740991, [null]],
-                                               [1, "9007199254740992", []],
-                                               [0, [1, "18446744073709551615"], [3]]])"));
+    // [metric, value, artifacts, for]
+    EXPECT_EQ(data["results"], json::parse(R"([[0, 2, [0, 1, 2], [0]], [1, 9007199254740991, [null], [1]],
+                                               [1, "9007199254740992", [], [2]],
+                                               [0, [1, "18446744073709551615"], [3], []]])"));
     EXPECT_EQ(data["artifactCount"], 3);
     EXPECT_EQ(data["depth"], json::parse("[1, -1, 2, -1]"));
     EXPECT_EQ(data["breadth"], json::parse("[2, -1, -1, -1]"));
