@@ -1,5 +1,7 @@
 #include "dashboard/model/ModelDescription.hpp"
 
+#include "dashboard/model/DefaultQuery.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -611,42 +613,7 @@ void readQuery(const Reader& reader, const Resolver& resolver, const Json& value
         }
         q.relationships.push_back(static_cast<std::size_t>(index));
     });
-    if (!artifacts) {
-        q.artifacts.reserve(model.artifacts.size());
-        for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
-            q.artifacts.push_back(i);
-        }
-    }
-    if (!relationships) {
-        q.relationships.reserve(relationshipCount);
-        for (std::size_t i = 0; i < relationshipCount; ++i) {
-            q.relationships.push_back(i);
-        }
-    }
-    // Derived roots and leaves look only at the query's own connected
-    // relationships.
-    std::vector<bool> hasIncoming(model.artifacts.size());
-    std::vector<bool> hasOutgoing(model.artifacts.size());
-    for (const std::size_t r : q.relationships) {
-        const RelationshipDescription& rel = model.relationships[r];
-        if (!rel.connected) {
-            continue;
-        }
-        if (rel.destination.kind == NodeRef::Kind::Artifact) {
-            hasIncoming[rel.destination.index] = true;
-        }
-        if (rel.source.kind == NodeRef::Kind::Artifact) {
-            hasOutgoing[rel.source.index] = true;
-        }
-    }
-    for (const std::size_t a : q.artifacts) {
-        if (!roots && !hasIncoming[a]) {
-            q.roots.push_back(NodeRef {NodeRef::Kind::Artifact, a});
-        }
-        if (!leaves && !hasOutgoing[a]) {
-            q.leaves.push_back(NodeRef {NodeRef::Kind::Artifact, a});
-        }
-    }
+    completeQuery(model, GivenQueryKeys {roots, leaves, artifacts, relationships});
 }
 
 void readInterpreter(const Reader& reader, const Resolver& resolver, const Json& value, ModelDescription& model)

@@ -48,9 +48,18 @@ void writeDot(std::ostream& out, const ModelGraph& graph, const HierarchyLayers&
         }
         const std::uint64_t depth = layers.getDepth(node);
         const std::uint64_t breadth = layers.getBreadth(node);
-        label += "\ndepth " + number(depth) + ", breadth " + number(breadth);
+        // Breadth measures every artifact but the references, so a node with
+        // neither number is a reference; one with a breadth and no depth lies
+        // on no chain that a depth run reported.
+        const bool reference = breadth == HierarchyLayers::none && depth == HierarchyLayers::none;
+        const bool unreached = !reference && depth == HierarchyLayers::none;
+        label += unreached ? "\nno depth run reached it, breadth " + number(breadth)
+                           : "\ndepth " + number(depth) + ", breadth " + number(breadth);
         out << "  " << dotString(id) << " [label=" << dotString(label)
-            << (breadth == HierarchyLayers::none && depth == HierarchyLayers::none ? ", style=dashed" : "") << "];\n";
+            << (reference       ? ", style=dashed"
+                    : unreached ? ", style=filled, fillcolor=lightgrey"
+                                : "")
+            << "];\n";
     }
     const auto itemNode = [&](const alm::Item& item) {
         const std::string* id = graph.findId(item);

@@ -77,7 +77,26 @@ MetricRunner::Outcome MetricRunner::decisionsFor(std::size_t artifact)
     return outcome;
 }
 
-void MetricRunner::run(const std::u16string& metricID, ReportSink& sink)
+std::vector<bool> MetricRunner::answered(const metric::tl::TELVARImplementedAlgorithmMixin& wrapper,
+                                         const std::vector<NodeIndex>& candidates, bool named) const
+{
+    const std::string function = fl::i18n::ustring_to_utf8(wrapper.getTELVARFunctionName());
+    std::vector<bool> chosen(candidates.size());
+    bool any = false;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const NodeIndex node = candidates[i];
+        chosen[i] = node < graph_.getArtifacts().size() && graph_.findAnswer(function, graph_.getArtifactId(node));
+        any = any || chosen[i];
+    }
+    // A wrapper asked for by name never gives silently nothing: it then runs
+    // on every candidate, and the interpreter's errors say what is missing.
+    if (!any && named) {
+        chosen.assign(candidates.size(), true);
+    }
+    return chosen;
+}
+
+void MetricRunner::run(const std::u16string& metricID, ReportSink& sink, bool named)
 {
     const std::string metric = fl::i18n::ustring_to_utf8(metricID);
     // One run, made for `forArtifacts`: the results `body` gives go to the
@@ -110,12 +129,40 @@ void MetricRunner::run(const std::u16string& metricID, ReportSink& sink)
         return;
     }
 
+    const auto* wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get());
     if (auto* graphMetric = dynamic_cast<metric::GraphMetric*>(algorithm.get())) {
-        std::vector<NodeIndex> rootIndices;
-        for (const alm::Item& root : graph_.getQuery().getRootItems()) {
-            rootIndices.push_back(graph_.findNode(root));
+        const alm::gdb::QueryResult& query = graph_.getQuery();
+        const std::vector<alm::Item>& roots = query.getRootItems();
+        if ((wrapper == nullptr && metricID != depthID) || roots.empty()) {
+            std::vector<NodeIndex> rootIndices;
+            for (const alm::Item& root : roots) {
+                rootIndices.push_back(graph_.findNode(root));
+            }
+            attempt(rootIndices, [&] { return graphMetric->algorithm(results_, query); });
+            return;
         }
-        attempt(rootIndices, [&] { return graphMetric->algorithm(results_, graph_.getQuery()); });
+        // Layer depth and the graph wrappers measure at the first root
+        // alone: each root gets a run on the part of the query below it.
+        std::vector<NodeIndex> nodes;
+        for (const alm::Item& root : roots) {
+            nodes.push_back(graph_.findNode(root));
+        }
+        const std::vector<bool> chosen
+            = wrapper != nullptr ? answered(*wrapper, nodes, named) : std::vector<bool>(nodes.size(), true);
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            if (!chosen[i]) {
+                continue;
+            }
+            attempt({nodes[i]}, [&] {
+                if (roots.size() == 1) {
+                    return graphMetric->algorithm(results_, query);
+                }
+                if (!rootQueries_) {
+                    rootQueries_ = std::make_unique<RootQueries>(graph_);
+                }
+                return graphMetric->algorithm(results_, rootQueries_->below(roots[i]));
+            });
+        }
     } else if (auto* aggregation = dynamic_cast<metric::AggregationMetric*>(algorithm.get())) {
         for (const std::size_t a : graph_.getCodeArtifacts()) {
             const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[a]};
@@ -129,13 +176,13 @@ void MetricRunner::run(const std::u16string& metricID, ReportSink& sink)
             });
         }
     } else if (auto* simple = dynamic_cast<metric::SimpleMetric*>(algorithm.get())) {
-        const auto* wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get());
         std::vector<std::size_t> targets;
         if (wrapper != nullptr) {
-            const std::string function = fl::i18n::ustring_to_utf8(wrapper->getTELVARFunctionName());
-            for (const std::size_t a : graph_.getQueryArtifacts()) {
-                if (graph_.findAnswer(function, graph_.getArtifactId(a))) {
-                    targets.push_back(a);
+            const std::vector<std::size_t>& all = graph_.getQueryArtifacts();
+            const std::vector<bool> chosen = answered(*wrapper, {all.begin(), all.end()}, named);
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                if (chosen[i]) {
+                    targets.push_back(all[i]);
                 }
             }
         } else {

@@ -1,5 +1,6 @@
-// qd-dashboard as a user meets it: how rows are traced back to their runs,
-// how the command line is read, and what a plain model gives.
+// qd-dashboard as a new user meets it: how the command line is read, what a
+// model without a query gives, which runs a plain model makes, how rows are
+// traced back to their runs, and the progress shown on a terminal.
 
 #include "tests/tools/DashboardProcess.hpp"
 #include "tests/tools/OutputText.hpp"
@@ -14,12 +15,242 @@
 
 using qdtest::csvFields;
 using qdtest::dashboard;
+using qdtest::dashboardOnTerminal;
 using qdtest::decodeIdList;
 using qdtest::lines;
 using qdtest::Outcome;
+using qdtest::runProgram;
 using qdtest::Scratch;
 
 namespace {
+
+// The format's own example, written without a query: a file artifact that
+// holds the others through `parent`, a model over a chart and a function,
+// and recorded answers for one wrapper only.
+const char* const plainModel = R"({
+  "format": "qd-model", "version": 1,
+  "artifacts": [
+    {"id": "file", "type": "qd_file", "address": "models/plant.qdm"},
+    {"id": "m", "type": "qd_model", "address": "M", "parent": "file"},
+    {"id": "f", "type": "m_func", "address": "lib/scale.tv", "code": "function y = scale(x)\n  if x > 0 && x < 9\n    y = 2*x\n  end\nend"},
+    {"id": "c", "type": "pv_chart", "address": "M/Chart", "parent": "file", "script": "if a\n  b = 1\nend"}
+  ],
+  "items": [{"id": "note"}],
+  "relationships": [
+    {"source": "m", "destination": "c", "kind": 1},
+    {"source": "m", "destination": "f", "kind": 2, "connected": true}
+  ],
+  "interpreter": {"metric.internal.algorithms.BlockCount": {"m": 12}}
+})";
+
+// Two hierarchies, A over B and C over D over E, an artifact on its own, and
+// an answer of the graph wrapper's function for C alone.
+const char* const twoRootsModel = R"({
+  "artifacts": [{"id": "A", "type": "qd_model", "address": "A"}, {"id": "B", "type": "qd_subsystem", "address": "A/B"},
+                {"id": "C", "type": "qd_model", "address": "C"}, {"id": "D", "type": "qd_subsystem", "address": "C/D"},
+                {"id": "E", "type": "qd_subsystem", "address": "C/D/E"}, {"id": "lone", "type": "qd_subsystem"}],
+  "relationships": [{"source": "A", "destination": "B"}, {"source": "C", "destination": "D"},
+                    {"source": "D", "destination": "E"}],
+  "interpreter": {"metric.internal.algorithms.ComponentInterfaceSignalSize": {"C": 4}}
+})";
+
+// A chart's script is looked up by its parent's file, so it needs a parent.
+const char* const scriptWithoutParent = R"({
+  "artifacts": [{"id": "c", "type": "pv_chart", "address": "M/Chart", "script": "if a\nend"}]})";
+
+struct CommandLine {
+    const char* why;
+    // "@plain", "@two", "@orphan" and "@dot" stand for files of the scratch
+    // directory, "@example" for the bundled example.
+    std::vector<std::string> args;
+    std::string input;
+    int status;
+    std::vector<std::string> inOut;
+    std::vector<std::string> notInOut;
+    std::string inErr;
+};
+
+std::ostream& operator<<(std::ostream& out, const CommandLine& c)
+{
+    return out << c.why;
+}
+
+TEST(DashboardCommandLine, EachCommandLineGivesItsExitAndOutput)
+{
+    const Scratch scratch;
+    const std::string plain = scratch.write("plain.json", plainModel);
+    const std::string two = scratch.write("two.json", twoRootsModel);
+    const std::string orphan = scratch.write("orphan.json", scriptWithoutParent);
+    const std::string dot = scratch.file("picture.dot");
+    const std::string example = QD_EXAMPLE_MODEL;
+    const std::string version = std::string("qd-dashboard ") + QD_VERSION + "\n";
+    const CommandLine cases[] = {
+        // One value per --metric; options and the model in any order.
+        {"the model after --metric",
+         {"run", "--metric", "qdcomp.LayerDepth", "@example"},
+         "",
+         0,
+         {"  sensor plant\n"},
+         {"qdcomp.LayerBreadth"},
+         ""},
+        {"the model before --metric=",
+         {"run", "@example", "--metric=qdcomp.LayerBreadth", "--format", "csv"},
+         "",
+         0,
+         {"qdcomp.LayerBreadth,0,scale,plant\n"},
+         {"qdcomp.LayerDepth"},
+         ""},
+        {"a second value is the model",
+         {"run", "--metric", "qdcomp.LayerDepth", "qdcomp.LayerBreadth"},
+         "",
+         2,
+         {},
+         {},
+         "qdcomp.LayerBreadth: cannot be read"},
+        {"--metric without a value", {"run", "--metric"}, "", 2, {}, {}, "--metric"},
+        // A model without a query: the file artifact is no root, each root
+        // gets its own depth run, and the picture marks what none reached.
+        {"depth below the model, not the file",
+         {"run", "@plain", "--metric", "qdcomp.LayerDepth", "--format", "csv"},
+         "",
+         0,
+         {"qdcomp.LayerDepth,2,f m,m\n", "qdcomp.LayerDepth,2,c m,m\n"},
+         {"file"},
+         ""},
+        {"breadth of every artifact",
+         {"run", "@plain", "--metric", "qdcomp.LayerBreadth", "--format", "csv"},
+         "",
+         0,
+         {"qdcomp.LayerBreadth,0,file,m\n", "qdcomp.LayerBreadth,0,f,m\n"},
+         {},
+         ""},
+        {"one depth run per root",
+         {"run", "@two", "--metric", "qdcomp.LayerDepth", "--format", "csv"},
+         "",
+         0,
+         {"qdcomp.LayerDepth,2,B A,A\n", "qdcomp.LayerDepth,3,E C D,C\n"},
+         {"lone"},
+         ""},
+        {"the picture marks what no depth run reached",
+         {"run", "@two", "--metric", "qdcomp.LayerDepth", "--dot", "@dot"},
+         "",
+         0,
+         {},
+         {},
+         ""},
+        // Wrappers run where their functions have recorded answers, unless
+        // asked for by name.
+        {"a plain model runs cleanly",
+         {"run", "@plain"},
+         "",
+         0,
+         {"qdcomp.QuadrelBlocks"},
+         {"ComponentInterfaceSignals"},
+         ""},
+        {"the graph wrapper runs for the answered root",
+         {"run", "@two", "--format", "csv"},
+         "",
+         0,
+         {"qdcomp.ComponentInterfaceSignals,4,C,C\n"},
+         {"ComponentInterfaceSignals,4,A"},
+         ""},
+        {"a wrapper asked for by name reports its missing answers",
+         {"run", "@plain", "--metric", "qdcomp.ComponentInterfaceSignals"},
+         "",
+         1,
+         {},
+         {},
+         "qdcomp.ComponentInterfaceSignals [m]: No recorded answer of "
+         "'metric.internal.algorithms.ComponentInterfaceSignalSize'"},
+        // Version, standard input.
+        {"--version", {"--version"}, "", 0, {version}, {}, ""},
+        {"the model from standard input",
+         {"run", "-", "--metric", "qdcomp.QuadrelBlocks", "--format", "csv"},
+         plainModel,
+         0,
+         {"qdcomp.QuadrelBlocks,12,m,m\n"},
+         {},
+         ""},
+        {"standard input is named in errors",
+         {"run", "-"},
+         "{\n  \"artifacts\": [,]\n}",
+         2,
+         {},
+         {},
+         "<stdin>:2:17: syntax error"},
+        // A script needs a parent: the message says why.
+        {"a script without a parent",
+         {"run", "@orphan"},
+         "",
+         2,
+         {},
+         {},
+         "artifacts[0].script: the artifact has no parent, so its script could never be looked up"},
+    };
+    for (const CommandLine& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args) {
+            args.push_back(a == "@plain"         ? plain
+                               : a == "@two"     ? two
+                               : a == "@orphan"  ? orphan
+                               : a == "@dot"     ? dot
+                               : a == "@example" ? example
+                                                 : a);
+        }
+        const Outcome o = dashboard(args, c.input);
+        EXPECT_EQ(o.status, c.status) << c << "\n" << o.err;
+        for (const std::string& text : c.inOut) {
+            EXPECT_NE(o.out.find(text), std::string::npos) << c << ": " << text << "\n" << o.out;
+        }
+        for (const std::string& text : c.notInOut) {
+            EXPECT_EQ(o.out.find(text), std::string::npos) << c << ": " << text << "\n" << o.out;
+        }
+        if (c.inErr.empty()) {
+            EXPECT_EQ(o.err, "") << c;
+        } else {
+            EXPECT_NE(o.err.find(c.inErr), std::string::npos) << c << "\n" << o.err;
+        }
+    }
+    const std::string picture = qdtest::readFile(dot);
+    EXPECT_NE(picture.find(R"("lone" [label="lone\nqd_subsystem\nno depth run reached it, breadth 0", style=filled, )"
+                           R"(fillcolor=lightgrey];)"),
+              std::string::npos)
+        << picture;
+    EXPECT_NE(picture.find(R"("E" [label="E\nqd_subsystem C/D/E\ndepth 3, breadth 0"];)"), std::string::npos)
+        << picture;
+}
+
+TEST(DashboardCommandLine, ListAlgorithmsPrintsHelp)
+{
+    const Outcome help = runProgram(QD_LIST_ALGORITHMS_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: qd-list-algorithms"), std::string::npos) << help.out;
+    const Outcome wrong = runProgram(QD_LIST_ALGORITHMS_PATH, {"--frobnicate"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+}
+
+TEST(DashboardCommandLine, ShowsProgressOnlyOnATerminal)
+{
+    // Standard error on a terminal: loading, each metric with the counts so
+    // far, and the line cleared at the end, before the table.
+    const Outcome shown
+        = dashboardOnTerminal({"run", "--metric", "qdcomp.LayerDepth", "--metric", "qdcomp.TELVAReLOC"}, false);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.err.find("qd-dashboard: loading "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("[1/2] qdcomp.LayerDepth: 0 results, 0 errors"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("[2/2] qdcomp.TELVAReLOC: 6 results, 0 errors"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K") << shown.err;
+    EXPECT_EQ(lines(shown.out).size(), 12U) << shown.out;
+    // JSON on the same terminal streams, so no progress mixes into it.
+    const Outcome json = dashboardOnTerminal({"run", "--format", "json", "--metric", "qdcomp.LayerDepth"}, true);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.err.find("qd-dashboard:"), std::string::npos) << json.err;
+    EXPECT_EQ(json.err.find('\033'), std::string::npos) << json.err;
+    // Not on a terminal: none.
+    const Outcome piped = dashboard({"run", "--metric", "qdcomp.LayerDepth"});
+    EXPECT_EQ(piped.err, "");
+}
 
 using IdList = std::vector<std::optional<std::string>>;
 

@@ -1,9 +1,12 @@
 #include "tests/tools/DashboardProcess.hpp"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,14 +45,14 @@ std::string Scratch::write(const std::string& name, const std::string& text) con
     return path;
 }
 
-// Runs the program with `args`, its output and errors caught in files.
-Outcome dashboard(const std::vector<std::string>& args)
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input)
 {
     const Scratch scratch;
+    const std::string inPath = scratch.write("in", input);
     const std::string outPath = scratch.file("out");
     const std::string errPath = scratch.file("err");
     std::vector<char*> argv;
-    std::vector<std::string> all {QD_DASHBOARD_PATH};
+    std::vector<std::string> all {program};
     all.insert(all.end(), args.begin(), args.end());
     for (std::string& a : all) {
         argv.push_back(a.data());
@@ -57,8 +60,10 @@ Outcome dashboard(const std::vector<std::string>& args)
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const int in = ::open(inPath.c_str(), O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::execv(argv[0], argv.data());
@@ -71,6 +76,58 @@ Outcome dashboard(const std::vector<std::string>& args)
     outcome.out = readFile(outPath);
     outcome.err = readFile(errPath);
     return outcome;
+}
+
+Outcome dashboardOnTerminal(const std::vector<std::string>& args, bool outputToTerminal)
+{
+    const Scratch scratch;
+    const std::string outPath = scratch.file("out");
+    std::vector<std::string> all {QD_DASHBOARD_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        throw std::runtime_error("no pseudo-terminal");
+    }
+    const std::string slavePath = ::ptsname(master);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int terminal = ::open(slavePath.c_str(), O_RDWR);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = outputToTerminal ? terminal : ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(terminal, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    // Read until the last holder of the terminal's other end has gone.
+    Outcome outcome;
+    std::array<char, 4096> buffer {};
+    for (;;) {
+        const ssize_t n = ::read(master, buffer.data(), buffer.size());
+        if (n > 0) {
+            outcome.err.append(buffer.data(), static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.out = readFile(outPath);
+    return outcome;
+}
+
+Outcome dashboard(const std::vector<std::string>& args, const std::string& input)
+{
+    return runProgram(QD_DASHBOARD_PATH, args, input);
 }
 
 } // namespace qdtest

@@ -33,8 +33,17 @@ private:
     std::string dir_;
 };
 
-// Runs the program with `args`, its output and errors caught in files. The
-// status is the exit status, or 128 plus the signal that ended it.
-Outcome dashboard(const std::vector<std::string>& args);
+// Runs `program` with `args` and `input` on its standard input, its output
+// and errors caught in files. The status is the exit status, or 128 plus the
+// signal that ended it.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "");
+
+// Runs the built qd-dashboard with its standard error on a terminal (a
+// pseudo-terminal the test reads, whose text is `err`), and its standard
+// output on the same terminal (`out` then empty) when `outputToTerminal`.
+Outcome dashboardOnTerminal(const std::vector<std::string>& args, bool outputToTerminal);
+
+// Runs the built qd-dashboard so.
+Outcome dashboard(const std::vector<std::string>& args, const std::string& input = "");
 
 } // namespace qdtest

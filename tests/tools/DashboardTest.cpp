@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,8 +104,10 @@ const std::vector<Row> exampleResults = {
     {"qdcomp.TELVARDecisions", 4, {"speed"}, {"speed"}},
     {"qdcomp.TELVARDecisions", 1, {"valveChart"}, {"valveChart"}},
     {"qdcomp.TELVARDecisions", 2, {"limit"}, {"limit"}},
-    // No recorded answers for "metric.internal.algorithms.PivoraDecisionCount":
-    // no runs.
+    // Recorded answers of "metric.internal.algorithms.PivoraDecisionCount",
+    // for each query artifact that has one, in query order.
+    {"qdcomp.PivoraDecisions", 2, {"ctrlChart"}, {"ctrlChart"}},
+    {"qdcomp.PivoraDecisions", 1, {"valveChart"}, {"valveChart"}},
     // Effective lines: scale 8 lines, one only a comment = 7; ctrlChart 5;
     // speed 12 lines, two inside the block comment = 10; valveChart 4, one a
     // comment = 3; limit 10.
@@ -160,12 +163,15 @@ const std::vector<Row> exampleResults = {
     {"qdcomp.PivoraTransitions", 2, {"valveChart"}, {"valveChart"}},
     {"qdcomp.PivoraStates", 2, {"ctrlChart"}, {"ctrlChart"}},
     {"qdcomp.PivoraStates", 2, {"valveChart"}, {"valveChart"}},
-    // QuadrelDecisions, QuadrelSignalLines: no recorded answers.
+    {"qdcomp.QuadrelDecisions", 4, {"ctrl"}, {"ctrl"}},
+    {"qdcomp.QuadrelDecisions", 1, {"pump"}, {"pump"}},
+    {"qdcomp.QuadrelSignalLines", 23, {"plant"}, {"plant"}},
+    {"qdcomp.QuadrelSignalLines", 11, {"ctrl"}, {"ctrl"}},
     {"qdcomp.InterfacePorts", 5, {"ctrl"}, {"ctrl"}},
     {"qdcomp.InterfacePorts", 3, {"pump"}, {"pump"}},
     {"qdcomp.InterfacePorts", 2, {"sensor"}, {"sensor"}},
-    // QuadrelGotos: no recorded answers. The graph wrapper runs once on the
-    // query and answers for its root.
+    {"qdcomp.QuadrelGotos", 1, {"pid"}, {"pid"}},
+    // The graph wrapper runs for the query's one root, which has an answer.
     {"qdcomp.ComponentInterfaceSignals", 12, {"plant"}, {"plant"}},
     {"qdcomp.QuadrelBlocks", 42, {"plant"}, {"plant"}},
     {"qdcomp.QuadrelBlocks", 17, {"ctrl"}, {"ctrl"}},
@@ -276,11 +282,18 @@ TEST(Dashboard, RunsTheExampleAsJson)
     EXPECT_EQ(document.size(), 2U);
     EXPECT_EQ(document.at("errors"), nlohmann::json::array());
     EXPECT_EQ(rowsFromJson(document.at("results")), normalised(exampleResults));
+    // Every identifier the bundle publishes has rows on the example.
     // The empty artifact among ctrl's children is null, not a text.
-    EXPECT_TRUE(document.at("results")[12].at("artifacts")[0] == "ctrl");
-    EXPECT_EQ(std::count(document.at("results")[12].at("artifacts").begin(),
-                         document.at("results")[12].at("artifacts").end(), nullptr),
-              1);
+    std::set<std::string> metrics;
+    std::size_t nulls = 0;
+    for (const nlohmann::json& r : document.at("results")) {
+        metrics.insert(r.at("metric").get<std::string>());
+        if (r.at("metric") == "qdcomp.LayerBreadth" && r.at("artifacts")[0] == "ctrl") {
+            nulls = static_cast<std::size_t>(std::count(r.at("artifacts").begin(), r.at("artifacts").end(), nullptr));
+        }
+    }
+    EXPECT_EQ(metrics.size(), 15U);
+    EXPECT_EQ(nulls, 1U);
 }
 
 TEST(Dashboard, RunsTheExampleAsCsv)

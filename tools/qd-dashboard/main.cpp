@@ -16,6 +16,7 @@
 #include "dashboard/run/AlgorithmService.hpp"
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
+#include "dashboard/run/Progress.hpp"
 #include "dashboard/run/RunSink.hpp"
 #include "dashboard/run/TeeSink.hpp"
 
@@ -24,11 +25,14 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -74,6 +78,23 @@ std::vector<std::string> selectMetrics(const std::vector<std::string>& asked, co
     return selected;
 }
 
+// Progress goes to standard error when it is a terminal, and never where it
+// would mix with output that streams to the same terminal.
+bool showsProgress(const std::string& format)
+{
+    return ::isatty(STDERR_FILENO) == 1 && (format == "table" || ::isatty(STDOUT_FILENO) == 0);
+}
+
+std::string readStandardInput()
+{
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    if (std::cin.bad()) {
+        throw qddash::ModelError(std::string("<stdin>: cannot be read (") + std::strerror(errno) + ")");
+    }
+    return text.str();
+}
+
 int listMetrics(const std::string& bundle)
 {
     const qddash::AlgorithmService service(bundle.empty() ? qddash::AlgorithmService::defaultBundlePath() : bundle);
@@ -85,13 +106,30 @@ int listMetrics(const std::string& bundle)
 
 int runMetrics(const RunOptions& options)
 {
-    const std::string modelPath = options.model.empty() ? QD_EXAMPLE_MODEL : options.model;
-    const qddash::ModelGraph graph(qddash::readModelDescriptionFile(modelPath), modelPath);
+    // Standard input is named as compilers name it in their messages.
+    const bool fromInput = options.model == "-";
+    const std::string modelPath = options.model.empty() ? QD_EXAMPLE_MODEL : fromInput ? "<stdin>" : options.model;
+    qddash::Progress progress(showsProgress(options.format) ? stderr : nullptr);
+    progress.show("loading " + modelPath);
+    const qddash::ModelGraph graph(fromInput ? qddash::readModelDescription(readStandardInput(), modelPath)
+                                             : qddash::readModelDescriptionFile(modelPath),
+                                   modelPath);
 
+    progress.show("starting the algorithm service");
     const qddash::AlgorithmService service(options.bundle.empty() ? qddash::AlgorithmService::defaultBundlePath()
                                                                   : options.bundle);
     metric::IAlgorithmFactory& factory = service.getFactory();
     const std::vector<std::string> selected = selectMetrics(options.metrics, service.getPublishedIDs());
+    // The picture and the page need both hierarchy metrics, asked for or
+    // not; runs made for them alone give only their errors to the report.
+    std::vector<std::string> pictureOnly;
+    if (!options.dot.empty() || !options.html.empty()) {
+        for (const std::string id : {"qdcomp.LayerDepth", "qdcomp.LayerBreadth"}) {
+            if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
+                pictureOnly.push_back(id);
+            }
+        }
+    }
 
     const qddash::ModelInterpreter interpreter(graph, modelPath, factory, service.getPublishedIDs());
 
@@ -112,8 +150,7 @@ int runMetrics(const RunOptions& options)
     }
 
     // Results go out as they come where the format allows; the picture and
-    // the page take the hierarchy metrics' rows, and runs made for them
-    // alone give only their errors to the report.
+    // the page take the hierarchy metrics' rows.
     const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(options.format, std::cout, graph);
     std::optional<qddash::HierarchyLayers> layers;
     if (dotFile.is_open() || htmlFile.is_open()) {
@@ -128,20 +165,18 @@ int runMetrics(const RunOptions& options)
     qddash::ReportSink& report = tee ? static_cast<qddash::ReportSink&>(*tee) : *writer;
     {
         qddash::MetricRunner runner(factory, graph);
-        qddash::RunSink sink(report, layers ? &*layers : nullptr, true);
-        for (const std::string& id : selected) {
-            runner.run(fl::i18n::utf8_to_ustring(id), sink);
-        }
-        if (layers) {
-            // The picture needs both hierarchy metrics, asked for or not.
-            qddash::RunSink pictureOnly(report, &*layers, false);
-            for (const std::string id : {"qdcomp.LayerDepth", "qdcomp.LayerBreadth"}) {
-                if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
-                    runner.run(fl::i18n::utf8_to_ustring(id), pictureOnly);
-                }
-            }
+        qddash::RunSink toReport(report, layers ? &*layers : nullptr, true);
+        qddash::RunSink toPicture(report, layers ? &*layers : nullptr, false);
+        const std::size_t count = selected.size() + pictureOnly.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool forReport = i < selected.size();
+            const std::string& id = forReport ? selected[i] : pictureOnly[i - selected.size()];
+            progress.startMetric(id, i, count);
+            progress.forwardTo(forReport ? toReport : toPicture);
+            runner.run(fl::i18n::utf8_to_ustring(id), progress, forReport && !options.metrics.empty());
         }
     }
+    progress.clear();
     writer->finish();
     if (options.format != "json" && writer->getErrorCount() != 0) {
         std::cerr << "qd-dashboard: " << writer->getErrorCount() << " run(s) raised:\n";
@@ -174,6 +209,7 @@ int main(int argc, char** argv)
     CLI::App app("Runs the dashboard's metric algorithms from the algorithm bundle on a model description.",
                  "qd-dashboard");
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("qd-dashboard ") + QD_VERSION);
 
     std::string listBundle;
     CLI::App* list = app.add_subcommand("list", "Print the metric identifiers the bundle publishes, one a line.");
@@ -181,8 +217,13 @@ int main(int argc, char** argv)
 
     RunOptions options;
     CLI::App* run = app.add_subcommand("run", "Run metrics on a model description and print their results.");
-    run->add_option("MODEL", options.model, "The model description (JSON); default: the bundled example");
-    run->add_option("--metric", options.metrics, "Run only this metric (repeatable); default: all");
+    run->add_option("MODEL", options.model,
+                    "The model description (JSON), - for standard input; default: the bundled example");
+    // One identifier per --metric, so that the model may follow it.
+    run->add_option("--metric", options.metrics, "Run only this metric (repeat for several); default: all")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
     run->add_option("--format", options.format, "Output format")
         ->check(CLI::IsMember({"table", "json", "csv"}))
         ->capture_default_str();

@@ -5,6 +5,8 @@
 #include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
 #include "metric/QDAlgorithmFactory.hpp"
 
+#include <CLI/CLI.hpp>
+
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -25,8 +27,18 @@ std::string className(const std::type_info& type)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    CLI::App app("Creates every algorithm the factory serves, without the service framework, and prints one line "
+                 "each: its identifier, its class and, for a wrapper, the TELVAR function it runs (- for none).",
+                 "qd-list-algorithms");
+    app.set_version_flag("--version", std::string("qd-list-algorithms ") + QD_VERSION);
+    app.footer("Exit status: 0 listed, 1 an algorithm could not be created, 2 a usage error.");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : 2;
+    }
     try {
         metric::QDAlgorithmFactory factory;
         for (const std::u16string& id : factory.getAlgorithmIDs()) {

@@ -62,15 +62,16 @@ TEST(ModelDescription, DerivesTheQueryAndDefaultsFromTheFile)
 
 TEST(ModelDescription, DerivesRootsAndLeavesFromTheQueryOwnRelationships)
 {
-    // With only relationship 1 (b -> c) in the query, a is a root and a leaf.
+    // With only relationship 1 (b -> c) in the query, a stands outside the
+    // query's hierarchy: b is its root, c its leaf.
     const qddash::ModelDescription m = readModelDescription(R"({
         "artifacts": [{"id": "a", "type": "t"}, {"id": "b", "type": "t"}, {"id": "c", "type": "t"}],
         "relationships": [{"source": "a", "destination": "b"}, {"source": "b", "destination": "c"}],
         "query": {"relationships": [1]},
         "interpreter": {"f": {"c": 18446744073709551615}}})",
                                                             "m.json");
-    EXPECT_EQ(m.query.roots, (std::vector<NodeRef> {artifact(0), artifact(1)}));
-    EXPECT_EQ(m.query.leaves, (std::vector<NodeRef> {artifact(0), artifact(2)}));
+    EXPECT_EQ(m.query.roots, (std::vector<NodeRef> {artifact(1)}));
+    EXPECT_EQ(m.query.leaves, (std::vector<NodeRef> {artifact(2)}));
     EXPECT_EQ(m.interpreter.at("f").at(2), UINT64_MAX);
 }
 
