@@ -45,7 +45,8 @@ std::string Scratch::write(const std::string& name, const std::string& text) con
     return path;
 }
 
-Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input)
+Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
+                   const std::string& directory)
 {
     const Scratch scratch;
     const std::string inPath = scratch.write("in", input);
@@ -66,6 +67,9 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+            ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

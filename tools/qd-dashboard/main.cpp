@@ -232,8 +232,9 @@ int main(int argc, char** argv)
                     "Also write a self-contained HTML page of the run (hierarchy, results, errors) to this file");
     run->add_option("--bundle", options.bundle,
                     "The algorithm bundle to load (default: the build's library directory)");
-    app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage or model error, or "
-               "the bundle could not be loaded).");
+    app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage, model or bundle "
+               "error), 3 a limit was violated, 4 an output could not be written, 128+N ended by signal N. The model "
+               "format, the options and the output: docs/model-format.md.");
 
     // The parser would only say that a subcommand is required.
     if (argc > 1 && argv[1][0] != '-' && std::string(argv[1]) != "list" && std::string(argv[1]) != "run") {

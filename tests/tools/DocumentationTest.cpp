@@ -1,0 +1,123 @@
+// The user documentation against the program: the examples of README.md and
+// docs/model-format.md run as written and print what they show, and the
+// format's documentation names every option, identifier and exit status.
+
+#include "tests/tools/DashboardProcess.hpp"
+#include "tests/tools/OutputText.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using qdtest::dashboard;
+using qdtest::lines;
+using qdtest::Outcome;
+using qdtest::readFile;
+using qdtest::runProgram;
+using qdtest::Scratch;
+
+namespace {
+
+const std::string sourceDir = QD_SOURCE_DIR;
+
+struct Example {
+    std::string command;
+    std::string output;
+};
+
+// The lines "$ COMMAND" inside the code blocks of `text`, each with the lines
+// after it up to the next command or the end of the block.
+std::vector<Example> examplesOf(const std::string& text)
+{
+    std::vector<Example> examples;
+    bool inBlock = false;
+    bool inOutput = false;
+    for (const std::string& line : lines(text)) {
+        if (line.rfind("```", 0) == 0) {
+            inBlock = !inBlock;
+            inOutput = false;
+        } else if (inBlock && line.rfind("$ ", 0) == 0) {
+            examples.push_back({line.substr(2), ""});
+            inOutput = true;
+        } else if (inOutput) {
+            examples.back().output += line + "\n";
+        }
+    }
+    return examples;
+}
+
+// The first block of JSON in `text`.
+std::string firstJsonBlock(const std::string& text)
+{
+    const std::size_t start = text.find("```json\n");
+    const std::size_t end = text.find("```", start + 8);
+    return start == std::string::npos ? "" : text.substr(start + 8, end - start - 8);
+}
+
+TEST(Documentation, ExamplesRunAsWritten)
+{
+    for (const char* document : {"README.md", "docs/model-format.md"}) {
+        const std::string text = readFile(sourceDir + "/" + document);
+        ASSERT_FALSE(text.empty()) << document;
+        // Examples run in a directory of their own, holding the model the
+        // format's documentation saves as pump.json.
+        const Scratch scratch;
+        scratch.write("pump.json", firstJsonBlock(text));
+        const std::vector<Example> examples = examplesOf(text);
+        EXPECT_FALSE(examples.empty()) << document;
+        for (const Example& e : examples) {
+            std::istringstream words(e.command);
+            std::string program;
+            words >> program;
+            ASSERT_TRUE(program == "build/bin/qd-dashboard" || program == "qd-dashboard") << e.command;
+            std::vector<std::string> args;
+            for (std::string w; words >> w;) {
+                args.push_back(w);
+            }
+            const Outcome o = runProgram(QD_DASHBOARD_PATH, args, "", scratch.file(""));
+            EXPECT_EQ(o.status, 0) << document << ": " << e.command << "\n" << o.err;
+            EXPECT_EQ(o.out, e.output) << document << ": " << e.command;
+        }
+    }
+}
+
+TEST(Documentation, FormatNamesEveryOptionIdentifierAndExitStatus)
+{
+    const std::string doc = readFile(sourceDir + "/docs/model-format.md");
+    ASSERT_FALSE(doc.empty());
+    const std::regex option("--[a-z][a-z-]*");
+    std::set<std::string> options;
+    std::string footer;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>> {{"--help"}, {"run", "--help"}, {"list", "--help"}}) {
+        const Outcome help = dashboard(args);
+        ASSERT_EQ(help.status, 0);
+        for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
+            options.insert(it->str());
+        }
+        if (args.size() == 1) {
+            footer = help.out;
+        }
+    }
+    EXPECT_GE(options.size(), 7U);
+    for (const std::string& o : options) {
+        EXPECT_NE(doc.find("`" + o), std::string::npos) << o << " is not documented";
+    }
+    for (const std::string& id : lines(dashboard({"list"}).out)) {
+        EXPECT_NE(doc.find("`" + id + "`"), std::string::npos) << id << " is not documented";
+    }
+    // Each status the program's help names is in the table of statuses.
+    const std::regex status("(\\d+) (all|some|nothing|a limit|an output)");
+    std::size_t statuses = 0;
+    for (std::sregex_iterator it(footer.begin(), footer.end(), status), end; it != end; ++it, ++statuses) {
+        EXPECT_NE(doc.find("| " + (*it)[1].str() + " |"), std::string::npos) << (*it)[0];
+    }
+    EXPECT_EQ(statuses, 5U) << footer;
+    EXPECT_NE(doc.find("| 128 + N |"), std::string::npos);
+}
+
+} // namespace
