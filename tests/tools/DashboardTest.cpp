@@ -458,7 +458,7 @@ TEST(Dashboard, DrawsTheHierarchyWithDepthAndBreadth)
     }
 
     const Outcome unwritable = dashboard({"run", "--dot", "/nonexistent/dir/plant.dot"});
-    EXPECT_EQ(unwritable.status, 2);
+    EXPECT_EQ(unwritable.status, 4);
     EXPECT_EQ(unwritable.out, "");
     EXPECT_NE(unwritable.err.find("/nonexistent/dir/plant.dot"), std::string::npos);
 }

@@ -5,10 +5,16 @@
 //
 // Exit status: 0 all runs succeeded; 1 some run raised (reported, the others
 // still ran); 2 nothing was run (a usage or model error, or the service
-// could not be obtained).
+// could not be obtained); 4 an output could not be written (standard output
+// or a file: the message names it and the system's reason). A signal that
+// ends the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE) removes its temporary
+// files first and ends it by that signal.
 
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/output/OutputError.hpp"
+#include "dashboard/output/OutputFile.hpp"
+#include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/page/RunPage.hpp"
 #include "dashboard/report/DotPicture.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
@@ -28,17 +34,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <set>
-#include <sstream>
 
 namespace {
 
 constexpr int exitOk = 0;
 constexpr int exitRunFailed = 1;
 constexpr int exitNotRun = 2;
+constexpr int exitOutputFailed = 4;
 
 // Raised for what makes the program stop before running anything.
 class Stop : public std::runtime_error {
@@ -85,33 +93,34 @@ bool showsProgress(const std::string& format)
     return ::isatty(STDERR_FILENO) == 1 && (format == "table" || ::isatty(STDOUT_FILENO) == 0);
 }
 
-std::string readStandardInput()
-{
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    if (std::cin.bad()) {
-        throw qddash::ModelError(std::string("<stdin>: cannot be read (") + std::strerror(errno) + ")");
-    }
-    return text.str();
-}
-
-int listMetrics(const std::string& bundle)
+int listMetrics(const std::string& bundle, qddash::OutputFile& out)
 {
     const qddash::AlgorithmService service(bundle.empty() ? qddash::AlgorithmService::defaultBundlePath() : bundle);
     for (const std::string& id : service.getPublishedIDs()) {
-        std::cout << id << "\n";
+        out.stream() << id << "\n";
     }
+    out.commit();
     return exitOk;
 }
 
-int runMetrics(const RunOptions& options)
+int runMetrics(const RunOptions& options, qddash::OutputFile& out)
 {
+    // The files' temporaries come first, so that a file that cannot be
+    // written is reported before anything is read or run.
+    std::unique_ptr<qddash::OutputFile> dotFile;
+    if (!options.dot.empty()) {
+        dotFile = qddash::OutputFile::open(options.dot);
+    }
+    std::unique_ptr<qddash::OutputFile> htmlFile;
+    if (!options.html.empty()) {
+        htmlFile = qddash::OutputFile::open(options.html);
+    }
     // Standard input is named as compilers name it in their messages.
     const bool fromInput = options.model == "-";
     const std::string modelPath = options.model.empty() ? QD_EXAMPLE_MODEL : fromInput ? "<stdin>" : options.model;
     qddash::Progress progress(showsProgress(options.format) ? stderr : nullptr);
     progress.show("loading " + modelPath);
-    const qddash::ModelGraph graph(fromInput ? qddash::readModelDescription(readStandardInput(), modelPath)
+    const qddash::ModelGraph graph(fromInput ? qddash::readModelDescription(STDIN_FILENO, modelPath)
                                              : qddash::readModelDescriptionFile(modelPath),
                                    modelPath);
 
@@ -133,33 +142,17 @@ int runMetrics(const RunOptions& options)
 
     const qddash::ModelInterpreter interpreter(graph, modelPath, factory, service.getPublishedIDs());
 
-    std::ofstream dotFile;
-    if (!options.dot.empty()) {
-        dotFile.open(options.dot);
-        if (!dotFile) {
-            throw Stop("cannot write the picture to " + options.dot + " (" + std::strerror(errno) + ")");
-        }
-    }
-
-    std::ofstream htmlFile;
-    if (!options.html.empty()) {
-        htmlFile.open(options.html, std::ios::binary);
-        if (!htmlFile) {
-            throw Stop("cannot write the page to " + options.html + " (" + std::strerror(errno) + ")");
-        }
-    }
-
     // Results go out as they come where the format allows; the picture and
     // the page take the hierarchy metrics' rows.
-    const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(options.format, std::cout, graph);
+    const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(options.format, out.stream(), graph);
     std::optional<qddash::HierarchyLayers> layers;
-    if (dotFile.is_open() || htmlFile.is_open()) {
+    if (dotFile || htmlFile) {
         layers.emplace(graph);
     }
     std::optional<qddash::RunPage> page;
     std::optional<qddash::TeeSink> tee;
-    if (htmlFile.is_open()) {
-        page.emplace(htmlFile, graph, *layers, modelPath);
+    if (htmlFile) {
+        page.emplace(htmlFile->stream(), graph, *layers, modelPath);
         tee.emplace(*writer, *page);
     }
     qddash::ReportSink& report = tee ? static_cast<qddash::ReportSink&>(*tee) : *writer;
@@ -174,6 +167,8 @@ int runMetrics(const RunOptions& options)
             progress.startMetric(id, i, count);
             progress.forwardTo(forReport ? toReport : toPicture);
             runner.run(fl::i18n::utf8_to_ustring(id), progress, forReport && !options.metrics.empty());
+            // Nothing more is run for an output that is lost.
+            out.check();
         }
     }
     progress.clear();
@@ -182,23 +177,16 @@ int runMetrics(const RunOptions& options)
         std::cerr << "qd-dashboard: " << writer->getErrorCount() << " run(s) raised:\n";
         writer->writeErrors(std::cerr);
     }
-    if (dotFile.is_open()) {
-        qddash::writeDot(dotFile, graph, *layers);
-        dotFile.close();
-        if (!dotFile) {
-            std::cerr << "qd-dashboard: writing the picture to " << options.dot << " failed\n";
-            return exitRunFailed;
-        }
+    // The files replace the old ones only once the report is out.
+    out.commit();
+    if (dotFile) {
+        qddash::writeDot(dotFile->stream(), graph, *layers);
+        dotFile->commit();
     }
     if (page) {
         page->finish();
-        htmlFile.close();
-        if (!htmlFile) {
-            std::cerr << "qd-dashboard: writing the page to " << options.html << " failed\n";
-            return exitRunFailed;
-        }
+        htmlFile->commit();
     }
-    std::cout.flush();
     return writer->getErrorCount() == 0 ? exitOk : exitRunFailed;
 }
 
@@ -206,6 +194,15 @@ int runMetrics(const RunOptions& options)
 
 int main(int argc, char** argv)
 {
+    qddash::SignalCleanup::install();
+    const std::unique_ptr<qddash::OutputFile> out = qddash::OutputFile::openStandardOutput();
+
+    // An empty value is a script's unset variable, not a request for the
+    // default.
+    const CLI::Validator nonEmpty(
+        [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
+        "NOT EMPTY");
+
     CLI::App app("Runs the dashboard's metric algorithms from the algorithm bundle on a model description.",
                  "qd-dashboard");
     app.require_subcommand(1);
@@ -213,12 +210,14 @@ int main(int argc, char** argv)
 
     std::string listBundle;
     CLI::App* list = app.add_subcommand("list", "Print the metric identifiers the bundle publishes, one a line.");
-    list->add_option("--bundle", listBundle, "The algorithm bundle to load (default: the build's library directory)");
+    list->add_option("--bundle", listBundle, "The algorithm bundle to load (default: the build's library directory)")
+        ->check(nonEmpty);
 
     RunOptions options;
     CLI::App* run = app.add_subcommand("run", "Run metrics on a model description and print their results.");
     run->add_option("MODEL", options.model,
-                    "The model description (JSON), - for standard input; default: the bundled example");
+                    "The model description (JSON), - for standard input; default: the bundled example")
+        ->check(nonEmpty);
     // One identifier per --metric, so that the model may follow it.
     run->add_option("--metric", options.metrics, "Run only this metric (repeat for several); default: all")
         ->expected(1)
@@ -227,14 +226,18 @@ int main(int argc, char** argv)
     run->add_option("--format", options.format, "Output format")
         ->check(CLI::IsMember({"table", "json", "csv"}))
         ->capture_default_str();
-    run->add_option("--dot", options.dot, "Also write the hierarchy as a Graphviz picture to this file");
+    run->add_option("--dot", options.dot, "Also write the hierarchy as a Graphviz picture to this file")
+        ->check(nonEmpty);
     run->add_option("--html", options.html,
-                    "Also write a self-contained HTML page of the run (hierarchy, results, errors) to this file");
-    run->add_option("--bundle", options.bundle,
-                    "The algorithm bundle to load (default: the build's library directory)");
+                    "Also write a self-contained HTML page of the run (hierarchy, results, errors) to this file")
+        ->check(nonEmpty);
+    run->add_option("--bundle", options.bundle, "The algorithm bundle to load (default: the build's library directory)")
+        ->check(nonEmpty);
     app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage, model or bundle "
-               "error), 3 a limit was violated, 4 an output could not be written, 128+N ended by signal N. The model "
-               "format, the options and the output: docs/model-format.md.");
+               "error), 3 a limit was violated, 4 an output could not be written (standard output or a file), "
+               "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE; temporary files removed). Files (--dot, "
+               "--html) replace the old ones only when complete. The model format, the options and the output: "
+               "docs/model-format.md.");
 
     // The parser would only say that a subcommand is required.
     if (argc > 1 && argv[1][0] != '-' && std::string(argv[1]) != "list" && std::string(argv[1]) != "run") {
@@ -246,11 +249,23 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
+        // Help that did not reach standard output is an output failure too.
+        if (status == 0) {
+            const int error = std::fflush(stdout) != 0 ? errno : std::ferror(stdout) != 0 ? EIO : 0;
+            if (error != 0 || out->hasFailed()) {
+                std::cerr << "qd-dashboard: standard output: cannot be written ("
+                          << std::strerror(error != 0 ? error : EBADF) << ")\n";
+                return exitOutputFailed;
+            }
+        }
         return status == 0 ? exitOk : exitNotRun;
     }
 
     try {
-        return list->parsed() ? listMetrics(listBundle) : runMetrics(options);
+        return list->parsed() ? listMetrics(listBundle, *out) : runMetrics(options, *out);
+    } catch (const qddash::OutputError& e) {
+        std::cerr << "qd-dashboard: " << e.what() << "\n";
+        return exitOutputFailed;
     } catch (const qddash::ModelError& e) {
         std::cerr << e.what() << "\n";
     } catch (const qddash::ServiceError& e) {

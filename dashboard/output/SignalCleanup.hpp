@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+
+namespace qddash {
+
+// Removes the program's temporary output files when a signal ends it. After
+// install(), SIGINT, SIGTERM, SIGHUP and SIGPIPE unlink every temporary
+// still registered and then end the program by the same signal with its
+// default action, so that the caller sees the signal's status (128 + N in a
+// shell); a signal that was ignored when the program started stays ignored.
+// SIGXFSZ is ignored: a write beyond the file size limit then fails
+// with EFBIG and is reported like any other failed write.
+class SignalCleanup {
+public:
+    static constexpr std::size_t capacity = 16;
+
+    static void install();
+
+    // Registers the temporary file `path`, which must stay valid until
+    // removed; the slot to remove it by. Throws std::length_error when
+    // `capacity` temporaries are registered already.
+    static std::size_t add(const char* path);
+    static void remove(std::size_t slot);
+};
+
+} // namespace qddash
