@@ -1,83 +1,34 @@
 #include "dashboard/model/ModelDescription.hpp"
 
 #include "dashboard/model/DefaultQuery.hpp"
+#include "dashboard/model/JsonPath.hpp"
+#include "dashboard/model/ModelInput.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <iterator>
-#include <memory>
 #include <numeric>
 #include <optional>
-#include <set>
 #include <utility>
 
 namespace qddash {
 namespace {
 
 using Json = nlohmann::json;
-
-// A location in the description, rendered as `artifacts[3].parent` or
-// `interpreter["metric.internal.algorithms.BlockCount"].m`.
-class Path {
-public:
-    Path field(const std::string& key) const
-    {
-        Path p = *this;
-        if (isPlainName(key)) {
-            p.text_ += (p.text_.empty() ? "" : ".") + key;
-        } else {
-            p.text_ += "[" + Json(key).dump() + "]";
-        }
-        return p;
-    }
-
-    Path index(std::size_t i) const
-    {
-        Path p = *this;
-        p.text_ += "[" + std::to_string(i) + "]";
-        return p;
-    }
-
-    std::string text() const { return text_.empty() ? "top level" : text_; }
-
-private:
-    static bool isPlainName(const std::string& key)
-    {
-        if (key.empty() || (key[0] >= '0' && key[0] <= '9')) {
-            return false;
-        }
-        for (const char c : key) {
-            const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-            if (!word) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::string text_;
-};
+using Path = JsonPath;
 
 std::string quoted(const std::string& text)
 {
-    return Json(text).dump();
+    return JsonPath::quote(text);
 }
 
-struct RawRelationship {
-    std::string source;
-    std::string destination;
-    std::uint32_t kind = 1;
-    bool connected = true;
-};
-
-// Turns JSON values into description fields, raising ModelError with the
-// value's path.
+// Raises ModelError with the file's name and a path in it.
 class Reader {
 public:
     explicit Reader(std::string fileName) : fileName_(std::move(fileName)) { }
@@ -87,396 +38,591 @@ public:
         throw ModelError(fileName_ + ": " + path.text() + ": " + message);
     }
 
-    const Json::object_t& object(const Json& value, const Path& path) const
-    {
-        if (!value.is_object()) {
-            fail(path, "expected an object");
-        }
-        return *value.get_ptr<const Json::object_t*>();
-    }
-
-    const Json::array_t& array(const Json& value, const Path& path) const
-    {
-        if (!value.is_array()) {
-            fail(path, "expected an array");
-        }
-        return *value.get_ptr<const Json::array_t*>();
-    }
-
-    std::string string(const Json& value, const Path& path) const
-    {
-        if (!value.is_string()) {
-            fail(path, "expected a string");
-        }
-        return value.get<std::string>();
-    }
-
-    bool boolean(const Json& value, const Path& path) const
-    {
-        if (!value.is_boolean()) {
-            fail(path, "expected true or false");
-        }
-        return value.get<bool>();
-    }
-
-    std::uint64_t unsignedInteger(const Json& value, const Path& path, std::uint64_t max, const char* what) const
-    {
-        if (!value.is_number_unsigned() || value.get<std::uint64_t>() > max) {
-            fail(path, std::string("expected ") + what);
-        }
-        return value.get<std::uint64_t>();
-    }
-
-    // The members of `value`, an object whose keys must all be in `known`.
-    const Json::object_t& members(const Json& value, const Path& path, std::initializer_list<const char*> known) const
-    {
-        const Json::object_t& object = this->object(value, path);
-        for (const auto& [key, member] : object) {
-            bool found = false;
-            for (const char* k : known) {
-                found = found || key == k;
-            }
-            if (!found) {
-                fail(path.field(key), "unknown key");
-            }
-        }
-        return object;
-    }
-
-    const Json& required(const Json::object_t& object, const Path& path, const char* key) const
-    {
-        const auto it = object.find(key);
-        if (it == object.end()) {
-            fail(path.field(key), "missing (required)");
-        }
-        return it->second;
-    }
-
-    static const Json* optional(const Json::object_t& object, const char* key)
-    {
-        const auto it = object.find(key);
-        return it == object.end() ? nullptr : &it->second;
-    }
-
-    // Fills `a` and the id of its parent, `parent`, which is resolved once
-    // every id is known.
-    void artifact(const Json& value, const Path& path, ArtifactDescription& a, std::optional<std::string>& parent) const
-    {
-        const Json::object_t& m = members(value, path, {"id", "type", "address", "uuid", "parent", "code", "script"});
-        a.id = string(required(m, path, "id"), path.field("id"));
-        if (a.id.empty()) {
-            fail(path.field("id"), "must not be empty");
-        }
-        a.type = string(required(m, path, "type"), path.field("type"));
-        if (const Json* v = optional(m, "address")) {
-            a.address = string(*v, path.field("address"));
-        }
-        if (const Json* v = optional(m, "uuid")) {
-            try {
-                a.uuid = alm::Uuid::fromString(string(*v, path.field("uuid")));
-            } catch (const std::invalid_argument& e) {
-                fail(path.field("uuid"), e.what());
-            }
-        } else {
-            a.uuid = alm::Uuid::fromName(a.id);
-        }
-        if (const Json* v = optional(m, "parent")) {
-            parent = string(*v, path.field("parent"));
-        }
-        if (const Json* v = optional(m, "code")) {
-            a.code = string(*v, path.field("code"));
-        }
-        if (const Json* v = optional(m, "script")) {
-            a.script = string(*v, path.field("script"));
-        }
-    }
-
-    std::string item(const Json& value, const Path& path) const
-    {
-        const Json::object_t& m = members(value, path, {"id"});
-        std::string id = string(required(m, path, "id"), path.field("id"));
-        if (id.empty()) {
-            fail(path.field("id"), "must not be empty");
-        }
-        return id;
-    }
-
-    RawRelationship relationship(const Json& value, const Path& path) const
-    {
-        const Json::object_t& m = members(value, path, {"source", "destination", "kind", "connected"});
-        RawRelationship r;
-        r.source = string(required(m, path, "source"), path.field("source"));
-        r.destination = string(required(m, path, "destination"), path.field("destination"));
-        if (const Json* v = optional(m, "kind")) {
-            r.kind = static_cast<std::uint32_t>(
-                unsignedInteger(*v, path.field("kind"), UINT32_MAX, "an unsigned 32-bit integer"));
-        }
-        if (const Json* v = optional(m, "connected")) {
-            r.connected = boolean(*v, path.field("connected"));
-        }
-        return r;
-    }
+    const std::string& getFileName() const { return fileName_; }
 
 private:
     std::string fileName_;
 };
 
-// The sections whose elements are read one by one while parsing, so that
-// the parsed document never holds them all.
-enum class Section { None, Artifacts, Items, Relationships };
+// What the next value of the document is, by where it stands.
+enum class Slot : std::uint8_t {
+    Root,
+    Format,
+    Version,
+    Artifacts,
+    Items,
+    Relationships,
+    Query,
+    Interpreter,
+    ArtifactElement,
+    ItemElement,
+    RelationshipElement,
+    ArtifactId,
+    ArtifactType,
+    ArtifactAddress,
+    ArtifactUuid,
+    ArtifactParent,
+    ArtifactCode,
+    ArtifactScript,
+    ItemId,
+    RelationshipSource,
+    RelationshipDestination,
+    RelationshipKind,
+    RelationshipConnected,
+    QueryRoots,
+    QueryLeaves,
+    QueryArtifacts,
+    QueryRelationships,
+    QueryRoot,
+    QueryLeaf,
+    QueryArtifact,
+    QueryRelationship,
+    Answers,
+    Answer,
+};
 
-Section sectionOf(const std::string& key)
+// What a value of the wrong type at `slot` is told.
+const char* expectation(Slot slot)
 {
-    if (key == "artifacts") {
-        return Section::Artifacts;
+    switch (slot) {
+    case Slot::Root:
+    case Slot::Query:
+    case Slot::Interpreter:
+    case Slot::ArtifactElement:
+    case Slot::ItemElement:
+    case Slot::RelationshipElement:
+    case Slot::Answers:
+        return "expected an object";
+    case Slot::Artifacts:
+    case Slot::Items:
+    case Slot::Relationships:
+    case Slot::QueryRoots:
+    case Slot::QueryLeaves:
+    case Slot::QueryArtifacts:
+    case Slot::QueryRelationships:
+        return "expected an array";
+    case Slot::Version:
+        return "expected a version number";
+    case Slot::RelationshipKind:
+        return "expected an unsigned 32-bit integer";
+    case Slot::RelationshipConnected:
+        return "expected true or false";
+    case Slot::QueryRelationship:
+        return "expected a relationship index";
+    case Slot::Answer:
+        return "expected an unsigned count";
+    default:
+        return "expected a string";
     }
-    if (key == "items") {
-        return Section::Items;
-    }
-    if (key == "relationships") {
-        return Section::Relationships;
-    }
-    return Section::None;
 }
 
-// Follows the parser through the document: the path to the current value,
-// duplicate keys, and the elements of the three sections, which it reads and
-// drops from the document as each one ends.
-class Tracker {
-public:
-    explicit Tracker(const Reader& reader) : reader_(reader) { }
+struct Key {
+    const char* name;
+    Slot slot;
+};
 
-    bool operator()(int /*depth*/, Json::parse_event_t event, Json& parsed)
-    {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-            enterValue(true);
-            frames_.push_back(Frame {false, {}, 0, {}});
-            return true;
-        case Json::parse_event_t::array_start:
-            enterValue(false);
-            frames_.push_back(Frame {true, {}, 0, {}});
-            return true;
-        case Json::parse_event_t::key: {
-            Frame& top = frames_.back();
-            top.key = parsed.get<std::string>();
-            if (!top.keys.insert(top.key).second) {
-                reader_.fail(path(), "duplicate key");
-            }
-            return true;
-        }
-        case Json::parse_event_t::value:
-            enterValue(false);
-            return true;
-        case Json::parse_event_t::array_end:
-            frames_.pop_back();
-            return true;
-        case Json::parse_event_t::object_end: {
-            const Section section = elementSection();
-            frames_.pop_back();
-            if (section != Section::None) {
-                readElement(section, parsed, path());
-                return false;
-            }
-            return true;
-        }
-        }
-        return true;
+// The objects of the document; the keys each may have are fixed, apart from
+// the interpreter's function names and the artifact ids of their answers.
+enum class Container : std::uint8_t {
+    Top,
+    Artifact,
+    Item,
+    Relationship,
+    Query,
+    Interpreter,
+    Answers,
+    List,
+};
+
+constexpr std::array<Key, 7> topKeys = {{{"format", Slot::Format},
+                                         {"version", Slot::Version},
+                                         {"artifacts", Slot::Artifacts},
+                                         {"items", Slot::Items},
+                                         {"relationships", Slot::Relationships},
+                                         {"query", Slot::Query},
+                                         {"interpreter", Slot::Interpreter}}};
+constexpr std::array<Key, 7> artifactKeys = {{{"id", Slot::ArtifactId},
+                                              {"type", Slot::ArtifactType},
+                                              {"address", Slot::ArtifactAddress},
+                                              {"uuid", Slot::ArtifactUuid},
+                                              {"parent", Slot::ArtifactParent},
+                                              {"code", Slot::ArtifactCode},
+                                              {"script", Slot::ArtifactScript}}};
+constexpr std::array<Key, 1> itemKeys = {{{"id", Slot::ItemId}}};
+constexpr std::array<Key, 4> relationshipKeys = {{{"source", Slot::RelationshipSource},
+                                                  {"destination", Slot::RelationshipDestination},
+                                                  {"kind", Slot::RelationshipKind},
+                                                  {"connected", Slot::RelationshipConnected}}};
+constexpr std::array<Key, 4> queryKeys = {{{"roots", Slot::QueryRoots},
+                                           {"leaves", Slot::QueryLeaves},
+                                           {"artifacts", Slot::QueryArtifacts},
+                                           {"relationships", Slot::QueryRelationships}}};
+
+// The fixed keys of `container`; none for the others.
+std::pair<const Key*, std::size_t> keysOf(Container container)
+{
+    switch (container) {
+    case Container::Top:
+        return {topKeys.data(), topKeys.size()};
+    case Container::Artifact:
+        return {artifactKeys.data(), artifactKeys.size()};
+    case Container::Item:
+        return {itemKeys.data(), itemKeys.size()};
+    case Container::Relationship:
+        return {relationshipKeys.data(), relationshipKeys.size()};
+    case Container::Query:
+        return {queryKeys.data(), queryKeys.size()};
+    default:
+        return {nullptr, 0};
     }
+}
 
-    // Deques: a section of unknown length grows without copying what it
-    // holds.
+constexpr std::uint32_t bit(Slot slot, const Key* keys)
+{
+    std::uint32_t b = 1;
+    while (keys->slot != slot) {
+        ++keys;
+        b <<= 1U;
+    }
+    return b;
+}
+
+struct RawRelationship {
+    std::string source;
+    std::string destination;
+    std::uint32_t kind = 1;
+    bool connected = true;
+};
+
+using AnswerTable = std::map<std::string, std::map<std::size_t, std::uint64_t>>;
+
+struct RawAnswer {
+    AnswerTable::iterator function;
+    std::string id;
+    std::uint64_t count;
+};
+
+// The parts of the document as read, ids not yet resolved. Deques: a
+// section of unknown length grows without copying what it holds.
+struct RawModel {
     std::deque<ArtifactDescription> artifacts;
     std::deque<std::optional<std::string>> parents;
     std::vector<std::string> items;
     std::deque<RawRelationship> relationships;
+    std::optional<std::vector<std::string>> roots;
+    std::optional<std::vector<std::string>> leaves;
+    std::optional<std::vector<std::string>> queryArtifacts;
+    std::optional<std::vector<std::uint64_t>> queryRelationships;
+    AnswerTable interpreter;
+    std::vector<RawAnswer> answers;
+};
+
+// Takes the parser's events and reads the description from them as they
+// come: every value is checked where it stands, so that an unknown key or a
+// value of the wrong type is refused at once. Only the path of the current
+// value is kept (a frame for each open object or array, at most four); its
+// text is made only for an error.
+class ModelSax {
+public:
+    ModelSax(const Reader& reader, const ModelInput& input) : reader_(reader), input_(input) { }
+
+    bool null() { failExpected(beginValue()); }
+
+    bool boolean(bool value)
+    {
+        const Slot slot = beginValue();
+        if (slot != Slot::RelationshipConnected) {
+            failExpected(slot);
+        }
+        raw.relationships.back().connected = value;
+        return true;
+    }
+
+    bool number_integer(std::int64_t /*value*/) { failExpected(beginValue()); }
+
+    bool number_unsigned(std::uint64_t value)
+    {
+        const Slot slot = beginValue();
+        switch (slot) {
+        case Slot::Version:
+            if (value != 1) {
+                reader_.fail(valuePath(), "unsupported version " + std::to_string(value) + " (this reads 1)");
+            }
+            return true;
+        case Slot::RelationshipKind:
+            if (value > UINT32_MAX) {
+                failExpected(slot);
+            }
+            raw.relationships.back().kind = static_cast<std::uint32_t>(value);
+            return true;
+        case Slot::QueryRelationship:
+            raw.queryRelationships->push_back(value);
+            return true;
+        case Slot::Answer:
+            raw.answers.push_back(RawAnswer {function_, std::move(answerId_), value});
+            return true;
+        default:
+            failExpected(slot);
+        }
+    }
+
+    bool number_float(double /*value*/, const std::string& /*text*/) { failExpected(beginValue()); }
+
+    bool binary(Json::binary_t& /*value*/) { failExpected(beginValue()); }
+
+    bool string(std::string& value)
+    {
+        const Slot slot = beginValue();
+        switch (slot) {
+        case Slot::Format:
+            if (value != "qd-model") {
+                reader_.fail(valuePath(), "expected \"qd-model\"");
+            }
+            return true;
+        case Slot::ArtifactId:
+        case Slot::ItemId:
+            if (value.empty()) {
+                reader_.fail(valuePath(), "must not be empty");
+            }
+            (slot == Slot::ItemId ? raw.items.back() : raw.artifacts.back().id) = std::move(value);
+            return true;
+        case Slot::ArtifactType:
+            raw.artifacts.back().type = std::move(value);
+            return true;
+        case Slot::ArtifactAddress:
+            raw.artifacts.back().address = std::move(value);
+            return true;
+        case Slot::ArtifactUuid:
+            uuid(value);
+            return true;
+        case Slot::ArtifactParent:
+            raw.parents.back() = std::move(value);
+            return true;
+        case Slot::ArtifactCode:
+            raw.artifacts.back().code = std::move(value);
+            return true;
+        case Slot::ArtifactScript:
+            raw.artifacts.back().script = std::move(value);
+            return true;
+        case Slot::RelationshipSource:
+            raw.relationships.back().source = std::move(value);
+            return true;
+        case Slot::RelationshipDestination:
+            raw.relationships.back().destination = std::move(value);
+            return true;
+        case Slot::QueryRoot:
+            raw.roots->push_back(std::move(value));
+            return true;
+        case Slot::QueryLeaf:
+            raw.leaves->push_back(std::move(value));
+            return true;
+        case Slot::QueryArtifact:
+            raw.queryArtifacts->push_back(std::move(value));
+            return true;
+        default:
+            failExpected(slot);
+        }
+    }
+
+    bool start_object(std::size_t /*size*/)
+    {
+        const Slot slot = beginValue();
+        switch (slot) {
+        case Slot::Root:
+            return open(Container::Top, Slot::Root);
+        case Slot::ArtifactElement:
+            raw.artifacts.emplace_back();
+            raw.parents.emplace_back();
+            return open(Container::Artifact, Slot::Root);
+        case Slot::ItemElement:
+            raw.items.emplace_back();
+            return open(Container::Item, Slot::Root);
+        case Slot::RelationshipElement:
+            raw.relationships.emplace_back();
+            return open(Container::Relationship, Slot::Root);
+        case Slot::Query:
+            return open(Container::Query, Slot::Root);
+        case Slot::Interpreter:
+            return open(Container::Interpreter, Slot::Root);
+        case Slot::Answers:
+            return open(Container::Answers, Slot::Root);
+        default:
+            failExpected(slot);
+        }
+    }
+
+    bool key(std::string& name)
+    {
+        Frame& top = frames_.back();
+        if (top.container == Container::Interpreter) {
+            const auto [function, inserted] = raw.interpreter.try_emplace(name);
+            if (!inserted) {
+                reader_.fail(objectPath().field(name), "duplicate key");
+            }
+            function_ = function;
+            top.key = 0;
+            top.element = Slot::Answers;
+            return true;
+        }
+        if (top.container == Container::Answers) {
+            // A repeated id is found when the ids are resolved.
+            answerId_ = std::move(name);
+            top.key = 0;
+            top.element = Slot::Answer;
+            return true;
+        }
+        const auto [keys, count] = keysOf(top.container);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (name == keys[i].name) {
+                if ((top.seen & (1U << i)) != 0) {
+                    reader_.fail(objectPath().field(name), "duplicate key");
+                }
+                top.seen |= 1U << i;
+                top.key = static_cast<std::uint8_t>(i);
+                top.element = keys[i].slot;
+                return true;
+            }
+        }
+        reader_.fail(objectPath().field(name), "unknown key");
+    }
+
+    bool end_object()
+    {
+        const Frame& top = frames_.back();
+        switch (top.container) {
+        case Container::Top:
+            require(top, Slot::Artifacts, topKeys.data());
+            break;
+        case Container::Artifact:
+            require(top, Slot::ArtifactId, artifactKeys.data());
+            require(top, Slot::ArtifactType, artifactKeys.data());
+            if ((top.seen & bit(Slot::ArtifactUuid, artifactKeys.data())) == 0) {
+                raw.artifacts.back().uuid = alm::Uuid::fromName(raw.artifacts.back().id);
+            }
+            break;
+        case Container::Item:
+            require(top, Slot::ItemId, itemKeys.data());
+            break;
+        case Container::Relationship:
+            require(top, Slot::RelationshipSource, relationshipKeys.data());
+            require(top, Slot::RelationshipDestination, relationshipKeys.data());
+            break;
+        default:
+            break;
+        }
+        frames_.pop_back();
+        return true;
+    }
+
+    bool start_array(std::size_t /*size*/)
+    {
+        const Slot slot = beginValue();
+        switch (slot) {
+        case Slot::Artifacts:
+            return open(Container::List, Slot::ArtifactElement);
+        case Slot::Items:
+            return open(Container::List, Slot::ItemElement);
+        case Slot::Relationships:
+            return open(Container::List, Slot::RelationshipElement);
+        case Slot::QueryRoots:
+            raw.roots.emplace();
+            return open(Container::List, Slot::QueryRoot);
+        case Slot::QueryLeaves:
+            raw.leaves.emplace();
+            return open(Container::List, Slot::QueryLeaf);
+        case Slot::QueryArtifacts:
+            raw.queryArtifacts.emplace();
+            return open(Container::List, Slot::QueryArtifact);
+        case Slot::QueryRelationships:
+            raw.queryRelationships.emplace();
+            return open(Container::List, Slot::QueryRelationship);
+        default:
+            failExpected(slot);
+        }
+    }
+
+    bool end_array()
+    {
+        frames_.pop_back();
+        return true;
+    }
+
+    bool parse_error(std::size_t count, const std::string& lastToken, const nlohmann::detail::exception& e)
+    {
+        checkRead();
+        if (e.id == outOfRangeNumber) {
+            // A number too large for any numeric type, where a value would
+            // stand.
+            reader_.fail(pendingPath(), "number out of range");
+        }
+        if (input_.getNul()) {
+            failNul();
+        }
+        throw ModelError(reader_.getFileName() + ":" + input_.positionOf(count).text() + ": "
+                         + syntaxMessage(e.what(), lastToken));
+    }
+
+    // After the parse: what it may have taken for the end of the text.
+    void finish() const
+    {
+        checkRead();
+        if (input_.getNul()) {
+            failNul();
+        }
+    }
+
+    RawModel raw;
 
 private:
+    // nlohmann's id of "number overflow".
+    static constexpr int outOfRangeNumber = 406;
+    static constexpr std::uint8_t noKey = 0xFF;
+
     struct Frame {
-        bool array;
-        std::string key;
-        std::size_t count;
-        std::set<std::string> keys;
+        Container container;
+        // An array's elements, or the value of an object's current key.
+        Slot element;
+        std::uint8_t key = noKey;
+        std::uint32_t seen = 0;
+        std::size_t count = 0;
     };
 
-    // A new value starts in the current container; an element of a section
-    // must be an object.
-    void enterValue(bool isObject)
+    bool open(Container container, Slot element)
     {
-        if (frames_.empty() || !frames_.back().array) {
-            return;
-        }
-        ++frames_.back().count;
-        if (!isObject && frames_.size() == 2 && !frames_[0].array && sectionOf(frames_[0].key) != Section::None) {
-            reader_.fail(path(), "expected an object");
-        }
+        frames_.push_back(Frame {container, element});
+        return true;
     }
 
-    // The section whose element the innermost object is, if it is one.
-    Section elementSection() const
-    {
-        if (frames_.size() != 3 || frames_[0].array || !frames_[1].array) {
-            return Section::None;
-        }
-        return sectionOf(frames_[0].key);
-    }
-
-    void readElement(Section section, const Json& value, const Path& p)
-    {
-        switch (section) {
-        case Section::Artifacts:
-            artifacts.emplace_back();
-            parents.emplace_back();
-            reader_.artifact(value, p, artifacts.back(), parents.back());
-            break;
-        case Section::Items:
-            items.push_back(reader_.item(value, p));
-            break;
-        case Section::Relationships:
-            relationships.push_back(reader_.relationship(value, p));
-            break;
-        case Section::None:
-            break;
-        }
-    }
-
-public:
-    // Where the value being read now stands, before the parser reports it.
-    Path pending() const
+    // The slot of the value that starts now; an array counts it.
+    Slot beginValue()
     {
         if (frames_.empty()) {
-            return Path();
+            return Slot::Root;
         }
-        const Frame& top = frames_.back();
-        const Path p = pathOf(frames_.size() - 1);
-        if (top.array) {
-            return p.index(top.count);
+        Frame& top = frames_.back();
+        if (top.container == Container::List) {
+            ++top.count;
         }
-        return top.keys.empty() ? p : p.field(top.key);
+        return top.element;
     }
 
-private:
-    Path path() const { return pathOf(frames_.size()); }
+    [[noreturn]] void failExpected(Slot slot) const { reader_.fail(valuePath(), expectation(slot)); }
 
-    // The path through the outermost `count` frames.
-    Path pathOf(std::size_t count) const
+    void require(const Frame& top, Slot slot, const Key* keys) const
+    {
+        if ((top.seen & bit(slot, keys)) == 0) {
+            while (keys->slot != slot) {
+                ++keys;
+            }
+            reader_.fail(objectPath().field(keys->name), "missing (required)");
+        }
+    }
+
+    void uuid(const std::string& text)
+    {
+        if (text.size() > JsonPath::maxQuoted) {
+            reader_.fail(valuePath(), "invalid UUID " + quoted(text));
+        }
+        try {
+            raw.artifacts.back().uuid = alm::Uuid::fromString(text);
+        } catch (const std::invalid_argument& e) {
+            reader_.fail(valuePath(), e.what());
+        }
+    }
+
+    void checkRead() const
+    {
+        if (input_.getError() != 0) {
+            throw ModelError(reader_.getFileName() + ": cannot be read (" + std::strerror(input_.getError()) + ")");
+        }
+    }
+
+    [[noreturn]] void failNul() const
+    {
+        throw ModelError(reader_.getFileName() + ":" + input_.getNul()->text()
+                         + ": syntax error - a NUL byte outside a string");
+    }
+
+    // The parser's text, "[json.exception...] parse error at line L, column
+    // C: what", as "what" alone (the lexer counts lines differently), with
+    // what it last read shortened to its end, where the fault is.
+    static std::string syntaxMessage(const std::string& what, const std::string& lastToken)
+    {
+        std::string message = what;
+        const std::size_t at = message.find("column ");
+        const std::size_t colon = at == std::string::npos ? std::string::npos : message.find(": ", at);
+        if (colon != std::string::npos) {
+            message.erase(0, colon + 2);
+        }
+        const std::string lastRead = "; last read: '";
+        const std::size_t read = message.find(lastRead);
+        const std::size_t token = read + lastRead.size();
+        if (read != std::string::npos && lastToken.size() > JsonPath::maxQuoted
+            && message.compare(token, lastToken.size(), lastToken) == 0) {
+            std::size_t keep = lastToken.size() - (JsonPath::maxQuoted - 16);
+            while (keep < lastToken.size() && (static_cast<unsigned char>(lastToken[keep]) & 0xC0U) == 0x80U) {
+                ++keep;
+            }
+            message.replace(token, lastToken.size(), "..." + lastToken.substr(keep));
+        }
+        return message;
+    }
+
+    // The name of frame `f`'s current key.
+    std::string keyName(const Frame& f) const
+    {
+        if (f.container == Container::Interpreter) {
+            return function_->first;
+        }
+        if (f.container == Container::Answers) {
+            return answerId_;
+        }
+        return keysOf(f.container).first[f.key].name;
+    }
+
+    // The path through the outermost `count` frames; with `pending`, the
+    // innermost array's next element rather than its last.
+    Path pathThrough(std::size_t count, bool pending) const
     {
         Path p;
         for (std::size_t i = 0; i < count; ++i) {
             const Frame& f = frames_[i];
-            if (f.array) {
-                p = f.count == 0 ? p : p.index(f.count - 1);
-            } else if (!f.keys.empty()) {
-                p = p.field(f.key);
+            if (f.container == Container::List) {
+                if (pending && i + 1 == count) {
+                    p = p.index(f.count);
+                } else if (f.count > 0) {
+                    p = p.index(f.count - 1);
+                }
+            } else if (f.key != noKey) {
+                p = p.field(keyName(f));
             }
         }
         return p;
     }
 
+    Path valuePath() const { return pathThrough(frames_.size(), false); }
+    Path pendingPath() const { return pathThrough(frames_.size(), true); }
+    Path objectPath() const { return pathThrough(frames_.size() - 1, false); }
+
     const Reader& reader_;
+    const ModelInput& input_;
     std::vector<Frame> frames_;
+    AnswerTable::iterator function_;
+    std::string answerId_;
 };
 
-// Counts lines and columns over a text given in pieces; columns count
-// characters.
-class Position {
+// nlohmann's input adapters read files and streams a byte at a time through
+// the standard library; the parser takes any type with this shape.
+class InputAdapter {
 public:
-    void feed(const char* bytes, std::size_t size)
-    {
-        for (std::size_t i = 0; i < size; ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c == '\n') {
-                ++line_;
-                column_ = 1;
-            } else if ((c & 0xC0U) != 0x80U) {
-                ++column_;
-            }
-        }
-    }
+    using char_type = char;
 
-    std::string text() const { return std::to_string(line_) + ":" + std::to_string(column_); }
+    explicit InputAdapter(ModelInput& input) : input_(&input) { }
+
+    std::char_traits<char>::int_type get_character() { return input_->next(); }
 
 private:
-    std::size_t line_ = 1;
-    std::size_t column_ = 1;
-};
-
-// The bytes before the one at `byte` (1-based, as the parser counts).
-std::size_t bytesBefore(std::size_t byte)
-{
-    return byte == 0 ? 0 : byte - 1;
-}
-
-// "FILE:LINE:COLUMN: message" for a syntax error at `position`.
-ModelError syntaxError(const std::string& fileName, const Position& position, const std::string& what)
-{
-    // The parser's text reads "[json.exception...] parse error at line L,
-    // column C: what"; only "what" is kept.
-    std::string message = what;
-    const std::size_t at = message.find("column ");
-    const std::size_t colon = at == std::string::npos ? std::string::npos : message.find(": ", at);
-    if (colon != std::string::npos) {
-        message = message.substr(colon + 2);
-    }
-    return ModelError(fileName + ":" + position.text() + ": " + message);
-}
-
-// A file's bytes in blocks, for the parser: the text is never held whole.
-// A read error ends the bytes and is kept.
-class FileBytes {
-public:
-    explicit FileBytes(std::FILE* file) : file_(file) { }
-
-    bool atEnd()
-    {
-        if (next_ == size_ && file_ != nullptr) {
-            next_ = 0;
-            size_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-            if (size_ == 0) {
-                error_ = std::ferror(file_) != 0 ? errno : 0;
-                file_ = nullptr;
-            }
-        }
-        return next_ == size_;
-    }
-    char get() const { return buffer_[next_]; }
-    void advance() { ++next_; }
-    // The errno of a failed read, or 0.
-    int getError() const { return error_; }
-
-private:
-    std::FILE* file_;
-    std::array<char, 65536> buffer_ {};
-    std::size_t next_ = 0;
-    std::size_t size_ = 0;
-    int error_ = 0;
-};
-
-// An input iterator over FileBytes; every iterator at the end compares equal.
-class FileByteIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = char;
-
-    FileByteIterator() = default;
-    explicit FileByteIterator(FileBytes& bytes) : bytes_(&bytes) { }
-
-    char operator*() const { return bytes_->get(); }
-    FileByteIterator& operator++()
-    {
-        bytes_->advance();
-        return *this;
-    }
-    friend bool operator==(const FileByteIterator& a, const FileByteIterator& b) { return a.atEnd() == b.atEnd(); }
-    friend bool operator!=(const FileByteIterator& a, const FileByteIterator& b) { return !(a == b); }
-
-private:
-    bool atEnd() const { return bytes_ == nullptr || bytes_->atEnd(); }
-
-    FileBytes* bytes_ = nullptr;
+    ModelInput* input_;
 };
 
 // Resolves ids to nodes through the nodes sorted by id: a few bytes a node,
@@ -580,107 +726,81 @@ private:
     std::vector<std::uint32_t> byId_;
 };
 
-void readQuery(const Reader& reader, const Resolver& resolver, const Json& value, std::size_t relationshipCount,
-               ModelDescription& model)
+void readQuery(const Reader& reader, const Resolver& resolver, RawModel& raw, ModelDescription& model)
 {
     const Path path = Path().field("query");
-    const Json::object_t& m = reader.members(value, path, {"roots", "leaves", "artifacts", "relationships"});
+    const std::size_t relationshipCount = model.relationships.size();
     QueryDescription& q = model.query;
-    const auto ids = [&](const char* key, auto&& add) {
-        const Json* v = Reader::optional(m, key);
-        if (v == nullptr) {
+    const auto ids = [&](const std::optional<std::vector<std::string>>& list, const char* key, auto&& add) {
+        if (!list) {
             return false;
         }
-        const Json::array_t& list = reader.array(*v, path.field(key));
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            add(list[i], path.field(key).index(i));
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            add((*list)[i], path.field(key).index(i));
         }
         return true;
     };
-    const bool roots
-        = ids("roots", [&](const Json& v, const Path& p) { q.roots.push_back(resolver.node(reader.string(v, p), p)); });
-    const bool leaves = ids(
-        "leaves", [&](const Json& v, const Path& p) { q.leaves.push_back(resolver.node(reader.string(v, p), p)); });
-    const bool artifacts = ids("artifacts", [&](const Json& v, const Path& p) {
-        q.artifacts.push_back(resolver.artifact(reader.string(v, p), p));
+    const bool roots = ids(raw.roots, "roots",
+                           [&](const std::string& id, const Path& p) { q.roots.push_back(resolver.node(id, p)); });
+    const bool leaves = ids(raw.leaves, "leaves",
+                            [&](const std::string& id, const Path& p) { q.leaves.push_back(resolver.node(id, p)); });
+    const bool artifacts = ids(raw.queryArtifacts, "artifacts", [&](const std::string& id, const Path& p) {
+        q.artifacts.push_back(resolver.artifact(id, p));
     });
-    const bool relationships = ids("relationships", [&](const Json& v, const Path& p) {
-        const std::uint64_t index = reader.unsignedInteger(v, p, UINT64_MAX, "a relationship index");
-        if (index >= relationshipCount) {
-            reader.fail(p,
-                        "index " + std::to_string(index) + " out of range (" + std::to_string(relationshipCount)
-                            + " relationships)");
+    raw.roots.reset();
+    raw.leaves.reset();
+    raw.queryArtifacts.reset();
+    const bool relationships = raw.queryRelationships.has_value();
+    if (relationships) {
+        const std::vector<std::uint64_t>& list = *raw.queryRelationships;
+        q.relationships.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i] >= relationshipCount) {
+                reader.fail(path.field("relationships").index(i), "index " + std::to_string(list[i])
+                                                                      + " out of range ("
+                                                                      + std::to_string(relationshipCount)
+                                                                      + " relationships)");
+            }
+            q.relationships.push_back(static_cast<std::size_t>(list[i]));
         }
-        q.relationships.push_back(static_cast<std::size_t>(index));
-    });
+        raw.queryRelationships.reset();
+    }
     completeQuery(model, GivenQueryKeys {roots, leaves, artifacts, relationships});
 }
 
-void readInterpreter(const Reader& reader, const Resolver& resolver, const Json& value, ModelDescription& model)
+// The recorded answers in file order: an id that is not an artifact, or one
+// that a function answers for twice, is refused.
+void readInterpreter(const Reader& reader, const Resolver& resolver, RawModel& raw, ModelDescription& model)
 {
     const Path path = Path().field("interpreter");
-    for (const auto& [function, answers] : reader.object(value, path)) {
-        const Path fp = path.field(function);
-        std::map<std::size_t, std::uint64_t>& table = model.interpreter[function];
-        for (const auto& [id, count] : reader.object(answers, fp)) {
-            const Path ap = fp.field(id);
-            table[resolver.artifact(id, ap)] = reader.unsignedInteger(count, ap, UINT64_MAX, "an unsigned count");
+    for (const RawAnswer& answer : raw.answers) {
+        const Path p = path.field(answer.function->first).field(answer.id);
+        if (!answer.function->second.emplace(resolver.artifact(answer.id, p), answer.count).second) {
+            reader.fail(p, "duplicate key");
         }
     }
+    raw.answers = {};
+    model.interpreter = std::move(raw.interpreter);
 }
 
-} // namespace
-
-namespace {
-
-// The model once the parser, which `parse` runs with the tracker, has read
-// the document; `syntaxPosition` gives where a syntax error's byte lies.
-template <typename Parse, typename SyntaxPosition>
-ModelDescription readDocument(const std::string& fileName, const Parse& parse, const SyntaxPosition& syntaxPosition)
+ModelDescription readFrom(ModelInput& input, const std::string& fileName)
 {
     const Reader reader(fileName);
-    Tracker tracker(reader);
-    Json root;
-    try {
-        root = parse(tracker);
-    } catch (const Json::parse_error& e) {
-        throw syntaxError(fileName, syntaxPosition(e.byte), e.what());
-    } catch (const Json::out_of_range&) {
-        // A number too large for any numeric type.
-        reader.fail(tracker.pending(), "number out of range");
-    }
-
-    const Path top;
-    const Json::object_t& m = reader.members(
-        root, top, {"format", "version", "artifacts", "items", "relationships", "query", "interpreter"});
-    if (const Json* v = Reader::optional(m, "format")) {
-        if (reader.string(*v, top.field("format")) != "qd-model") {
-            reader.fail(top.field("format"), "expected \"qd-model\"");
-        }
-    }
-    if (const Json* v = Reader::optional(m, "version")) {
-        const std::uint64_t version = reader.unsignedInteger(*v, top.field("version"), UINT64_MAX, "a version number");
-        if (version != 1) {
-            reader.fail(top.field("version"), "unsupported version " + std::to_string(version) + " (this reads 1)");
-        }
-    }
-    // The sections' elements were taken out while parsing; what is left must
-    // still be an array.
-    reader.array(reader.required(m, top, "artifacts"), top.field("artifacts"));
-    for (const char* key : {"items", "relationships"}) {
-        if (const Json* v = Reader::optional(m, key)) {
-            reader.array(*v, top.field(key));
-        }
-    }
+    ModelSax sax(reader, input);
+    // Comments are not JSON; a text must end after its value.
+    nlohmann::detail::parser<Json, InputAdapter>(InputAdapter(input), nullptr, true, false).sax_parse(&sax, true);
+    sax.finish();
+    RawModel& raw = sax.raw;
 
     ModelDescription model;
-    model.artifacts = std::move(tracker.artifacts);
-    model.items = std::move(tracker.items);
+    model.artifacts = std::move(raw.artifacts);
+    model.items = std::move(raw.items);
     Resolver resolver(reader, model.artifacts, model.items);
     resolver.ids();
 
+    const Path top;
     for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
-        const std::optional<std::string>& parent = tracker.parents[i];
+        const std::optional<std::string>& parent = raw.parents[i];
         if (parent) {
             model.artifacts[i].parent = resolver.artifact(*parent, top.field("artifacts").index(i).field("parent"));
         } else if (model.artifacts[i].script) {
@@ -689,23 +809,19 @@ ModelDescription readDocument(const std::string& fileName, const Parse& parse, c
                         "the artifact has no parent, so its script could never be looked up");
         }
     }
-    tracker.parents = {};
-    model.relationships.reserve(tracker.relationships.size());
-    for (std::size_t i = 0; i < tracker.relationships.size(); ++i) {
-        const RawRelationship& raw = tracker.relationships[i];
+    raw.parents = {};
+    model.relationships.reserve(raw.relationships.size());
+    for (std::size_t i = 0; i < raw.relationships.size(); ++i) {
+        const RawRelationship& r = raw.relationships[i];
         const Path p = top.field("relationships").index(i);
-        model.relationships.push_back(RelationshipDescription {resolver.node(raw.source, p.field("source")),
-                                                               resolver.node(raw.destination, p.field("destination")),
-                                                               raw.kind, raw.connected});
+        model.relationships.push_back(RelationshipDescription {
+            resolver.node(r.source, p.field("source")), resolver.node(r.destination, p.field("destination")), r.kind,
+            r.connected});
     }
-    tracker.relationships = {};
+    raw.relationships = {};
 
-    static const Json emptyQuery = Json::object();
-    const Json* query = Reader::optional(m, "query");
-    readQuery(reader, resolver, query != nullptr ? *query : emptyQuery, model.relationships.size(), model);
-    if (const Json* v = Reader::optional(m, "interpreter")) {
-        readInterpreter(reader, resolver, *v, model);
-    }
+    readQuery(reader, resolver, raw, model);
+    readInterpreter(reader, resolver, raw, model);
     return model;
 }
 
@@ -713,61 +829,27 @@ ModelDescription readDocument(const std::string& fileName, const Parse& parse, c
 
 ModelDescription readModelDescription(const std::string& text, const std::string& fileName)
 {
-    return readDocument(
-        fileName, [&text](Tracker& tracker) { return Json::parse(text, std::ref(tracker)); },
-        [&text](std::size_t byte) {
-            Position position;
-            position.feed(text.data(), std::min(bytesBefore(byte), text.size()));
-            return position;
-        });
+    ModelInput input(text.data(), text.size());
+    return readFrom(input, fileName);
+}
+
+ModelDescription readModelDescription(int descriptor, const std::string& fileName)
+{
+    ModelInput input(descriptor);
+    return readFrom(input, fileName);
 }
 
 ModelDescription readModelDescriptionFile(const std::string& path)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
         throw ModelError(path + ": cannot be read (" + std::strerror(errno) + ")");
     }
-    const auto cannotRead
-        = [&path](int error) { return ModelError(path + ": cannot be read (" + std::strerror(error) + ")"); };
-    // The parser reads the file in blocks; a syntax error's line and column
-    // are counted by reading the file again up to it.
-    FileBytes bytes(file.get());
-    try {
-        ModelDescription model = readDocument(
-            path,
-            [&bytes](Tracker& tracker) {
-                return Json::parse(FileByteIterator(bytes), FileByteIterator(), std::ref(tracker));
-            },
-            [&file, &bytes, &cannotRead](std::size_t byte) {
-                if (bytes.getError() != 0) {
-                    throw cannotRead(bytes.getError());
-                }
-                Position position;
-                std::rewind(file.get());
-                std::array<char, 65536> buffer {};
-                for (std::size_t left = bytesBefore(byte); left > 0;) {
-                    const std::size_t n = std::fread(buffer.data(), 1, std::min(left, buffer.size()), file.get());
-                    if (n == 0) {
-                        break;
-                    }
-                    position.feed(buffer.data(), n);
-                    left -= n;
-                }
-                return position;
-            });
-        if (bytes.getError() != 0) {
-            throw cannotRead(bytes.getError());
-        }
-        return model;
-    } catch (const ModelError&) {
-        // A read error is what went wrong, whatever the parser made of the
-        // bytes before it.
-        if (bytes.getError() != 0) {
-            throw cannotRead(bytes.getError());
-        }
-        throw;
-    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer {descriptor};
+    return readModelDescription(descriptor, path);
 }
 
 } // namespace qddash

@@ -71,6 +71,11 @@ struct ModelDescription {
 // std::bad_alloc.
 ModelDescription readModelDescription(const std::string& text, const std::string& fileName);
 
+// Reads the description from the open `descriptor` (a file, a pipe, a FIFO:
+// it is read once, in blocks, never rewound) to its end, naming `fileName`
+// in errors; a failed read is a ModelError too.
+ModelDescription readModelDescription(int descriptor, const std::string& fileName);
+
 // Reads the file at `path`; a file that cannot be read is a ModelError too.
 ModelDescription readModelDescriptionFile(const std::string& path);
 

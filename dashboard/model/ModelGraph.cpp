@@ -1,5 +1,7 @@
 #include "dashboard/model/ModelGraph.hpp"
 
+#include "dashboard/model/JsonPath.hpp"
+
 #include "host/fl/filesystem/Path.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
@@ -118,8 +120,8 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
         if (found != scripts_.end()) {
             const auto owner = std::find_if(scriptKeys_.begin(), scriptKeys_.end(),
                                             [&found](const auto& entry) { return entry.second == &found->first; });
-            throw ModelError(fileName + ": " + artifactPath(i, "script") + ": its lookup key \""
-                             + fl::i18n::ustring_to_utf8(key) + "\" is also that of artifacts["
+            throw ModelError(fileName + ": " + artifactPath(i, "script") + ": its lookup key "
+                             + JsonPath::quote(fl::i18n::ustring_to_utf8(key)) + " is also that of artifacts["
                              + std::to_string(owner->first) + "]");
         }
         std::u16string text = utf16(script->second, fileName, i, "script");

@@ -1,5 +1,6 @@
 #include "dashboard/run/ModelInterpreter.hpp"
 
+#include "dashboard/model/JsonPath.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
@@ -43,8 +44,8 @@ ModelInterpreter::ModelInterpreter(const ModelGraph& graph, const std::string& m
     const std::set<std::string> functions = wrapperFunctions(factory, wrapperIDs);
     for (const auto& [function, answers] : graph.getAnswers()) {
         if (functions.count(function) == 0) {
-            throw ModelError(fmt::format("{}: interpreter[\"{}\"]: no algorithm of the service runs this function",
-                                         modelPath, function));
+            throw ModelError(fmt::format("{}: {}: no algorithm of the service runs this function", modelPath,
+                                         JsonPath().field("interpreter").field(function).text()));
         }
     }
 

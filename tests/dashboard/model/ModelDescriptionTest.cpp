@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -77,8 +80,8 @@ TEST(ModelDescription, DerivesRootsAndLeavesFromTheQueryOwnRelationships)
 
 struct Invalid {
     const char* why;
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string message;
 };
 
 std::ostream& operator<<(std::ostream& out, const Invalid& c)
@@ -97,6 +100,8 @@ TEST_P(ModelDescriptionInvalid, IsRefusedWithItsLocation)
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
 }
+
+using namespace std::string_literals;
 
 const Invalid invalidDescriptions[] = {
     {"empty file", "",
@@ -176,6 +181,36 @@ const Invalid invalidDescriptions[] = {
      "bad.json: interpreter[\"metric.internal.algorithms.BlockCount\"].m: unknown id \"m\""},
     {"answer not a count", R"({"artifacts": [{"id": "m", "type": "t"}], "interpreter": {"f": {"m": 1.5}}})",
      "bad.json: interpreter.f.m: expected an unsigned count"},
+    // The lexer takes a NUL byte for the end of the text.
+    {"NUL byte and garbage after the document", "{\"artifacts\": []}\n\0garbage"s,
+     "bad.json:2:1: syntax error - a NUL byte outside a string"},
+    {"NUL byte inside the document", "{\"artifacts\": [\0]}"s, "bad.json:1:16: syntax error - a NUL byte outside a string"},
+    {"NUL byte inside a string", "{\"artifacts\": [{\"id\": \"a\0\"}]}"s,
+     "bad.json:1:25: syntax error while parsing value - invalid string: control character U+0000 (NUL) must be "
+     "escaped to \\u0000; last read: '\"a<U+0000>'"},
+    // A run of white space reaches the lexer as one character; positions
+    // still count every one.
+    {"error after runs of white space", "\n\n   {\"artifacts\":\t\t [ \r\n\n      x]}",
+     "bad.json:5:7: syntax error while parsing value - invalid literal; last read: '\"artifacts\":<U+0009>[ x'"},
+    {"white space inside strings is kept", R"({"artifacts": [{"id": "a  b", "type": "t"}], "query": {"roots": ["a b"]}})",
+     "bad.json: query.roots[0]: unknown id \"a b\""},
+    // Each value is checked where it stands, before the rest is read: the
+    // syntax error after it is never reached.
+    {"unknown key refused before its value", R"({"artifacts": [], "extra": [{}, {}, {)",
+     "bad.json: extra: unknown key"},
+    {"objects where ids belong", R"({"artifacts": [], "query": {"roots": [{"id": "a"}, {)",
+     "bad.json: query.roots[0]: expected a string"},
+    {"function named twice", R"({"artifacts": [], "interpreter": {"f": {}, "f": {}}})",
+     "bad.json: interpreter.f: duplicate key"},
+    {"answer given twice", R"({"artifacts": [{"id": "m", "type": "t"}], "interpreter": {"f": {"m": 1, "m": 2}}})",
+     "bad.json: interpreter.f.m: duplicate key"},
+    {"answers not an object", R"({"artifacts": [], "interpreter": {"f": [1]}})",
+     "bad.json: interpreter.f: expected an object"},
+    {"item without id", R"({"artifacts": [], "items": [{}]})", "bad.json: items[0].id: missing (required)"},
+    {"relationship without source", R"({"artifacts": [], "relationships": [{"destination": "a"}]})",
+     "bad.json: relationships[0].source: missing (required)"},
+    {"nested deeper than any key allows", R"({"artifacts": [{"id": [[[[[[[[[[[[[[[[)",
+     "bad.json: artifacts[0].id: expected a string"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ModelDescriptionInvalid, testing::ValuesIn(invalidDescriptions));
@@ -216,6 +251,62 @@ TEST(ModelDescription, ReadsAFileInBlocksAndLocatesItsSyntaxErrors)
     } catch (const ModelError& e) {
         EXPECT_EQ(std::string(e.what()), testing::TempDir() + ": cannot be read (Is a directory)");
     }
+}
+
+TEST(ModelDescription, QuotesOnlyAnExcerptOfLongTexts)
+{
+    const std::string longId(1U << 20U, 'a');
+    struct Case {
+        const char* why;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"bad escape at the end of a long id", R"({"artifacts": [{"id": ")" + longId + R"(\q"}]})",
+         "bad.json:1:1048601: syntax error while parsing value - invalid string: forbidden character after "
+         "backslash; last read: '..."
+             + std::string(46, 'a') + "\\q'"},
+        {"truncated long string", R"({"artifacts": [{"code": ")" + longId,
+         "bad.json:1:1048602: syntax error while parsing value - invalid string: missing closing quote; last read: '..."
+             + std::string(48, 'a') + "'"},
+        {"long unknown id", R"({"artifacts": [], "query": {"roots": [")" + longId + R"("]}})",
+         "bad.json: query.roots[0]: unknown id \"" + std::string(48, 'a') + "...\" (1048576 bytes)"},
+        {"long unknown key", R"({"artifacts": [], ")" + longId + R"(": 1})",
+         "bad.json: [\"" + std::string(48, 'a') + "...\" (1048576 bytes)]: unknown key"},
+        {"long uuid", R"({"artifacts": [{"id": "a", "type": "t", "uuid": ")" + longId + R"("}]})",
+         "bad.json: artifacts[0].uuid: invalid UUID \"" + std::string(48, 'a') + "...\" (1048576 bytes)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            readModelDescription(c.text, "bad.json");
+            ADD_FAILURE() << c.why << ": no error";
+        } catch (const ModelError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.why;
+        }
+    }
+}
+
+TEST(ModelDescription, ReadsAPipeOnceAndLocatesItsSyntaxErrors)
+{
+    // More than one block, with a run of white space across a block's end.
+    std::string text = R"({"artifacts": [)";
+    for (int i = 0; i < 3000; ++i) {
+        text += (i == 0 ? "\n" : ",\n") + std::string(R"({"id": "a)") + std::to_string(i) + R"(", "type": "t"})";
+    }
+    text += std::string(100000, ' ') + "\n\n  x]}";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&] {
+        ::write(ends[1], text.data(), text.size());
+        ::close(ends[1]);
+    });
+    try {
+        qddash::readModelDescription(ends[0], "pipe");
+        ADD_FAILURE() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("pipe:3003:3: syntax error while parsing array", 0), 0U) << e.what();
+    }
+    writer.join();
+    ::close(ends[0]);
 }
 
 TEST(ModelDescription, ReportsAFileThatCannotBeRead)
