@@ -670,22 +670,26 @@ public:
         }
     }
 
-    NodeRef node(const std::string& key, const Path& path) const
+    // The node of id `key`; `path` gives where the id stands, made only for
+    // an error.
+    template <typename PathOf>
+    NodeRef node(const std::string& key, const PathOf& path) const
     {
         const auto it = std::lower_bound(byId_.begin(), byId_.end(), key,
                                          [this](std::uint32_t n, const std::string& k) { return id(n) < k; });
         if (it == byId_.end() || id(*it) != key) {
-            reader_.fail(path, "unknown id " + quoted(key));
+            reader_.fail(path(), "unknown id " + quoted(key));
         }
         return *it < artifacts_.size() ? NodeRef {NodeRef::Kind::Artifact, *it}
                                        : NodeRef {NodeRef::Kind::Item, *it - artifacts_.size()};
     }
 
-    std::size_t artifact(const std::string& id, const Path& path) const
+    template <typename PathOf>
+    std::size_t artifact(const std::string& id, const PathOf& path) const
     {
         const NodeRef ref = node(id, path);
         if (ref.kind != NodeRef::Kind::Artifact) {
-            reader_.fail(path, quoted(id) + " is an item, not an artifact");
+            reader_.fail(path(), quoted(id) + " is an item, not an artifact");
         }
         return ref.index;
     }
@@ -736,15 +740,15 @@ void readQuery(const Reader& reader, const Resolver& resolver, RawModel& raw, Mo
             return false;
         }
         for (std::size_t i = 0; i < list->size(); ++i) {
-            add((*list)[i], path.field(key).index(i));
+            add((*list)[i], [&] { return path.field(key).index(i); });
         }
         return true;
     };
     const bool roots = ids(raw.roots, "roots",
-                           [&](const std::string& id, const Path& p) { q.roots.push_back(resolver.node(id, p)); });
+                           [&](const std::string& id, const auto& p) { q.roots.push_back(resolver.node(id, p)); });
     const bool leaves = ids(raw.leaves, "leaves",
-                            [&](const std::string& id, const Path& p) { q.leaves.push_back(resolver.node(id, p)); });
-    const bool artifacts = ids(raw.queryArtifacts, "artifacts", [&](const std::string& id, const Path& p) {
+                            [&](const std::string& id, const auto& p) { q.leaves.push_back(resolver.node(id, p)); });
+    const bool artifacts = ids(raw.queryArtifacts, "artifacts", [&](const std::string& id, const auto& p) {
         q.artifacts.push_back(resolver.artifact(id, p));
     });
     raw.roots.reset();
@@ -756,10 +760,9 @@ void readQuery(const Reader& reader, const Resolver& resolver, RawModel& raw, Mo
         q.relationships.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i] >= relationshipCount) {
-                reader.fail(path.field("relationships").index(i), "index " + std::to_string(list[i])
-                                                                      + " out of range ("
-                                                                      + std::to_string(relationshipCount)
-                                                                      + " relationships)");
+                reader.fail(path.field("relationships").index(i),
+                            "index " + std::to_string(list[i]) + " out of range (" + std::to_string(relationshipCount)
+                                + " relationships)");
             }
             q.relationships.push_back(static_cast<std::size_t>(list[i]));
         }
@@ -774,9 +777,9 @@ void readInterpreter(const Reader& reader, const Resolver& resolver, RawModel& r
 {
     const Path path = Path().field("interpreter");
     for (const RawAnswer& answer : raw.answers) {
-        const Path p = path.field(answer.function->first).field(answer.id);
+        const auto p = [&] { return path.field(answer.function->first).field(answer.id); };
         if (!answer.function->second.emplace(resolver.artifact(answer.id, p), answer.count).second) {
-            reader.fail(p, "duplicate key");
+            reader.fail(p(), "duplicate key");
         }
     }
     raw.answers = {};
@@ -802,7 +805,8 @@ ModelDescription readFrom(ModelInput& input, const std::string& fileName)
     for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
         const std::optional<std::string>& parent = raw.parents[i];
         if (parent) {
-            model.artifacts[i].parent = resolver.artifact(*parent, top.field("artifacts").index(i).field("parent"));
+            model.artifacts[i].parent
+                = resolver.artifact(*parent, [&] { return top.field("artifacts").index(i).field("parent"); });
         } else if (model.artifacts[i].script) {
             // A script is looked up by the stem of its parent's address.
             reader.fail(top.field("artifacts").index(i).field("script"),
@@ -813,10 +817,10 @@ ModelDescription readFrom(ModelInput& input, const std::string& fileName)
     model.relationships.reserve(raw.relationships.size());
     for (std::size_t i = 0; i < raw.relationships.size(); ++i) {
         const RawRelationship& r = raw.relationships[i];
-        const Path p = top.field("relationships").index(i);
+        const auto p = [&](const char* end) { return top.field("relationships").index(i).field(end); };
         model.relationships.push_back(RelationshipDescription {
-            resolver.node(r.source, p.field("source")), resolver.node(r.destination, p.field("destination")), r.kind,
-            r.connected});
+            resolver.node(r.source, [&] { return p("source"); }),
+            resolver.node(r.destination, [&] { return p("destination"); }), r.kind, r.connected});
     }
     raw.relationships = {};
 

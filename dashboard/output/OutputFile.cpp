@@ -48,8 +48,7 @@ int createTemporary(const std::string& target, mode_t mode, std::string& path)
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     static unsigned counter = 0;
-    const auto seed = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long long tail = (seed + ++counter * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned>(::getpid());
         path = dir + "." + base + "." + std::to_string(tail % 1000000000ULL) + ".tmp";

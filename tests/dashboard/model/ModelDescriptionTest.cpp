@@ -184,7 +184,8 @@ const Invalid invalidDescriptions[] = {
     // The lexer takes a NUL byte for the end of the text.
     {"NUL byte and garbage after the document", "{\"artifacts\": []}\n\0garbage"s,
      "bad.json:2:1: syntax error - a NUL byte outside a string"},
-    {"NUL byte inside the document", "{\"artifacts\": [\0]}"s, "bad.json:1:16: syntax error - a NUL byte outside a string"},
+    {"NUL byte inside the document", "{\"artifacts\": [\0]}"s,
+     "bad.json:1:16: syntax error - a NUL byte outside a string"},
     {"NUL byte inside a string", "{\"artifacts\": [{\"id\": \"a\0\"}]}"s,
      "bad.json:1:25: syntax error while parsing value - invalid string: control character U+0000 (NUL) must be "
      "escaped to \\u0000; last read: '\"a<U+0000>'"},
@@ -192,7 +193,8 @@ const Invalid invalidDescriptions[] = {
     // still count every one.
     {"error after runs of white space", "\n\n   {\"artifacts\":\t\t [ \r\n\n      x]}",
      "bad.json:5:7: syntax error while parsing value - invalid literal; last read: '\"artifacts\":<U+0009>[ x'"},
-    {"white space inside strings is kept", R"({"artifacts": [{"id": "a  b", "type": "t"}], "query": {"roots": ["a b"]}})",
+    {"white space inside strings is kept",
+     R"({"artifacts": [{"id": "a  b", "type": "t"}], "query": {"roots": ["a b"]}})",
      "bad.json: query.roots[0]: unknown id \"a b\""},
     // Each value is checked where it stands, before the rest is read: the
     // syntax error after it is never reached.
