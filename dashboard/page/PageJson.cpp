@@ -1,12 +1,36 @@
 #include "dashboard/page/PageJson.hpp"
 
 #include <nlohmann/json.hpp>
+#include <utf8.h>
+
+#include <iterator>
 
 namespace qddash {
 
+std::string validUtf8(const std::string& text)
+{
+    if (utf8::is_valid(text.begin(), text.end())) {
+        return text;
+    }
+    std::string valid;
+    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(valid));
+    return valid;
+}
+
+std::size_t utf16Length(const std::string& text)
+{
+    std::size_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Each lead byte starts a code point; those of four bytes need two units.
+        units += (byte & 0xC0U) == 0x80U ? 0 : byte >= 0xF0U ? 2 : 1;
+    }
+    return units;
+}
+
 std::string pageJsonString(const std::string& text)
 {
-    const std::string json = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string json = nlohmann::json(validUtf8(text)).dump(-1, ' ', false);
     std::string safe;
     safe.reserve(json.size());
     for (std::size_t i = 0; i < json.size(); ++i) {
@@ -26,6 +50,39 @@ std::string pageJsonString(const std::string& text)
         }
     }
     return safe;
+}
+
+void writePageCount(std::ostream& out, std::uint64_t count)
+{
+    constexpr std::uint64_t exactInScript = (std::uint64_t {1} << 53) - 1;
+    if (count <= exactInScript) {
+        out << count;
+    } else {
+        out << '"' << count << '"';
+    }
+}
+
+void writePageWords(std::ostream& out, const std::vector<std::uint32_t>& words)
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::size_t bytes = words.size() * 4;
+    const auto byte = [&words](std::size_t i) -> std::uint32_t { return (words[i / 4] >> (8 * (i % 4))) & 0xFFU; };
+    std::string chunk;
+    chunk.reserve(4096);
+    out << '"';
+    for (std::size_t i = 0; i < bytes; i += 3) {
+        const std::size_t left = bytes - i;
+        const std::uint32_t group = byte(i) << 16 | (left > 1 ? byte(i + 1) << 8 : 0) | (left > 2 ? byte(i + 2) : 0);
+        chunk += alphabet[(group >> 18) & 63];
+        chunk += alphabet[(group >> 12) & 63];
+        chunk += left > 1 ? alphabet[(group >> 6) & 63] : '=';
+        chunk += left > 2 ? alphabet[group & 63] : '=';
+        if (chunk.size() >= 4092) {
+            out << chunk;
+            chunk.clear();
+        }
+    }
+    out << chunk << '"';
 }
 
 } // namespace qddash

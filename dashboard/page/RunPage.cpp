@@ -4,207 +4,264 @@
 #include "dashboard/page/PageJson.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
-#include <cstdint>
 #include <unordered_map>
 
 namespace qddash {
 namespace {
 
-// Counts beyond this lose digits as JavaScript numbers; they are written as
-// strings and shown as they are.
-constexpr std::uint64_t exactInScript = (std::uint64_t {1} << 53) - 1;
+constexpr std::uint32_t noLayer = UINT32_MAX;
 
-void writeCount(std::ostream& out, std::uint64_t count)
+std::uint32_t layerWord(std::uint64_t layer)
 {
-    if (count <= exactInScript) {
-        out << count;
-    } else {
-        out << '"' << count << '"';
-    }
+    return layer == HierarchyLayers::none || layer >= noLayer ? noLayer : static_cast<std::uint32_t>(layer);
 }
 
-// A layer number: -1 where there is none.
-void writeLayer(std::ostream& out, std::uint64_t layer)
+// Texts as one text and the end of each, in UTF-16 units.
+template <typename Text>
+void writeTexts(std::ostream& out, const char* name, std::size_t count, const Text& text)
 {
-    if (layer == HierarchyLayers::none) {
-        out << "-1";
-    } else {
-        writeCount(out, layer);
+    std::string joined;
+    std::vector<std::uint32_t> ends;
+    ends.reserve(count);
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string valid = validUtf8(text(i));
+        units += utf16Length(valid);
+        joined += valid;
+        ends.push_back(static_cast<std::uint32_t>(units));
     }
+    out << '"' << name << "Text\":" << pageJsonString(joined) << ",\n\"" << name << "Ends\":";
+    writePageWords(out, ends);
+    out << ",\n";
 }
 
 } // namespace
 
-RunPage::RunPage(std::ostream& out, const ModelGraph& graph, const HierarchyLayers& layers, const std::string& title)
-    : ReportWriter(out, graph), layers_(layers)
+RunPage::RunPage(std::ostream& out, const ModelGraph& graph, const HierarchyLayers& layers, std::string title)
+    : ReportWriter(out, graph), layers_(layers), title_(std::move(title))
 {
-    PageDocument(out_).begin();
-    out_ << "\"kind\":\"run\",\"title\":" << pageJsonString(title) << ",\n\"results\":[";
 }
 
 void RunPage::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                         const std::vector<NodeIndex>& forArtifacts)
 {
-    out_ << (results_++ == 0 ? "\n[" : ",\n[") << metricIndex(metric) << ',';
-    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        writeCount(out_, *count);
+    const std::uint32_t m = metricIndex(metric);
+    MetricRows& rows = metrics_[m];
+    ++rows.results;
+    rows_.push_back(m);
+    const auto* count = std::get_if<std::uint64_t>(&value);
+    if (count != nullptr) {
+        rows.values.add(*count);
     } else {
-        const auto& list = std::get<std::vector<std::uint64_t>>(value);
-        out_ << '[';
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            out_ << (i == 0 ? "" : ",");
-            writeCount(out_, list[i]);
-        }
-        out_ << ']';
+        ++rows.lists;
     }
-    out_ << ',';
-    writeNodeList(artifacts);
-    out_ << ',';
-    writeNodeList(forArtifacts);
-    out_ << ']';
+    if (count != nullptr && *count < sameAsArtifacts) {
+        rows_.push_back(static_cast<std::uint32_t>(*count));
+    } else {
+        rows_.push_back(bigValue);
+        bigValues_.emplace_back(results_, value);
+    }
+    rows_.push_back(static_cast<std::uint32_t>(artifacts.size()));
+    rows_.insert(rows_.end(), artifacts.begin(), artifacts.end());
+    if (forArtifacts == artifacts) {
+        rows_.push_back(sameAsArtifacts);
+    } else {
+        rows_.push_back(static_cast<std::uint32_t>(forArtifacts.size()));
+        rows_.insert(rows_.end(), forArtifacts.begin(), forArtifacts.end());
+    }
+    ++results_;
+}
+
+void RunPage::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+                       const std::string& message)
+{
+    ReportWriter::addError(metric, forArtifacts, message);
+    ++metrics_[metricIndex(metric)].errors;
 }
 
 void RunPage::finish()
 {
-    out_ << "],\n\"errors\":[";
+    PageDocument document(out_);
+    document.beginSummary();
+    writeSummary();
+    document.beginDetail();
+    out_ << "{\n";
+    writeResults();
+    writeNodes();
+    writeHierarchy();
+    out_ << "}";
+    document.end();
+}
+
+std::uint32_t RunPage::metricIndex(const std::string& metric)
+{
+    const auto [at, added] = metricIndex_.emplace(metric, static_cast<std::uint32_t>(metrics_.size()));
+    if (added) {
+        metrics_.push_back(MetricRows {metric, 0, 0, 0, {}});
+    }
+    return at->second;
+}
+
+void RunPage::writeSummary()
+{
+    out_ << "{\"kind\":\"run\",\"title\":" << pageJsonString(title_)
+         << ",\"artifacts\":" << graph_.getArtifacts().size() << ",\"results\":" << results_
+         << ",\"errors\":" << errors_.size() << ",\n\"metrics\":[";
+    for (std::size_t i = 0; i < metrics_.size(); ++i) {
+        const MetricRows& m = metrics_[i];
+        out_ << (i == 0 ? "\n" : ",\n") << "{\"name\":" << pageJsonString(m.name) << ",\"results\":" << m.results
+             << ",\"errors\":" << m.errors << ",\"lists\":" << m.lists << ",\"values\":";
+        m.values.write(out_);
+        out_ << '}';
+    }
+    out_ << "]}";
+}
+
+void RunPage::writeResults()
+{
+    out_ << "\"rows\":";
+    writePageWords(out_, rows_);
+    out_ << ",\n\"bigValues\":{";
+    for (std::size_t i = 0; i < bigValues_.size(); ++i) {
+        out_ << (i == 0 ? "\"" : ",\"") << bigValues_[i].first << "\":";
+        if (const auto* count = std::get_if<std::uint64_t>(&bigValues_[i].second)) {
+            writePageCount(out_, *count);
+        } else {
+            const auto& list = std::get<std::vector<std::uint64_t>>(bigValues_[i].second);
+            out_ << '[';
+            for (std::size_t k = 0; k < list.size(); ++k) {
+                out_ << (k == 0 ? "" : ",");
+                writePageCount(out_, list[k]);
+            }
+            out_ << ']';
+        }
+    }
+    out_ << "},\n\"errors\":[";
     for (std::size_t i = 0; i < errors_.size(); ++i) {
         const ErrorRow& row = errors_[i];
-        out_ << (i == 0 ? "\n[" : ",\n[") << metricIndex(row.metric) << ',';
+        out_ << (i == 0 ? "\n[" : ",\n[") << metricIndex_.at(row.metric) << ',';
         writeNodeList(row.forArtifacts);
         out_ << ',' << pageJsonString(row.message) << ']';
     }
-    out_ << "],\n\"metrics\":[";
-    for (std::size_t i = 0; i < metrics_.size(); ++i) {
-        out_ << (i == 0 ? "" : ",") << pageJsonString(*metrics_[i]);
-    }
     out_ << "],\n";
-    writeNodes();
-    writeHierarchy();
-    PageDocument(out_).end();
-}
-
-std::size_t RunPage::metricIndex(const std::string& metric)
-{
-    const auto [at, added] = metricIndex_.emplace(metric, metrics_.size());
-    if (added) {
-        metrics_.push_back(&at->first);
-    }
-    return at->second;
 }
 
 void RunPage::writeNodes()
 {
     const std::vector<alm::Artifact>& artifacts = graph_.getArtifacts();
-    out_ << "\"artifactCount\":" << artifacts.size() << ",\n\"ids\":[";
-    for (std::size_t node = 0; node < graph_.getNodeCount(); ++node) {
-        out_ << (node == 0 ? "" : ",") << pageJsonString(*graph_.getNodeId(static_cast<NodeIndex>(node)));
-    }
+    writeTexts(out_, "id", graph_.getNodeCount(),
+               [this](std::size_t node) { return *graph_.getNodeId(static_cast<NodeIndex>(node)); });
+    writeTexts(out_, "address", artifacts.size(),
+               [&artifacts](std::size_t i) { return fl::i18n::ustring_to_utf8(artifacts[i]->getAddress()); });
 
-    // Types by their index in a list of the distinct ones.
-    std::unordered_map<std::string, std::size_t> typeIndex;
-    std::vector<const std::string*> types;
-    out_ << "],\n\"types\":[";
-    for (std::size_t i = 0; i < artifacts.size(); ++i) {
-        const std::string& type = artifacts[i]->getType();
-        const auto [at, added] = typeIndex.emplace(type, types.size());
+    // Types by their index in the list of distinct ones.
+    std::unordered_map<std::string, std::uint32_t> typeIndex;
+    std::vector<const std::string*> typeNames;
+    std::vector<std::uint32_t> types;
+    types.reserve(artifacts.size());
+    for (const alm::Artifact& a : artifacts) {
+        const auto [at, added] = typeIndex.emplace(a->getType(), static_cast<std::uint32_t>(typeNames.size()));
         if (added) {
-            types.push_back(&at->first);
+            typeNames.push_back(&at->first);
         }
-        out_ << (i == 0 ? "" : ",") << at->second;
+        types.push_back(at->second);
     }
-    out_ << "],\n\"typeNames\":[";
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        out_ << (i == 0 ? "" : ",") << pageJsonString(*types[i]);
-    }
-    out_ << "],\n\"addresses\":[";
-    for (std::size_t i = 0; i < artifacts.size(); ++i) {
-        out_ << (i == 0 ? "" : ",") << pageJsonString(fl::i18n::ustring_to_utf8(artifacts[i]->getAddress()));
+    out_ << "\"types\":";
+    writePageWords(out_, types);
+    out_ << ",\n\"typeNames\":[";
+    for (std::size_t i = 0; i < typeNames.size(); ++i) {
+        out_ << (i == 0 ? "" : ",") << pageJsonString(*typeNames[i]);
     }
 
-    // Code and scripts, each distinct text once: [node, text index] pairs.
-    std::unordered_map<std::u16string, std::size_t> textIndex;
+    // Code and scripts, each distinct text once: node, text index.
+    std::unordered_map<std::u16string, std::uint32_t> textIndex;
     std::vector<const std::u16string*> texts;
-    out_ << "],\n\"code\":[";
-    bool first = true;
+    std::vector<std::uint32_t> code;
     for (const std::size_t i : graph_.getCodeArtifacts()) {
-        const std::optional<std::u16string>& code = artifacts[i]->getCode();
-        const std::u16string* text = code ? &*code : graph_.findScript(graph_.getScriptKey(i));
-        if (text == nullptr) {
-            continue;
+        const std::optional<std::u16string>& own = artifacts[i]->getCode();
+        const std::u16string* text = own ? &*own : graph_.findScript(graph_.getScriptKey(i));
+        if (text != nullptr) {
+            const auto [at, added] = textIndex.emplace(*text, static_cast<std::uint32_t>(texts.size()));
+            if (added) {
+                texts.push_back(&at->first);
+            }
+            code.push_back(static_cast<std::uint32_t>(i));
+            code.push_back(at->second);
         }
-        const auto [at, added] = textIndex.emplace(*text, texts.size());
-        if (added) {
-            texts.push_back(&at->first);
-        }
-        out_ << (first ? "" : ",") << i << ',' << at->second;
-        first = false;
     }
-    out_ << "],\n\"texts\":[";
+    out_ << "],\n\"code\":";
+    writePageWords(out_, code);
+    out_ << ",\n\"texts\":[";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         out_ << (i == 0 ? "" : ",\n") << pageJsonString(fl::i18n::ustring_to_utf8(*texts[i]));
     }
 
-    out_ << "],\n\"depth\":[";
+    std::vector<std::uint32_t> depth;
+    std::vector<std::uint32_t> breadth;
+    depth.reserve(graph_.getNodeCount());
+    breadth.reserve(graph_.getNodeCount());
     for (std::size_t node = 0; node < graph_.getNodeCount(); ++node) {
-        out_ << (node == 0 ? "" : ",");
-        writeLayer(out_, layers_.getDepth(static_cast<NodeIndex>(node)));
+        depth.push_back(layerWord(layers_.getDepth(static_cast<NodeIndex>(node))));
+        breadth.push_back(layerWord(layers_.getBreadth(static_cast<NodeIndex>(node))));
     }
-    out_ << "],\n\"breadth\":[";
-    for (std::size_t node = 0; node < graph_.getNodeCount(); ++node) {
-        out_ << (node == 0 ? "" : ",");
-        writeLayer(out_, layers_.getBreadth(static_cast<NodeIndex>(node)));
-    }
-    out_ << "],\n";
+    out_ << "],\n\"depth\":";
+    writePageWords(out_, depth);
+    out_ << ",\n\"breadth\":";
+    writePageWords(out_, breadth);
+    out_ << ",\n";
 }
 
 void RunPage::writeHierarchy()
 {
-    // Relationships as flat [source, destination] pairs; kinds other than 1
-    // as [relationship, kind] pairs, the unconnected ones by index.
+    // Relationships as source, destination pairs; kinds other than 1 as
+    // relationship, kind pairs; the unconnected ones by number.
     const alm::gdb::QueryResult& query = graph_.getQuery();
-    std::vector<std::pair<std::size_t, std::uint32_t>> kinds;
-    std::vector<std::size_t> loose;
-    out_ << "\"edges\":[";
-    std::size_t edges = 0;
+    std::vector<std::uint32_t> edges;
+    std::vector<std::uint32_t> kinds;
+    std::vector<std::uint32_t> loose;
+    edges.reserve(2 * query.getRelationships().size());
     for (const alm::Relationship& r : query.getRelationships()) {
         const NodeIndex source = graph_.findNode(r->getSourceItem());
         const NodeIndex destination = graph_.findNode(r->getDestinationItem());
         if (source == ModelGraph::noNode || destination == ModelGraph::noNode) {
             continue;
         }
+        const auto number = static_cast<std::uint32_t>(edges.size() / 2);
         if (r->getKind() != 1) {
-            kinds.emplace_back(edges, r->getKind());
+            kinds.push_back(number);
+            kinds.push_back(r->getKind());
         }
         if (!r->getIsConnected()) {
-            loose.push_back(edges);
+            loose.push_back(number);
         }
-        out_ << (edges++ == 0 ? "" : ",") << source << ',' << destination;
+        edges.push_back(source);
+        edges.push_back(destination);
     }
-    out_ << "],\n\"kinds\":[";
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        out_ << (i == 0 ? "" : ",") << kinds[i].first << ',' << kinds[i].second;
-    }
-    out_ << "],\n\"loose\":[";
-    for (std::size_t i = 0; i < loose.size(); ++i) {
-        out_ << (i == 0 ? "" : ",") << loose[i];
-    }
-    out_ << "],\n\"roots\":";
+    out_ << "\"edges\":";
+    writePageWords(out_, edges);
+    out_ << ",\n\"kinds\":";
+    writePageWords(out_, kinds);
+    out_ << ",\n\"loose\":";
+    writePageWords(out_, loose);
+
     std::vector<NodeIndex> roots;
     for (const alm::Item& root : query.getRootItems()) {
         roots.push_back(graph_.findNode(root));
     }
+    out_ << ",\n\"roots\":";
     writeNodeList(roots);
+
     // References, marked as the picture marks them: the query's artifacts
     // that stand on chains without being a layer, so have neither number.
-    out_ << ",\n\"references\":";
-    std::vector<NodeIndex> references;
+    std::vector<std::uint32_t> references;
     for (const alm::Artifact& a : query.getArtifacts()) {
         const NodeIndex node = graph_.findNode(a);
         if (layers_.getDepth(node) == HierarchyLayers::none && layers_.getBreadth(node) == HierarchyLayers::none) {
             references.push_back(node);
         }
     }
-    writeNodeList(references);
+    out_ << ",\n\"references\":";
+    writePageWords(out_, references);
     out_ << '\n';
 }
 

@@ -263,7 +263,7 @@ describe('a model whose texts are markup', () => {
         .some((a) => a.name.startsWith('on'))).length,
       shown: getComputedStyle(document.body).display,
     }));
-    assert.deepEqual(found, {pwned: 'undefined', scripts: 2, styles: 1, markup: 0, handlers: 0, shown: 'block'});
+    assert.deepEqual(found, {pwned: 'undefined', scripts: 3, styles: 1, markup: 0, handlers: 0, shown: 'block'});
     await page.hover('#hierarchy .tree-row:nth-child(2)');
     assert.equal(await page.evaluate(() => typeof window.pwned), 'undefined');
     assert.equal(await page.title(), 'qd-dashboard: ' + model);

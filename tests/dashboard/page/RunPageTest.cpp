@@ -45,21 +45,77 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
+// The words of a writePageWords string.
+std::vector<std::uint32_t> words(const json& base64)
+{
+    const std::string text = base64.get<std::string>();
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t bits = 0;
+    int held = 0;
+    for (const char c : text) {
+        if (c == '=') {
+            break;
+        }
+        bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            bytes.push_back(static_cast<std::uint8_t>(bits >> held));
+        }
+    }
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
+        out.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | std::uint32_t {bytes[i + 3]} << 24);
+    }
+    return out;
+}
+
+// The texts written as `name`Text and `name`Ends: each the slice up to its
+// end, counted in UTF-16 units.
+std::vector<std::string> texts(const json& detail, const std::string& name)
+{
+    const std::string text = detail[name + "Text"].get<std::string>();
+    std::vector<std::size_t> byteAt; // of each UTF-16 unit, then of the end
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte & 0xC0U) != 0x80U) {
+            byteAt.push_back(at);
+            if (byte >= 0xF0U) {
+                byteAt.push_back(at);
+            }
+        }
+    }
+    byteAt.push_back(text.size());
+    std::vector<std::string> out;
+    std::uint32_t from = 0;
+    for (const std::uint32_t end : words(detail[name + "Ends"])) {
+        out.push_back(text.substr(byteAt.at(from), byteAt.at(end) - byteAt.at(from)));
+        from = end;
+    }
+    return out;
+}
+
 class RunPageTest : public testing::Test {
 protected:
     RunPageTest() : graph_(qddash::readModelDescription(hostileModel, "m.json"), "m.json"), layers_(graph_) { }
 
-    // The page of the rows `feed` gives, and its data object.
+    // The page of the rows `feed` gives; its summary and detail blocks.
     template <typename Feed>
-    json page(const Feed& feed)
+    std::pair<json, json> page(const Feed& feed)
     {
         qddash::RunPage page(out_, graph_, layers_, "models/</title>.json");
         feed(page);
         page.finish();
+        return {block("page-summary"), block("page-detail")};
+    }
+
+    json block(const std::string& id) const
+    {
         const std::string text = out_.str();
-        const std::string open = "<script type=\"application/json\" id=\"page-data\">";
+        const std::string open = "<script type=\"application/json\" id=\"" + id + "\">";
         const std::size_t begin = text.find(open);
-        EXPECT_NE(begin, std::string::npos);
+        EXPECT_NE(begin, std::string::npos) << id;
         const std::size_t end = text.find("</script>", begin);
         return json::parse(text.substr(begin + open.size(), end - begin - open.size()));
     }
@@ -69,59 +125,73 @@ protected:
     std::ostringstream out_;
 };
 
-TEST_F(RunPageTest, HostileTextsStayInsideTheDataBlock)
+TEST_F(RunPageTest, HostileTextsStayInsideTheDataBlocks)
 {
-    const json data = page([&](qddash::RunPage& p) {
+    const auto [summary, detail] = page([&](qddash::RunPage& p) {
         p.addResult("<script>m</script>", std::uint64_t {3}, {0, 1}, {0});
         p.addError("qdcomp.TELVAReLOC", {1}, "failed near </script><!-- & \u2028");
     });
     const std::string text = out_.str();
-    // The page's own two scripts (data and code) and style sheet, no more.
-    EXPECT_EQ(occurrences(text, "<script"), 2U);
-    EXPECT_EQ(occurrences(text, "</script>"), 2U);
+    // The page's own three scripts (summary, code, detail) and style sheet.
+    EXPECT_EQ(occurrences(text, "<script"), 3U);
+    EXPECT_EQ(occurrences(text, "</script>"), 3U);
     EXPECT_EQ(occurrences(text, "</style>"), 1U);
     EXPECT_EQ(occurrences(text, "<!--"), 0U);
     EXPECT_EQ(occurrences(text, "\u2028"), 0U);
 
-    EXPECT_EQ(data["title"], "models/</title>.json");
-    EXPECT_EQ(data["ids"], json::parse(R"(["</script><script>window.pwned=1</script>", "<!--a", "q\"'&amp;",
-                                            "<b>note</b>"])"));
-    EXPECT_EQ(data["addresses"], json::parse(R"(["</style><b>M</b>", "f\u2028g", ""])"));
-    EXPECT_EQ(data["typeNames"][data["types"][2].get<int>()], "<i>sub</i>");
-    EXPECT_EQ(data["metrics"], json::parse(R"(["<script>m</script>", "qdcomp.TELVAReLOC"])"));
-    EXPECT_EQ(data["errors"], json::parse(R"([[1, [1], "failed near </script><!-- & \u2028"]])"));
+    EXPECT_EQ(summary["title"], "models/</title>.json");
+    EXPECT_EQ(summary["metrics"][0]["name"], "<script>m</script>");
+    EXPECT_EQ(summary["metrics"][1]["name"], "qdcomp.TELVAReLOC");
+    EXPECT_EQ(
+        texts(detail, "id"),
+        (std::vector<std::string> {"</script><script>window.pwned=1</script>", "<!--a", "q\"'&amp;", "<b>note</b>"}));
+    EXPECT_EQ(texts(detail, "address"), (std::vector<std::string> {"</style><b>M</b>", "f\u2028g", ""}));
+    EXPECT_EQ(detail["typeNames"][words(detail["types"])[2]], "<i>sub</i>");
+    EXPECT_EQ(detail["errors"], json::parse(R"([[1, [1], "failed near </script><!-- & \u2028"]])"));
     // The code once, by the artifact's node.
-    EXPECT_EQ(data["code"], json::parse("[1, 0]"));
-    EXPECT_EQ(data["texts"][0], "function y = f(x)\n  y = '</script><img src=x onerror=alert(1)>'\nend");
+    EXPECT_EQ(words(detail["code"]), (std::vector<std::uint32_t> {1, 0}));
+    EXPECT_EQ(detail["texts"][0], "function y = f(x)\n  y = '</script><img src=x onerror=alert(1)>'\nend");
 }
 
-TEST_F(RunPageTest, RowsAndHierarchyAsNodeIndices)
+TEST_F(RunPageTest, RowsAndHierarchyAsWords)
 {
-    const json data = page([&](qddash::RunPage& p) {
+    constexpr std::uint32_t none = UINT32_MAX;
+    constexpr std::uint32_t big = qddash::RunPage::bigValue;
+    constexpr std::uint32_t same = qddash::RunPage::sameAsArtifacts;
+    const auto [summary, detail] = page([&](qddash::RunPage& p) {
         layers_.addResult("qdcomp.LayerDepth", std::uint64_t {2}, {2, 0}, {0});
         layers_.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
         p.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
-        // The empty artifact; a count JavaScript cannot hold exactly; a list.
-        p.addResult("x", std::uint64_t {9007199254740991}, {qddash::ModelGraph::noNode}, {1});
-        p.addResult("x", std::uint64_t {9007199254740992}, {}, {2});
+        // The empty artifact; the largest count that is a word, which is the
+        // mark's; a count JavaScript cannot hold exactly; a list.
+        p.addResult("x", std::uint64_t {7}, {qddash::ModelGraph::noNode}, {1});
+        p.addResult("x", std::uint64_t {same}, {2}, {2});
+        p.addResult("x", std::uint64_t {9007199254740992}, {}, {});
         p.addResult("qdcomp.LayerBreadth", std::vector<std::uint64_t> {1, UINT64_MAX}, {3}, {});
     });
-    // [metric, value, artifacts, for]
-    EXPECT_EQ(data["results"], json::parse(R"([[0, 2, [0, 1, 2], [0]], [1, 9007199254740991, [null], [1]],
-                                               [1, "9007199254740992", [], [2]],
-                                               [0, [1, "18446744073709551615"], [3], []]])"));
-    EXPECT_EQ(data["artifactCount"], 3);
-    EXPECT_EQ(data["depth"], json::parse("[1, -1, 2, -1]"));
-    EXPECT_EQ(data["breadth"], json::parse("[2, -1, -1, -1]"));
-    // The relationships as [source, destination] pairs, the kind 2 of the
+    // metric, value, count, artifacts..., count or `same`, for...
+    EXPECT_EQ(words(detail["rows"]), (std::vector<std::uint32_t> {0, 2,   3, 0,    1,    2, 1, 0, //
+                                                                  1, 7,   1, none, 1,    1, //
+                                                                  1, big, 1, 2,    same, //
+                                                                  1, big, 0, same, //
+                                                                  0, big, 1, 3,    0}));
+    EXPECT_EQ(detail["bigValues"], json::parse(R"({"2": 4294967294, "3": "9007199254740992",
+                                                   "4": [1, "18446744073709551615"]})"));
+    EXPECT_EQ(summary["artifacts"], 3);
+    EXPECT_EQ(summary["results"], 5);
+    EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.LayerBreadth", "results": 2, "errors": 0,
+        "lists": 1, "values": {"min": 2, "max": 2, "bars": [[2, 2, 1]]}})"));
+    EXPECT_EQ(words(detail["depth"]), (std::vector<std::uint32_t> {1, none, 2, none}));
+    EXPECT_EQ(words(detail["breadth"]), (std::vector<std::uint32_t> {2, none, none, none}));
+    // The relationships as source, destination pairs, the kind 2 of the
     // first and the unconnected third; roots derived from the file.
-    EXPECT_EQ(data["edges"], json::parse("[0, 1, 0, 2, 2, 3]"));
-    EXPECT_EQ(data["kinds"], json::parse("[0, 2]"));
-    EXPECT_EQ(data["loose"], json::parse("[2]"));
-    EXPECT_EQ(data["roots"], json::parse("[0]"));
+    EXPECT_EQ(words(detail["edges"]), (std::vector<std::uint32_t> {0, 1, 0, 2, 2, 3}));
+    EXPECT_EQ(words(detail["kinds"]), (std::vector<std::uint32_t> {0, 2}));
+    EXPECT_EQ(words(detail["loose"]), (std::vector<std::uint32_t> {2}));
+    EXPECT_EQ(detail["roots"], json::parse("[0]"));
     // The query's artifacts that no hierarchy row numbers, as the picture
     // draws them dashed.
-    EXPECT_EQ(data["references"], json::parse("[1]"));
+    EXPECT_EQ(words(detail["references"]), (std::vector<std::uint32_t> {1}));
 }
 
 } // namespace
