@@ -12,14 +12,19 @@ if(QD_SANITIZE)
 endif()
 
 # qd_host_library(name SOURCES... [LINKS...]): one shared library per host
-# library, default visibility, as the real host ships them.
+# library, default visibility, as the real host ships them; versioned and
+# installed. Its headers are included by their path from the source root
+# ("host/alm/Artifact.hpp"), installed under the package's include folder.
 function(qd_host_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+                                            $<INSTALL_INTERFACE:${QD_INSTALL_INCLUDEDIR}>)
   if(ARG_LINKS)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
   endif()
+  qd_versioned_library(${name})
+  qd_install_libraries(${name})
 endfunction()
 
 # qd_test(name SOURCES... LINKS... [LABELS...]): one GoogleTest executable
@@ -27,6 +32,7 @@ endfunction()
 function(qd_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()

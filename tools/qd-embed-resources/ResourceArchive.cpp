@@ -1,5 +1,7 @@
 #include "ResourceArchive.hpp"
 
+#include "loader/AppendedArchive.hpp"
+
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
@@ -40,32 +42,16 @@ void checkManifest(const std::string& bundleName, const std::string& manifestTex
     }
 }
 
-std::uint32_t readLe(const std::string& bytes, std::size_t at, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = (value << 8U) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
-
 // Where a ZIP appended to `file` begins, or the file's size when it ends
-// with none.
+// with none (or with the remains of a damaged one, which are kept).
 std::size_t appendedArchiveStart(const std::string& file)
 {
-    constexpr std::size_t recordSize = 22;
-    if (file.size() < recordSize) {
+    try {
+        const auto span = loader::findAppendedArchive(file, file.size());
+        return span ? static_cast<std::size_t>(span->begin) : file.size();
+    } catch (const std::runtime_error&) {
         return file.size();
     }
-    const std::size_t lowest = file.size() - recordSize > 0xFFFF ? file.size() - recordSize - 0xFFFF : 0;
-    for (std::size_t at = file.size() - recordSize + 1; at-- > lowest;) {
-        if (readLe(file, at, 4) == 0x06054b50 && at + recordSize + readLe(file, at + 20, 2) == file.size()) {
-            // The central directory's size and offset lie before the record.
-            const std::uint64_t before = std::uint64_t {readLe(file, at + 12, 4)} + readLe(file, at + 16, 4);
-            return before <= at ? static_cast<std::size_t>(at - before) : file.size();
-        }
-    }
-    return file.size();
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "ComponentContextImpl.hpp"
 
+#include <cppmicroservices/Constants.h>
+
 #include <dlfcn.h>
 
 #include <iostream>
@@ -32,23 +34,33 @@ ComponentManager::ComponentManager(ComponentMetadata metadata, BundleContext bun
 {
     metadata_.properties["component.name"] = metadata_.name;
     metadata_.properties["component.id"] = id;
+    metadata_.properties[Constants::SERVICE_SCOPE] = Constants::SCOPE_SINGLETON;
+    newInstanceName_ = "NewInstance_" + symbolStem(metadata_.implementationClass);
+}
 
-    // The framework has loaded the library already; this only takes another
-    // reference to it, which is never given back.
-    void* library = ::dlopen(location.c_str(), RTLD_NOW | RTLD_LOCAL);
+void ComponentManager::loadLibrary()
+{
+    if (newInstance_ != nullptr) {
+        return;
+    }
+    // Another reference to the library when the framework loaded it for an
+    // activator; it is never given back.
+    void* library = ::dlopen(location_.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = ::dlerror();
         throw std::runtime_error("component \"" + metadata_.name + "\": the library cannot be loaded: "
                                  + (reason != nullptr ? reason : "unknown reason"));
     }
-    const std::string stem = symbolStem(metadata_.implementationClass);
-    newInstanceName_ = "NewInstance_" + stem;
-    const std::string deleteName = "DeleteInstance_" + stem;
+    const std::string deleteName = "DeleteInstance_" + newInstanceName_.substr(std::string("NewInstance_").size());
     void* create = ::dlsym(library, newInstanceName_.c_str());
     void* destroy = ::dlsym(library, deleteName.c_str());
     if (create == nullptr || destroy == nullptr) {
         throw std::runtime_error("component \"" + metadata_.name + "\": the library does not export \""
                                  + (create == nullptr ? newInstanceName_ : deleteName) + "\"");
+    }
+    const std::string setContextName = "_us_set_bundle_context_instance_" + bundleContext_.GetBundle().GetSymbolicName();
+    if (void* setContext = ::dlsym(library, setContextName.c_str())) {
+        reinterpret_cast<void (*)(BundleContextPrivate*)>(setContext)(bundleContext_.impl().get());
     }
     newInstance_ = reinterpret_cast<ComponentInstance* (*)()>(create);
     deleteInstance_ = reinterpret_cast<void (*)(ComponentInstance*)>(destroy);
@@ -80,6 +92,11 @@ InterfaceMapConstPtr ComponentManager::activate()
 {
     if (services_) {
         return services_;
+    }
+    try {
+        loadLibrary();
+    } catch (const std::exception& error) {
+        throw std::runtime_error(location_ + ": " + error.what());
     }
     ComponentInstance* made = newInstance_();
     if (made == nullptr) {

@@ -20,8 +20,8 @@ using service::component::detail::ComponentInstance;
 // bundle stops.
 class ComponentManager : public ServiceFactory, public std::enable_shared_from_this<ComponentManager> {
 public:
-    // Finds the component's "NewInstance_" and "DeleteInstance_" exports in
-    // the bundle's library; throws std::runtime_error naming the missing one.
+    // Nothing of the bundle's library is loaded before the component is
+    // first made (at its first GetService, or at once when it is immediate).
     ComponentManager(ComponentMetadata metadata, BundleContext bundleContext, const std::string& location, long id);
     ~ComponentManager() override;
 
@@ -39,6 +39,10 @@ public:
     const ComponentMetadata& metadata() const { return metadata_; }
 
 private:
+    // Loads the bundle's library, hands the bundle its context and finds the
+    // component's "NewInstance_" and "DeleteInstance_" exports; throws
+    // std::runtime_error naming what is missing.
+    void loadLibrary();
     InterfaceMapConstPtr activate();
 
     ComponentMetadata metadata_;

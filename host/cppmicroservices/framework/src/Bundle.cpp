@@ -48,6 +48,20 @@ std::string Bundle::GetSymbolicName() const
     return checked(d_)->symbolicName;
 }
 
+BundleVersion Bundle::GetVersion() const
+{
+    const AnyMap& headers = checked(d_)->headers;
+    const auto it = headers.find(Constants::BUNDLE_VERSION);
+    if (it == headers.end()) {
+        return BundleVersion::EmptyVersion();
+    }
+    const auto* text = any_cast<std::string>(&it->second);
+    if (text == nullptr) {
+        throw std::invalid_argument(d_->location + ": \"bundle.version\" is not a text");
+    }
+    return BundleVersion::ParseVersion(*text);
+}
+
 const AnyMap& Bundle::GetHeaders() const
 {
     return checked(d_)->headers;

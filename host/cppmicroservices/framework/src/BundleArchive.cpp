@@ -1,5 +1,7 @@
 #include "BundleArchive.hpp"
 
+#include "loader/AppendedArchive.hpp"
+
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
@@ -11,22 +13,10 @@
 namespace cppmicroservices::detail {
 namespace {
 
-constexpr std::uint32_t endOfCentralDirectorySignature = 0x06054b50;
-constexpr std::size_t endRecordSize = 22;
-constexpr std::size_t maxCommentSize = 0xFFFF;
 // Manifests are small; a larger entry is refused rather than inflated.
 constexpr zip_uint64_t maxManifestSize = 4U << 20U;
 // Deeper nesting than any manifest needs is refused before the values are built.
 constexpr int maxManifestDepth = 64;
-
-std::uint32_t readLe(std::string_view bytes, std::size_t at, int width)
-{
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i) {
-        value = (value << 8U) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    }
-    return value;
-}
 
 std::string zipMessage(zip_error_t* error)
 {
@@ -85,37 +75,6 @@ Any toAny(const nlohmann::json& value, int depth)
 
 } // namespace
 
-std::optional<ArchiveSpan> findAppendedArchive(std::string_view file)
-{
-    if (file.size() < endRecordSize) {
-        return std::nullopt;
-    }
-    // The end record is the last thing in the file: it is the one whose
-    // comment reaches exactly to the end.
-    const std::size_t lowest
-        = file.size() - endRecordSize > maxCommentSize ? file.size() - endRecordSize - maxCommentSize : 0;
-    for (std::size_t at = file.size() - endRecordSize + 1; at-- > lowest;) {
-        if (readLe(file, at, 4) != endOfCentralDirectorySignature
-            || at + endRecordSize + readLe(file, at + 20, 2) != file.size()) {
-            continue;
-        }
-        const std::uint64_t directorySize = readLe(file, at + 12, 4);
-        const std::uint64_t directoryOffset = readLe(file, at + 16, 4);
-        if (directorySize == 0xFFFFFFFF || directoryOffset == 0xFFFFFFFF) {
-            throw std::runtime_error("the resource archive is a ZIP64 archive, which is not supported");
-        }
-        if (directorySize + directoryOffset > at) {
-            throw std::runtime_error("the resource archive is truncated: its central directory would begin "
-                                     + std::to_string(directorySize + directoryOffset - at)
-                                     + " bytes before the start of the file");
-        }
-        // Offsets in the archive count from its own first byte, which lies
-        // where the library's bytes end.
-        return ArchiveSpan {static_cast<std::size_t>(at - directorySize - directoryOffset), file.size()};
-    }
-    return std::nullopt;
-}
-
 AnyMap parseManifest(std::string_view text)
 {
     nlohmann::json json;
@@ -132,7 +91,7 @@ AnyMap parseManifest(std::string_view text)
 
 std::vector<BundleManifest> readBundleManifests(std::string_view file)
 {
-    const std::optional<ArchiveSpan> span = findAppendedArchive(file);
+    const std::optional<qd::loader::ArchiveSpan> span = qd::loader::findAppendedArchive(file, file.size());
     if (!span) {
         throw std::runtime_error(
             "no resource archive: the file does not end with a ZIP end-of-central-directory record");

@@ -10,24 +10,12 @@
 
 namespace cppmicroservices::detail {
 
-// Where the resource archive lies in a bundle's library file: a ZIP appended
-// to the file, found through its end-of-central-directory record.
-struct ArchiveSpan {
-    std::size_t begin;
-    std::size_t end;
-};
-
 // One bundle's manifest from an archive: the directory it lies in (the
 // bundle's symbolic name) and its keys as values.
 struct BundleManifest {
     std::string directory;
     AnyMap headers;
 };
-
-// The span of the ZIP archive at the end of `file`, or nothing when the file
-// does not end with one. Throws std::runtime_error when the end record is
-// there but points outside the file.
-std::optional<ArchiveSpan> findAppendedArchive(std::string_view file);
 
 // The manifests ("<name>/manifest.json") of the archive appended to `file`,
 // in archive order. Throws std::runtime_error saying what is wrong: no

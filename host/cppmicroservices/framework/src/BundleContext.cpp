@@ -73,10 +73,11 @@ ServiceReferenceU BundleContext::GetServiceReference(const std::string& interfac
     return refs.empty() ? ServiceReferenceU() : refs.front();
 }
 
-std::vector<ServiceReferenceU> BundleContext::GetServiceReferences(const std::string& interfaceId) const
+std::vector<ServiceReferenceU> BundleContext::GetServiceReferences(const std::string& interfaceId,
+                                                                   const std::string& filter) const
 {
     auto [core, bundle] = resolve(d_);
-    return core->references(interfaceId);
+    return core->references(interfaceId, filter.empty() ? LDAPFilter() : LDAPFilter(filter));
 }
 
 std::shared_ptr<void> BundleContext::GetService(const ServiceReferenceBase& reference)
@@ -98,6 +99,12 @@ ListenerToken BundleContext::AddBundleListener(const BundleListener& listener)
 {
     auto [core, bundle] = resolve(d_);
     return core->addListener(bundle, listener);
+}
+
+ListenerToken BundleContext::AddServiceListener(const ServiceListener& listener, const std::string& filter)
+{
+    auto [core, bundle] = resolve(d_);
+    return core->addServiceListener(bundle, listener, filter.empty() ? LDAPFilter() : LDAPFilter(filter));
 }
 
 void BundleContext::RemoveListener(ListenerToken token)

@@ -1,13 +1,11 @@
 #include "CoreBundleContext.hpp"
 
 #include "BundleArchive.hpp"
+#include "loader/BundleFile.hpp"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -17,19 +15,12 @@
 namespace cppmicroservices {
 namespace {
 
-std::string readFile(const std::string& location)
+std::string readFile(const std::string& path)
 {
-    struct stat info { };
-    if (::stat(location.c_str(), &info) != 0) {
-        throw std::runtime_error(location + ": cannot install a bundle: " + std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw std::runtime_error(location + ": cannot install a bundle: not a regular file");
-    }
-    std::ifstream in(location, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) {
-        throw std::runtime_error(location + ": cannot install a bundle: the file cannot be read");
+        throw std::runtime_error("the file cannot be read");
     }
     return bytes;
 }
@@ -38,6 +29,23 @@ bool isActivatorDeclared(const AnyMap& headers)
 {
     const auto it = headers.find(Constants::BUNDLE_ACTIVATOR);
     return it != headers.end() && it->second.Type() == typeid(bool) && any_cast<bool>(it->second);
+}
+
+// The scope a service is registered with: the registrant's, which this
+// framework supports for shared objects and per-bundle factories, or else
+// the one its kind implies.
+std::string scopeOf(const ServiceProperties& properties, bool factory)
+{
+    const auto it = properties.find(Constants::SERVICE_SCOPE);
+    if (it == properties.end()) {
+        return factory ? Constants::SCOPE_BUNDLE : Constants::SCOPE_SINGLETON;
+    }
+    const auto* scope = any_cast<std::string>(&it->second);
+    if (scope == nullptr || (*scope != Constants::SCOPE_SINGLETON && *scope != Constants::SCOPE_BUNDLE)) {
+        throw std::invalid_argument("RegisterService: \"service.scope\" " + it->second.ToString()
+                                    + " is not supported; this framework supports \"singleton\" and \"bundle\"");
+    }
+    return *scope;
 }
 
 int rankingOf(const ServiceProperties& properties)
@@ -101,50 +109,59 @@ std::vector<std::shared_ptr<BundlePrivate>> CoreBundleContext::bundles()
 
 std::vector<std::shared_ptr<BundlePrivate>> CoreBundleContext::install(const std::string& location)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        std::vector<std::shared_ptr<BundlePrivate>> installed;
-        std::copy_if(bundles_.begin(), bundles_.end(), std::back_inserter(installed),
-                     [&](const auto& bundle) { return bundle->location == location; });
-        if (!installed.empty()) {
-            return installed;
-        }
-    }
-    const std::string bytes = readFile(location);
+    // The file is checked before anything of it is read or loaded, and it is
+    // that file, by its absolute path, that the bundle's location names.
+    qd::loader::BundleFile file;
     std::vector<detail::BundleManifest> manifests;
     try {
-        manifests = detail::readBundleManifests(bytes);
+        file = qd::loader::BundleFile::check(location, qd::loader::Framework::own);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            std::vector<std::shared_ptr<BundlePrivate>> installed;
+            std::copy_if(bundles_.begin(), bundles_.end(), std::back_inserter(installed),
+                         [&](const auto& bundle) { return bundle->location == file.path(); });
+            if (!installed.empty()) {
+                return installed;
+            }
+        }
+        manifests = detail::readBundleManifests(readFile(file.path()));
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(location + ": cannot install a bundle: " + error.what());
-    }
-    void* library = ::dlopen(location.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* reason = ::dlerror();
-        throw std::runtime_error(location + ": cannot install a bundle: not a loadable library: "
-                                 + (reason != nullptr ? reason : "unknown reason"));
     }
 
     std::vector<std::shared_ptr<BundlePrivate>> installed;
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (detail::BundleManifest& manifest : manifests) {
-            std::shared_ptr<BundlePrivate> bundle = makeBundle(location);
+            std::shared_ptr<BundlePrivate> bundle = makeBundle(file.path());
             bundle->context->core = weak_from_this();
             bundle->symbolicName = manifest.directory;
             bundle->headers = std::move(manifest.headers);
-            bundle->library = library;
             bundles_.push_back(bundle);
             installed.push_back(bundle);
         }
     }
     for (const auto& bundle : installed) {
-        const std::string setContextName = "_us_set_bundle_context_instance_" + bundle->symbolicName;
-        if (void* setContext = ::dlsym(library, setContextName.c_str())) {
-            reinterpret_cast<void (*)(BundleContextPrivate*)>(setContext)(bundle->context.get());
-        }
         fire(BundleEvent::BUNDLE_INSTALLED, bundle, false);
     }
     return installed;
+}
+
+void CoreBundleContext::loadLibrary(const std::shared_ptr<BundlePrivate>& bundle)
+{
+    if (bundle->library != nullptr) {
+        return;
+    }
+    void* library = ::dlopen(bundle->location.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* reason = ::dlerror();
+        throw std::runtime_error(std::string("not a loadable library: ") + (reason != nullptr ? reason : "unknown reason"));
+    }
+    bundle->library = library;
+    const std::string setContextName = "_us_set_bundle_context_instance_" + bundle->symbolicName;
+    if (void* setContext = ::dlsym(library, setContextName.c_str())) {
+        reinterpret_cast<void (*)(BundleContextPrivate*)>(setContext)(bundle->context.get());
+    }
 }
 
 void CoreBundleContext::start(const std::shared_ptr<BundlePrivate>& bundle)
@@ -173,6 +190,7 @@ void CoreBundleContext::start(const std::shared_ptr<BundlePrivate>& bundle)
     try {
         fire(BundleEvent::BUNDLE_STARTING, bundle, true);
         if (isActivatorDeclared(bundle->headers)) {
+            loadLibrary(bundle);
             const std::string createName = "_us_create_activator_" + bundle->symbolicName;
             const std::string destroyName = "_us_destroy_activator_" + bundle->symbolicName;
             void* create = ::dlsym(bundle->library, createName.c_str());
@@ -257,8 +275,12 @@ void CoreBundleContext::stop(const std::shared_ptr<BundlePrivate>& bundle)
         for (const auto& registration : registry_) {
             (registration->registrant.lock() == bundle ? registered : used).push_back(registration);
         }
+        const auto ownedByBundle = [&](std::uint64_t id) { return id >> 32U == static_cast<std::uint64_t>(bundle->id); };
         for (auto it = listeners_.begin(); it != listeners_.end();) {
-            it = it->first >> 32U == static_cast<std::uint64_t>(bundle->id) ? listeners_.erase(it) : std::next(it);
+            it = ownedByBundle(it->first) ? listeners_.erase(it) : std::next(it);
+        }
+        for (auto it = serviceListeners_.begin(); it != serviceListeners_.end();) {
+            it = ownedByBundle(it->first) ? serviceListeners_.erase(it) : std::next(it);
         }
     }
     for (const auto& registration : registered) {
@@ -351,7 +373,9 @@ ServiceRegistrationBase CoreBundleContext::registerService(const std::shared_ptr
         registration->factory = std::static_pointer_cast<ServiceFactory>(factory->second);
     }
     // With a factory, the other entries only name the interfaces.
+    std::vector<std::string> objectClass;
     for (const auto& [name, object] : *service) {
+        objectClass.push_back(name);
         if (name == SERVICE_FACTORY_KEY) {
             continue;
         }
@@ -367,13 +391,15 @@ ServiceRegistrationBase CoreBundleContext::registerService(const std::shared_ptr
         registration->service = service;
     }
     registration->ranking = rankingOf(properties);
+    registration->properties[Constants::SERVICE_SCOPE] = scopeOf(properties, registration->factory != nullptr);
+    registration->properties[Constants::OBJECTCLASS] = std::move(objectClass);
     {
         std::lock_guard<std::mutex> lock(mutex);
         registration->id = nextServiceId_++;
-        registration->properties[Constants::OBJECTCLASS] = registration->interfaces;
         registration->properties[Constants::SERVICE_ID] = registration->id;
         registry_.push_back(registration);
     }
+    fireService(ServiceEvent::SERVICE_REGISTERED, registration);
     return ServiceRegistrationBase(registration);
 }
 
@@ -383,9 +409,15 @@ void CoreBundleContext::unregister(const std::shared_ptr<ServiceRegistrationBase
     std::shared_ptr<ServiceFactory> factory;
     {
         std::lock_guard<std::mutex> lock(registration->mutex);
-        if (!registration->available) {
+        if (!registration->available || registration->unregistering) {
             throw std::logic_error("the service " + std::to_string(registration->id) + " is already unregistered");
         }
+        registration->unregistering = true;
+    }
+    // Users hear of it while the service is still there to give back.
+    fireService(ServiceEvent::SERVICE_UNREGISTERING, registration);
+    {
+        std::lock_guard<std::mutex> lock(registration->mutex);
         registration->available = false;
         made.swap(registration->madeFor);
         factory = registration->factory;
@@ -406,25 +438,31 @@ void CoreBundleContext::unregister(const std::shared_ptr<ServiceRegistrationBase
     registration->factory.reset();
 }
 
-std::vector<ServiceReferenceU> CoreBundleContext::references(const std::string& interfaceId)
+std::vector<ServiceReferenceU> CoreBundleContext::references(const std::string& interfaceId, const LDAPFilter& filter)
 {
     std::vector<std::shared_ptr<ServiceRegistrationBasePrivate>> matching;
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto& registration : registry_) {
             const auto& names = registration->interfaces;
-            if (std::find(names.begin(), names.end(), interfaceId) != names.end()) {
+            if (interfaceId.empty() || std::find(names.begin(), names.end(), interfaceId) != names.end()) {
                 matching.push_back(registration);
             }
         }
     }
+    matching.erase(std::remove_if(matching.begin(), matching.end(),
+                                  [&](const auto& registration) {
+                                      return !filter.Match(ServiceReferenceBase(registration, interfaceId));
+                                  }),
+                   matching.end());
     std::stable_sort(matching.begin(), matching.end(), [](const auto& a, const auto& b) {
         return a->ranking != b->ranking ? a->ranking > b->ranking : a->id < b->id;
     });
     std::vector<ServiceReferenceU> refs;
     refs.reserve(matching.size());
     for (const auto& registration : matching) {
-        refs.emplace_back(ServiceReferenceBase(registration, interfaceId));
+        refs.emplace_back(
+            ServiceReferenceBase(registration, interfaceId.empty() ? registration->interfaces.front() : interfaceId));
     }
     return refs;
 }
@@ -506,10 +544,47 @@ ListenerToken CoreBundleContext::addListener(const std::shared_ptr<BundlePrivate
     return ListenerToken(id);
 }
 
+ListenerToken CoreBundleContext::addServiceListener(const std::shared_ptr<BundlePrivate>& owner,
+                                                    const ServiceListener& listener, const LDAPFilter& filter)
+{
+    if (!listener) {
+        throw std::invalid_argument("AddServiceListener: the listener is empty");
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::uint64_t id = (static_cast<std::uint64_t>(owner->id) << 32U) | nextListenerId_++;
+    serviceListeners_.emplace(id, std::make_pair(listener, filter));
+    return ListenerToken(id);
+}
+
 void CoreBundleContext::removeListener(ListenerToken token)
 {
     std::lock_guard<std::mutex> lock(mutex);
     listeners_.erase(token.Id());
+    serviceListeners_.erase(token.Id());
+}
+
+void CoreBundleContext::fireService(ServiceEvent::Type type,
+                                    const std::shared_ptr<ServiceRegistrationBasePrivate>& registration)
+{
+    std::vector<std::pair<ServiceListener, LDAPFilter>> listeners;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : serviceListeners_) {
+            listeners.push_back(entry.second);
+        }
+    }
+    const ServiceReferenceBase reference(registration, registration->interfaces.front());
+    const ServiceEvent event(type, reference);
+    for (const auto& [listener, filter] : listeners) {
+        if (!filter.Match(reference)) {
+            continue;
+        }
+        try {
+            listener(event);
+        } catch (const std::exception& error) {
+            log("service " + std::to_string(registration->id) + ": a service listener failed: " + error.what());
+        }
+    }
 }
 
 } // namespace cppmicroservices

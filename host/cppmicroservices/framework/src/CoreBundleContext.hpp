@@ -27,8 +27,10 @@ public:
     std::string symbolicName;
     AnyMap headers;
     Bundle::State state = Bundle::STATE_INSTALLED;
-    // The library stays loaded for the life of the process: objects it made
-    // may outlive its bundle.
+    // Loaded when the bundle's activator is first started (the
+    // declarative-services runtime loads a component's library itself when
+    // it first makes the component); it stays loaded for the life of the
+    // process: objects it made may outlive its bundle.
     void* library = nullptr;
     std::shared_ptr<BundleContextPrivate> context;
     BundleActivator* activator = nullptr;
@@ -50,12 +52,16 @@ struct ServiceRegistrationBasePrivate {
     std::weak_ptr<CoreBundleContext> core;
     std::weak_ptr<BundlePrivate> registrant;
     long id = 0;
+    // The interfaces it is found under, and its "objectclass" property:
+    // every name of its interface map, the factory's key among them.
     std::vector<std::string> interfaces;
     int ranking = 0;
 
     std::mutex mutex;
     ServiceProperties properties;
     bool available = true;
+    // Set once Unregister has begun, while listeners still use the service.
+    bool unregistering = false;
     InterfaceMapConstPtr service;
     std::shared_ptr<ServiceFactory> factory;
     // What the factory made, for each bundle that asked.
@@ -85,7 +91,9 @@ public:
     ServiceRegistrationBase registerService(const std::shared_ptr<BundlePrivate>& registrant,
                                             const InterfaceMapConstPtr& service, const ServiceProperties& properties);
     void unregister(const std::shared_ptr<ServiceRegistrationBasePrivate>& registration);
-    std::vector<ServiceReferenceU> references(const std::string& interfaceId);
+    // The services under `interfaceId` (every one when it is empty) that
+    // match `filter`, best first.
+    std::vector<ServiceReferenceU> references(const std::string& interfaceId, const LDAPFilter& filter = LDAPFilter());
     std::shared_ptr<void> getService(const std::shared_ptr<BundlePrivate>& user, const ServiceReferenceBase& reference);
     InterfaceMapConstPtr getServiceMap(const std::shared_ptr<BundlePrivate>& user,
                                        const std::shared_ptr<ServiceRegistrationBasePrivate>& registration);
@@ -93,6 +101,8 @@ public:
     // Listener ids carry the adding bundle's id in their upper half, so that
     // a stopping bundle's listeners can be removed.
     ListenerToken addListener(const std::shared_ptr<BundlePrivate>& owner, const BundleListener& listener);
+    ListenerToken addServiceListener(const std::shared_ptr<BundlePrivate>& owner, const ServiceListener& listener,
+                                     const LDAPFilter& filter);
     void removeListener(ListenerToken token);
 
     Bundle handle(const std::shared_ptr<BundlePrivate>& bundle);
@@ -102,6 +112,11 @@ public:
 
 private:
     std::shared_ptr<BundlePrivate> makeBundle(const std::string& location);
+    // Loads the bundle's library, once, and hands the bundle its context.
+    void loadLibrary(const std::shared_ptr<BundlePrivate>& bundle);
+    // Delivers `type` for `registration` to the service listeners whose
+    // filter matches it; a listener's exception is logged.
+    void fireService(ServiceEvent::Type type, const std::shared_ptr<ServiceRegistrationBasePrivate>& registration);
 
     std::ostream* logger_;
     std::vector<std::shared_ptr<BundlePrivate>> bundles_;
@@ -109,6 +124,7 @@ private:
     std::vector<std::shared_ptr<ServiceRegistrationBasePrivate>> registry_;
     long nextServiceId_ = 1;
     std::map<std::uint64_t, BundleListener> listeners_;
+    std::map<std::uint64_t, std::pair<ServiceListener, LDAPFilter>> serviceListeners_;
     std::uint64_t nextListenerId_ = 1;
 };
 

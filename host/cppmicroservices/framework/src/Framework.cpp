@@ -1,6 +1,7 @@
 #include "CoreBundleContext.hpp"
 
 #include <cppmicroservices/Framework.h>
+#include <cppmicroservices/FrameworkEvent.h>
 #include <cppmicroservices/FrameworkFactory.h>
 
 #include <stdexcept>

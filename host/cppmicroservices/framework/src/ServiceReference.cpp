@@ -46,6 +46,11 @@ std::vector<std::string> ServiceReferenceBase::GetPropertyKeys() const
     return keys;
 }
 
+void ServiceReferenceBase::GetPropertyKeys(std::vector<std::string>& keys) const
+{
+    keys = GetPropertyKeys();
+}
+
 Bundle ServiceReferenceBase::GetBundle() const
 {
     if (!d_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cppmicroservices/AnyMap.h"
+#include "cppmicroservices/BundleVersion.h"
 #include "cppmicroservices/GlobalConfig.h"
 
 #include <memory>
@@ -41,8 +42,12 @@ public:
     // Valid while the bundle is starting, active or stopping; false otherwise.
     BundleContext GetBundleContext() const;
     long GetBundleId() const;
+    // The absolute path of the bundle's library file, as installed.
     std::string GetLocation() const;
     std::string GetSymbolicName() const;
+    // The manifest's "bundle.version"; BundleVersion::EmptyVersion() when it
+    // has none.
+    BundleVersion GetVersion() const;
     // The bundle's manifest.
     const AnyMap& GetHeaders() const;
 

@@ -2,7 +2,9 @@
 
 #include "cppmicroservices/Bundle.h"
 #include "cppmicroservices/BundleEvent.h"
+#include "cppmicroservices/LDAPFilter.h"
 #include "cppmicroservices/ListenerToken.h"
+#include "cppmicroservices/ServiceEvent.h"
 #include "cppmicroservices/ServiceFactory.h"
 #include "cppmicroservices/ServiceInterface.h"
 #include "cppmicroservices/ServiceProperties.h"
@@ -52,12 +54,26 @@ public:
     // The best service registered under `interfaceId` (highest ranking, then
     // first registered); false when there is none.
     ServiceReferenceU GetServiceReference(const std::string& interfaceId) const;
-    std::vector<ServiceReferenceU> GetServiceReferences(const std::string& interfaceId) const;
+    // The services registered under `interfaceId` (every service when it is
+    // empty) whose properties match `filter`, an LDAP filter (LDAPFilter),
+    // best first. Throws std::invalid_argument for a filter that is not one.
+    std::vector<ServiceReferenceU> GetServiceReferences(const std::string& interfaceId,
+                                                        const std::string& filter = std::string()) const;
 
     template <class S>
     ServiceReference<S> GetServiceReference() const
     {
         return GetServiceReference(us_service_interface_iid<S>());
+    }
+
+    template <class S>
+    std::vector<ServiceReference<S>> GetServiceReferences(const std::string& filter = std::string()) const
+    {
+        std::vector<ServiceReference<S>> typed;
+        for (const ServiceReferenceU& reference : GetServiceReferences(us_service_interface_iid<S>(), filter)) {
+            typed.emplace_back(reference);
+        }
+        return typed;
     }
 
     // The service's object for the interface the reference was obtained
@@ -72,6 +88,11 @@ public:
     }
 
     ListenerToken AddBundleListener(const BundleListener& listener);
+    // Calls `listener` for each registration, unregistration and change of a
+    // service whose properties match `filter` (every service when it is
+    // empty). Throws std::invalid_argument for a filter that is not one.
+    ListenerToken AddServiceListener(const ServiceListener& listener, const std::string& filter = std::string());
+    // Removes a bundle or service listener.
     void RemoveListener(ListenerToken token);
 
     explicit BundleContext(std::shared_ptr<BundleContextPrivate> d) : d_(std::move(d)) { }

@@ -2,11 +2,12 @@
 
 #include "cppmicroservices/Bundle.h"
 #include "cppmicroservices/BundleContext.h"
-#include "cppmicroservices/FrameworkEvent.h"
 
 #include <chrono>
 
 namespace cppmicroservices {
+
+class FrameworkEvent;
 
 // The system bundle, id 0: owns the bundles installed through its context.
 class US_Framework_EXPORT Framework : public Bundle {

@@ -12,9 +12,12 @@ public:
     using ServiceType = S;
 
     ServiceReference() = default;
-    // A reference for another interface converts to a false one.
+    // A reference for another interface converts to a false one; one of a
+    // service that has `S` among its interfaces refers to it as an `S`.
     ServiceReference(const ServiceReferenceBase& base) // NOLINT(google-explicit-constructor)
-        : ServiceReferenceBase(base.IsConvertibleTo(us_service_interface_iid<S>()) ? base : ServiceReferenceBase())
+        : ServiceReferenceBase(base.IsConvertibleTo(us_service_interface_iid<S>())
+                                   ? ServiceReferenceBase(base.impl(), us_service_interface_iid<S>())
+                                   : ServiceReferenceBase())
     {
     }
 };
@@ -32,3 +35,7 @@ public:
 };
 
 } // namespace cppmicroservices
+
+template <class S>
+struct std::hash<cppmicroservices::ServiceReference<S>> : std::hash<cppmicroservices::ServiceReferenceBase> {
+};

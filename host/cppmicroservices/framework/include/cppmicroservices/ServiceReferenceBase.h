@@ -3,6 +3,7 @@
 #include "cppmicroservices/Any.h"
 #include "cppmicroservices/GlobalConfig.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ public:
     // the service has no such property.
     Any GetProperty(const std::string& key) const;
     std::vector<std::string> GetPropertyKeys() const;
+    void GetPropertyKeys(std::vector<std::string>& keys) const;
     // The bundle that registered the service; false once it is unregistered.
     Bundle GetBundle() const;
     // The interface name this reference was obtained for.
@@ -48,3 +50,11 @@ private:
 };
 
 } // namespace cppmicroservices
+
+template <>
+struct std::hash<cppmicroservices::ServiceReferenceBase> {
+    std::size_t operator()(const cppmicroservices::ServiceReferenceBase& reference) const
+    {
+        return std::hash<const void*>()(reference.impl().get());
+    }
+};
