@@ -115,6 +115,13 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
             dynamic = &segment;
         }
     }
+    // The loader does not read the section headers, but they lie at the
+    // end of a library: where they are missing, the file was cut short.
+    if (header.e_shnum != 0
+        && !within(header.e_shoff, std::uint64_t {header.e_shnum} * header.e_shentsize, size)) {
+        throw std::runtime_error("the library is damaged or cut short: its section headers lie outside its "
+                                 + std::to_string(size) + " bytes");
+    }
     if (dynamic == nullptr) {
         throw std::runtime_error("not a loadable library: it has no dynamic section");
     }

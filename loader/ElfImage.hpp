@@ -16,7 +16,8 @@ public:
     // Reads the library in the first `size` bytes of the file open as `fd`.
     // Throws std::runtime_error saying what is wrong: not an ELF file, not a
     // shared object of this machine's kind, or headers, a loadable segment
-    // or the dynamic section reaching past `size`.
+    // or the dynamic section reaching past `size` (the section headers too,
+    // which a loader does not read, but whose absence shows a cut file).
     static ElfImage read(int fd, std::uint64_t size);
 
     // The libraries it needs (DT_NEEDED), in order.

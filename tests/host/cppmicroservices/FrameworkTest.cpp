@@ -1,6 +1,7 @@
 // The framework stand-in: installing bundles from library files, the errors
-// for bad ones, the service registry, and the declarative-services runtime's
-// errors for components it cannot run.
+// for bad ones, the service registry with its filters, listeners and
+// trackers, and the declarative-services runtime's errors for components it
+// cannot run.
 
 #include "ResourceArchive.hpp"
 #include "ZipFixture.hpp"
@@ -10,12 +11,17 @@
 #include <cppmicroservices/Framework.h>
 #include <cppmicroservices/FrameworkEvent.h>
 #include <cppmicroservices/FrameworkFactory.h>
+#include <cppmicroservices/ServiceEvent.h>
+#include <cppmicroservices/ServiceTracker.h>
+
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -34,6 +40,19 @@ struct FixedGreeter final : Greeter {
     std::string greet() const override { return text; }
     std::string text;
 };
+
+const char* const plainManifest = R"({"bundle.symbolic_name": "test_bundle"})";
+
+// The framework library the own runtime's libraries need, renamed to the one
+// a CppMicroServices bundle needs (the same length, so the file stays sound).
+void renameNeededFramework(std::string& library)
+{
+    const std::string own = "libqdus_framework.so.1";
+    const std::string real = "libCppMicroServices.so";
+    const std::size_t at = library.find(own + '\0');
+    ASSERT_NE(at, std::string::npos);
+    library.replace(at, own.size(), real);
+}
 
 class Framework : public ::testing::Test {
 protected:
@@ -64,6 +83,17 @@ protected:
     std::string bundleWith(const std::string& name, const std::string& manifest)
     {
         return libraryWith(name, qd::resources::makeResourceArchive("test_bundle", manifest));
+    }
+
+    // A copy of the shared library `from` changed by `edit`, with a bundle's
+    // archive appended.
+    template <class Edit>
+    std::string editedBundle(const std::string& name, const char* from, Edit edit)
+    {
+        std::ifstream in(from, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        edit(bytes);
+        return fileWith(name, bytes + qd::resources::makeResourceArchive("test_bundle", plainManifest));
     }
 
     std::string fileWith(const std::string& name, const std::string& bytes)
@@ -98,8 +128,6 @@ protected:
     fs::path dir_;
 };
 
-const char* const plainManifest = R"({"bundle.symbolic_name": "test_bundle"})";
-
 TEST_F(Framework, InstallsABundleOnceFromItsLocation)
 {
     const std::string path = bundleWith("plain.so", plainManifest);
@@ -128,10 +156,16 @@ TEST_F(Framework, InstallErrorsNameTheFileAndWhatIsWrong)
          "not a loadable library"},
         {"archive without its first bytes",
          libraryWith("cut.so", fixture::makeZip({{"test_bundle/manifest.json", plainManifest}}).substr(30)),
-         "the resource archive is damaged or truncated"},
+         "damaged"},
         {"no manifest", libraryWith("nomanifest.so", fixture::makeZip({{"test_bundle/", ""}})), "holds no"},
         {"manifest not JSON", libraryWith("badjson.so", fixture::makeZip({{"test_bundle/manifest.json", "{,}"}})),
          "test_bundle/manifest.json: not valid JSON"},
+        {"library cut short, archive put back",
+         editedBundle("cut_library.so", QD_PLAIN_LIBRARY_PATH, [](std::string& bytes) { bytes.resize(bytes.size() / 2); }),
+         "the library is damaged or cut short"},
+        {"bundle built for CppMicroServices", editedBundle("real.so", QD_DS_RUNTIME_PATH, renameNeededFramework),
+         "the bundle was built for CppMicroServices (it needs libCppMicroServices.so), but this host runs on the "
+         "project's own service runtime"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -151,8 +185,8 @@ TEST_F(Framework, ComponentErrorsFailTheBundlesStart)
         const char* message;
     };
     const Case cases[] = {
-        {"no exported constructor",
-         R"({"version": 1, "components": [{"implementation-class": "test::Missing",
+        {"immediate component without its exported constructor",
+         R"({"version": 1, "components": [{"implementation-class": "test::Missing", "immediate": true,
              "service": {"interfaces": ["test::Greeter"]}}]})",
          "component \"test::Missing\": the library does not export \"NewInstance_test_Missing\""},
         {"no implementation class", R"({"version": 1, "components": [{}]})",
@@ -176,6 +210,164 @@ TEST_F(Framework, ComponentErrorsFailTheBundlesStart)
         EXPECT_EQ(bundle.GetState(), cppmicroservices::Bundle::STATE_RESOLVED);
         EXPECT_FALSE(context_.GetServiceReference("test::Greeter"));
     }
+}
+
+TEST_F(Framework, LocationIsTheAbsolutePathOfTheFileChecked)
+{
+    const std::string path = bundleWith("plain.so", plainManifest);
+    const fs::path link = dir_ / "link.so";
+    fs::create_symlink(path, link);
+    const auto bundles = context_.InstallBundles(link.string());
+    ASSERT_EQ(bundles.size(), 1U);
+    EXPECT_EQ(bundles[0].GetLocation(), fs::canonical(path).string());
+    EXPECT_EQ(context_.InstallBundles(path), bundles); // the same file is the same bundle
+}
+
+TEST_F(Framework, BundleVersionComesFromTheManifest)
+{
+    const auto versioned = context_.InstallBundles(
+        bundleWith("versioned.so", R"({"bundle.symbolic_name": "test_bundle", "bundle.version": "1.2.3.beta"})"));
+    EXPECT_EQ(versioned.at(0).GetVersion().ToString(), "1.2.3.beta");
+    EXPECT_EQ(versioned.at(0).GetVersion().GetMinor(), 2U);
+    const auto plain = context_.InstallBundles(bundleWith("plain.so", plainManifest));
+    EXPECT_EQ(plain.at(0).GetVersion(), cppmicroservices::BundleVersion::EmptyVersion());
+    EXPECT_THROW(cppmicroservices::BundleVersion("1.x"), std::invalid_argument);
+}
+
+TEST_F(Framework, DelayedComponentLoadsItsLibraryAtItsFirstGetService)
+{
+    startRuntime();
+    const std::string path = bundleWith(
+        "delayed.so", R"({"bundle.symbolic_name": "test_bundle", "scr": {"version": 1, "components": [
+            {"implementation-class": "test::Missing", "service": {"interfaces": ["test::Greeter"]}}]}})");
+    auto bundle = context_.InstallBundles(path).at(0);
+    bundle.Start();
+    EXPECT_EQ(::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr);
+    const auto reference = context_.GetServiceReference("test::Greeter");
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference.GetProperty("service.scope").ToString(), "singleton");
+    EXPECT_EQ(reference.GetProperty("objectclass").ToString(), "[org.cppmicroservices.factory,test::Greeter]");
+    // The library is loaded now, and what it lacks is reported.
+    EXPECT_EQ(context_.GetService(reference), nullptr);
+    void* loaded = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(loaded, nullptr);
+    if (loaded != nullptr) {
+        ::dlclose(loaded);
+    }
+    EXPECT_NE(log_.str().find("component \"test::Missing\": the library does not export \"NewInstance_test_Missing\""),
+              std::string::npos)
+        << log_.str();
+}
+
+TEST_F(Framework, ReferencesAreSelectedByFilterAndCarryTheStandardProperties)
+{
+    context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("red"), {{"colour", std::string("red")}});
+    context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("blue"),
+                                      {{"colour", std::string("blue")}, {"service.ranking", 3}});
+    const auto blue = context_.GetServiceReferences<Greeter>("(colour=b*)");
+    ASSERT_EQ(blue.size(), 1U);
+    EXPECT_EQ(context_.GetService(blue[0])->greet(), "blue");
+    EXPECT_EQ(context_.GetServiceReferences<Greeter>().size(), 2U);
+    EXPECT_EQ(context_.GetServiceReferences("", "(colour=*)").size(), 2U);
+    EXPECT_EQ(context_.GetService(context_.GetServiceReferences<Greeter>().front())->greet(), "blue"); // best first
+
+    EXPECT_EQ(blue[0].GetProperty("objectclass").ToString(), "[(anonymous namespace)::Greeter]");
+    EXPECT_EQ(blue[0].GetProperty("service.scope").ToString(), "singleton");
+    std::vector<std::string> keys;
+    blue[0].GetPropertyKeys(keys);
+    EXPECT_EQ(keys.size(), 5U); // colour, ranking, objectclass, id, scope
+    EXPECT_EQ(keys.size(), blue[0].GetPropertyKeys().size());
+
+    EXPECT_THROW(context_.GetServiceReferences<Greeter>("(colour=b"), std::invalid_argument);
+    EXPECT_THROW(context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("p"),
+                                                   {{"service.scope", std::string("prototype")}}),
+                 std::invalid_argument);
+}
+
+TEST_F(Framework, ServiceListenersHearTheServicesTheirFilterMatches)
+{
+    std::vector<std::string> heard;
+    bool usableWhileUnregistering = false;
+    const auto token = context_.AddServiceListener(
+        [&](const cppmicroservices::ServiceEvent& event) {
+            std::ostringstream line;
+            line << event.GetType() << " " << event.GetServiceReference().GetProperty("name").ToString();
+            heard.push_back(line.str());
+            if (event.GetType() == cppmicroservices::ServiceEvent::SERVICE_UNREGISTERING) {
+                usableWhileUnregistering = context_.GetService(event.GetServiceReference<Greeter>()) != nullptr;
+            }
+        },
+        "(name=a*)");
+    auto alpha = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("a"), {{"name", std::string("alpha")}});
+    auto beta = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("b"), {{"name", std::string("beta")}});
+    alpha.Unregister();
+    context_.RemoveListener(token);
+    context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("c"), {{"name", std::string("another")}});
+    beta.Unregister();
+    EXPECT_EQ(heard, (std::vector<std::string> {"REGISTERED alpha", "UNREGISTERING alpha"}));
+    EXPECT_TRUE(usableWhileUnregistering);
+    EXPECT_THROW(context_.AddServiceListener([](const cppmicroservices::ServiceEvent&) {}, "name=a"),
+                 std::invalid_argument);
+}
+
+// Counts what a tracker hands it and tracks the greeting's text.
+class GreetingCustomizer final : public cppmicroservices::ServiceTrackerCustomizer<Greeter, std::string> {
+public:
+    explicit GreetingCustomizer(cppmicroservices::BundleContext context) : context_(std::move(context)) { }
+
+    std::shared_ptr<std::string> AddingService(const cppmicroservices::ServiceReference<Greeter>& reference) override
+    {
+        return std::make_shared<std::string>(context_.GetService(reference)->greet());
+    }
+    void ModifiedService(const cppmicroservices::ServiceReference<Greeter>& /*reference*/,
+                         const std::shared_ptr<std::string>& /*service*/) override
+    {
+    }
+    void RemovedService(const cppmicroservices::ServiceReference<Greeter>& /*reference*/,
+                        const std::shared_ptr<std::string>& service) override
+    {
+        removed.push_back(*service);
+    }
+
+    std::vector<std::string> removed;
+
+private:
+    cppmicroservices::BundleContext context_;
+};
+
+TEST_F(Framework, ServiceTrackerFollowsTheServicesOfItsInterface)
+{
+    context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("first"));
+    cppmicroservices::ServiceTracker<Greeter> tracker(context_);
+    EXPECT_EQ(tracker.GetTrackingCount(), -1);
+    tracker.Open();
+    ASSERT_EQ(tracker.Size(), 1);
+    EXPECT_EQ(tracker.GetService()->greet(), "first");
+    auto ranked = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("ranked"), {{"service.ranking", 4}});
+    EXPECT_EQ(tracker.Size(), 2);
+    EXPECT_EQ(tracker.GetService()->greet(), "ranked");
+    EXPECT_EQ(tracker.GetServices().size(), 2U);
+    ranked.Unregister();
+    EXPECT_EQ(tracker.WaitForService(std::chrono::milliseconds(0))->greet(), "first");
+    EXPECT_EQ(tracker.GetTrackingCount(), 3);
+    tracker.Close();
+    EXPECT_TRUE(tracker.IsEmpty());
+    EXPECT_EQ(tracker.GetService(), nullptr);
+}
+
+TEST_F(Framework, ServiceTrackerWithACustomizerTracksWhatItAnswers)
+{
+    GreetingCustomizer customizer(context_);
+    cppmicroservices::ServiceTracker<Greeter, std::string> tracker(
+        context_, cppmicroservices::LDAPFilter("(lang=en)"), &customizer);
+    tracker.Open();
+    auto english = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("hello"), {{"lang", std::string("en")}});
+    context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("hallo"), {{"lang", std::string("de")}});
+    ASSERT_EQ(tracker.Size(), 1);
+    EXPECT_EQ(*tracker.GetService(), "hello");
+    english.Unregister();
+    EXPECT_EQ(customizer.removed, (std::vector<std::string> {"hello"}));
+    EXPECT_EQ(tracker.WaitForService(std::chrono::milliseconds(1)), nullptr);
 }
 
 TEST_F(Framework, ReferenceIsFalseWhenNothingIsRegistered)

@@ -17,6 +17,8 @@ public:
     // Parses "1", "1.2", "1.2.3" or "1.2.3.qualifier"; throws
     // std::invalid_argument naming the text that is not a version.
     explicit BundleVersion(const std::string& version);
+    // Not taken for the bool constructor.
+    explicit BundleVersion(const char* version) : BundleVersion(std::string(version)) { }
 
     static BundleVersion EmptyVersion();
     static BundleVersion UndefinedVersion();
