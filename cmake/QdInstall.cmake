@@ -11,8 +11,12 @@ include(CMakePackageConfigHelpers)
 set(QD_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qd_algorithm_factory)
 set(QD_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/qd_algorithm_factory)
 set(QD_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/qd_algorithm_factory)
+# The build tree keeps the installation's layout, so that host programs find
+# their files relative to themselves in both.
 file(RELATIVE_PATH QD_BIN_TO_LIB ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+file(RELATIVE_PATH QD_BIN_TO_DATA ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${QD_INSTALL_DATADIR})
 set(CMAKE_INSTALL_RPATH_USE_LINK_PATH ON)
 
 # qd_versioned_library(target): the project's version as the library's
@@ -66,6 +70,18 @@ function(qd_install_package)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/ DESTINATION ${QD_INSTALL_INCLUDEDIR}/host
     FILES_MATCHING PATTERN "*.hpp"
     PATTERN cppmicroservices EXCLUDE)
+
+  # The example model and the schema of the model format, also in the build
+  # tree's share/ for the programs run from there.
+  foreach(file examples/plant.json dashboard/model/model.schema.json)
+    get_filename_component(name ${file} NAME)
+    set(folder)
+    if(file MATCHES "^examples/")
+      set(folder /examples)
+    endif()
+    configure_file(${PROJECT_SOURCE_DIR}/${file} ${PROJECT_BINARY_DIR}/${QD_INSTALL_DATADIR}${folder}/${name} COPYONLY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${file} DESTINATION ${QD_INSTALL_DATADIR}${folder})
+  endforeach()
 
   install(EXPORT qd_algorithm_factoryTargets NAMESPACE qd:: DESTINATION ${QD_INSTALL_CMAKEDIR})
 

@@ -1,5 +1,8 @@
 #include "dashboard/run/AlgorithmService.hpp"
 
+#include "dashboard/run/ProgramFiles.hpp"
+#include "loader/BundleFile.hpp"
+
 #include <cppmicroservices/Any.h>
 #include <cppmicroservices/Bundle.h>
 #include <cppmicroservices/BundleContext.h>
@@ -9,58 +12,24 @@
 #include <cppmicroservices/ServiceReference.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 
 namespace qddash {
 namespace {
 
-const char* const bundleFileName = "libcvdashboard_qd_algorithm_factory.so";
-
-// The directory of the running program.
-std::string programDirectory()
-{
-    char buffer[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    const std::string path(buffer, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-// A path that does not name a regular file is reported before the framework
-// is asked to load it.
-void checkFile(const std::string& path, const char* what)
-{
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0) {
-        throw ServiceError(std::string(what) + " was not found at " + path + " (" + std::strerror(errno) + ")");
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw ServiceError(std::string(what) + " at " + path + " is not a file");
-    }
-}
-
-std::string runtimePath()
-{
-#ifdef QD_DS_RUNTIME_PATH
-    return QD_DS_RUNTIME_PATH;
-#else
-    return programDirectory() + "/../lib/libDeclarativeServices.so";
-#endif
-}
+// The framework this host runs on: a bundle built for the other one would
+// crash it.
+constexpr qd::loader::Framework hostFramework
+    = QD_REAL_FRAMEWORK ? qd::loader::Framework::cppMicroServices : qd::loader::Framework::own;
 
 } // namespace
 
 std::string AlgorithmService::defaultBundlePath()
 {
-    return programDirectory() + "/../lib/" + bundleFileName;
+    return ProgramFiles::bundle();
 }
 
 struct AlgorithmService::Framework {
@@ -80,12 +49,25 @@ struct AlgorithmService::Framework {
         }
     }
 
+    // The file is checked before the framework loads it (no framework checks
+    // for a damaged library or one built for another framework), and the
+    // framework is given the checked file's absolute path, so that it cannot
+    // load another file of the same name from the library path.
     void install(const std::string& path, const char* what)
     {
-        checkFile(path, what);
+        struct stat info { };
+        if (::stat(path.c_str(), &info) != 0) {
+            throw ServiceError(std::string(what) + " was not found at " + path + " (" + std::strerror(errno) + ")");
+        }
+        qd::loader::BundleFile file;
+        try {
+            file = qd::loader::BundleFile::check(path, hostFramework);
+        } catch (const std::exception& e) {
+            throw ServiceError(std::string(what) + " at " + path + " could not be loaded: " + e.what());
+        }
         std::vector<cppmicroservices::Bundle> installed;
         try {
-            installed = framework.GetBundleContext().InstallBundles(path);
+            installed = framework.GetBundleContext().InstallBundles(file.path());
             for (cppmicroservices::Bundle& b : installed) {
                 b.Start();
                 bundles.push_back(b);
@@ -106,7 +88,7 @@ AlgorithmService::AlgorithmService(const std::string& bundlePath) : framework_(s
     } catch (const std::exception& e) {
         throw ServiceError(std::string("the service framework did not start: ") + e.what());
     }
-    framework_->install(runtimePath(), "the declarative-services runtime");
+    framework_->install(ProgramFiles::declarativeServices(), "the declarative-services runtime");
     framework_->install(bundlePath, "the algorithm bundle");
 
     cppmicroservices::BundleContext context = framework_->framework.GetBundleContext();

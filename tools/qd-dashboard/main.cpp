@@ -22,6 +22,7 @@
 #include "dashboard/run/AlgorithmService.hpp"
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
+#include "dashboard/run/ProgramFiles.hpp"
 #include "dashboard/run/Progress.hpp"
 #include "dashboard/run/RunSink.hpp"
 #include "dashboard/run/TeeSink.hpp"
@@ -117,7 +118,9 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     }
     // Standard input is named as compilers name it in their messages.
     const bool fromInput = options.model == "-";
-    const std::string modelPath = options.model.empty() ? QD_EXAMPLE_MODEL : fromInput ? "<stdin>" : options.model;
+    const std::string modelPath = options.model.empty() ? qddash::ProgramFiles::exampleModel()
+        : fromInput                                     ? "<stdin>"
+                                                        : options.model;
     qddash::Progress progress(showsProgress(options.format) ? stderr : nullptr);
     progress.show("loading " + modelPath);
     const qddash::ModelGraph graph(fromInput ? qddash::readModelDescription(STDIN_FILENO, modelPath)
