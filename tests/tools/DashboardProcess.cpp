@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -46,7 +47,7 @@ std::string Scratch::write(const std::string& name, const std::string& text) con
 }
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
-                   const std::string& directory)
+                   const std::string& directory, const std::vector<std::string>& environment)
 {
     const Scratch scratch;
     const std::string inPath = scratch.write("in", input);
@@ -59,6 +60,20 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    for (char** v = environ; *v != nullptr; ++v) {
+        const std::string variable = *v;
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string& added) { return added.rfind(name, 0) == 0; })) {
+            variables.push_back(variable);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& v : variables) {
+        envp.push_back(v.data());
+    }
+    envp.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int in = ::open(inPath.c_str(), O_RDONLY);
@@ -70,7 +85,7 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
             ::_exit(126);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int status = 0;

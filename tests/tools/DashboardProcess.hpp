@@ -34,11 +34,12 @@ private:
 };
 
 // Runs `program` with `args` and `input` on its standard input, in the
-// working directory `directory` (empty: this one), its output and errors
-// caught in files. The status is the exit status, or 128 plus the signal that
-// ended it.
+// working directory `directory` (empty: this one), with `environment`
+// ("NAME=value") replacing those variables of this process's environment,
+// its output and errors caught in files. The status is the exit status, or
+// 128 plus the signal that ended it.
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input = "",
-                   const std::string& directory = "");
+                   const std::string& directory = "", const std::vector<std::string>& environment = {});
 
 // Runs the built qd-dashboard with its standard error on a terminal (a
 // pseudo-terminal the test reads, whose text is `err`), and its standard
