@@ -82,8 +82,8 @@ BundleFile BundleFile::check(const std::string& path, Framework host)
     std::string tail(static_cast<std::size_t>(std::min(size, maxArchiveTail)), '\0');
     std::size_t done = 0;
     while (done < tail.size()) {
-        const ssize_t n = ::pread(fd, tail.data() + done, tail.size() - done,
-                                  static_cast<off_t>(size - tail.size() + done));
+        const ssize_t n
+            = ::pread(fd, tail.data() + done, tail.size() - done, static_cast<off_t>(size - tail.size() + done));
         if (n <= 0) {
             if (n < 0 && errno == EINTR) {
                 continue;

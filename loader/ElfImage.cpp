@@ -67,7 +67,7 @@ std::string hex(std::uint64_t value)
 // The file offset of address `address` in the loadable segments.
 std::uint64_t fileOffsetOf(const std::vector<ElfW(Phdr)>& segments, std::uint64_t address)
 {
-    for (const ElfW(Phdr)& segment : segments) {
+    for (const ElfW(Phdr) & segment : segments) {
         if (segment.p_type == PT_LOAD && address >= segment.p_vaddr && address - segment.p_vaddr < segment.p_filesz) {
             return segment.p_offset + (address - segment.p_vaddr);
         }
@@ -81,7 +81,8 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
 {
     ElfW(Ehdr) header {};
     if (size < sizeof header) {
-        throw std::runtime_error("not a loadable library: " + std::to_string(size) + " bytes are too few for an ELF header");
+        throw std::runtime_error("not a loadable library: " + std::to_string(size)
+                                 + " bytes are too few for an ELF header");
     }
     readAt(fd, &header, sizeof header, 0);
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
@@ -103,7 +104,7 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
     readAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff);
 
     const ElfW(Phdr)* dynamic = nullptr;
-    for (const ElfW(Phdr)& segment : segments) {
+    for (const ElfW(Phdr) & segment : segments) {
         if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC)
             && !within(segment.p_offset, segment.p_filesz, size)) {
             throw std::runtime_error("the library is damaged or cut short: a "
@@ -117,8 +118,7 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
     }
     // The loader does not read the section headers, but they lie at the
     // end of a library: where they are missing, the file was cut short.
-    if (header.e_shnum != 0
-        && !within(header.e_shoff, std::uint64_t {header.e_shnum} * header.e_shentsize, size)) {
+    if (header.e_shnum != 0 && !within(header.e_shoff, std::uint64_t {header.e_shnum} * header.e_shentsize, size)) {
         throw std::runtime_error("the library is damaged or cut short: its section headers lie outside its "
                                  + std::to_string(size) + " bytes");
     }
@@ -130,7 +130,7 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
     readAt(fd, entries.data(), entries.size() * sizeof(ElfW(Dyn)), dynamic->p_offset);
     std::uint64_t stringsAddress = 0;
     std::uint64_t stringsSize = 0;
-    for (const ElfW(Dyn)& entry : entries) {
+    for (const ElfW(Dyn) & entry : entries) {
         if (entry.d_tag == DT_NULL) {
             break;
         }
@@ -157,7 +157,7 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
         return std::string(strings.c_str() + at, strnlen(strings.c_str() + at, strings.size() - at));
     };
     std::string rpath;
-    for (const ElfW(Dyn)& entry : entries) {
+    for (const ElfW(Dyn) & entry : entries) {
         if (entry.d_tag == DT_NULL) {
             break;
         }

@@ -137,9 +137,10 @@ TEST_F(BundleFileCheck, RefusesABundleBuiltForTheOtherFramework)
     other.replace(at, length, theirs + std::string(length - theirs.size(), '\0'));
 
     const std::string message = refusalOf("other.so", other);
-    EXPECT_NE(message.find(std::string("the bundle was built for ") + BundleFile::frameworkName(
-                               QD_REAL_FRAMEWORK ? Framework::own : Framework::cppMicroServices)),
-              std::string::npos)
+    EXPECT_NE(
+        message.find(std::string("the bundle was built for ")
+                     + BundleFile::frameworkName(QD_REAL_FRAMEWORK ? Framework::own : Framework::cppMicroServices)),
+        std::string::npos)
         << message;
     EXPECT_NE(message.find("(it needs " + theirs + ")"), std::string::npos) << message;
     EXPECT_NE(message.find(std::string("this host runs on ") + BundleFile::frameworkName(host)), std::string::npos)

@@ -58,7 +58,8 @@ void ComponentManager::loadLibrary()
         throw std::runtime_error("component \"" + metadata_.name + "\": the library does not export \""
                                  + (create == nullptr ? newInstanceName_ : deleteName) + "\"");
     }
-    const std::string setContextName = "_us_set_bundle_context_instance_" + bundleContext_.GetBundle().GetSymbolicName();
+    const std::string setContextName
+        = "_us_set_bundle_context_instance_" + bundleContext_.GetBundle().GetSymbolicName();
     if (void* setContext = ::dlsym(library, setContextName.c_str())) {
         reinterpret_cast<void (*)(BundleContextPrivate*)>(setContext)(bundleContext_.impl().get());
     }

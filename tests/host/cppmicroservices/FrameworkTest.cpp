@@ -155,13 +155,13 @@ TEST_F(Framework, InstallErrorsNameTheFileAndWhatIsWrong)
          fileWith("text.so", "not a library" + qd::resources::makeResourceArchive("test_bundle", plainManifest)),
          "not a loadable library"},
         {"archive without its first bytes",
-         libraryWith("cut.so", fixture::makeZip({{"test_bundle/manifest.json", plainManifest}}).substr(30)),
-         "damaged"},
+         libraryWith("cut.so", fixture::makeZip({{"test_bundle/manifest.json", plainManifest}}).substr(30)), "damaged"},
         {"no manifest", libraryWith("nomanifest.so", fixture::makeZip({{"test_bundle/", ""}})), "holds no"},
         {"manifest not JSON", libraryWith("badjson.so", fixture::makeZip({{"test_bundle/manifest.json", "{,}"}})),
          "test_bundle/manifest.json: not valid JSON"},
         {"library cut short, archive put back",
-         editedBundle("cut_library.so", QD_PLAIN_LIBRARY_PATH, [](std::string& bytes) { bytes.resize(bytes.size() / 2); }),
+         editedBundle("cut_library.so", QD_PLAIN_LIBRARY_PATH,
+                      [](std::string& bytes) { bytes.resize(bytes.size() / 2); }),
          "the library is damaged or cut short"},
         {"bundle built for CppMicroServices", editedBundle("real.so", QD_DS_RUNTIME_PATH, renameNeededFramework),
          "the bundle was built for CppMicroServices (it needs libCppMicroServices.so), but this host runs on the "
@@ -237,8 +237,8 @@ TEST_F(Framework, BundleVersionComesFromTheManifest)
 TEST_F(Framework, DelayedComponentLoadsItsLibraryAtItsFirstGetService)
 {
     startRuntime();
-    const std::string path = bundleWith(
-        "delayed.so", R"({"bundle.symbolic_name": "test_bundle", "scr": {"version": 1, "components": [
+    const std::string path
+        = bundleWith("delayed.so", R"({"bundle.symbolic_name": "test_bundle", "scr": {"version": 1, "components": [
             {"implementation-class": "test::Missing", "service": {"interfaces": ["test::Greeter"]}}]}})");
     auto bundle = context_.InstallBundles(path).at(0);
     bundle.Start();
@@ -298,7 +298,8 @@ TEST_F(Framework, ServiceListenersHearTheServicesTheirFilterMatches)
             }
         },
         "(name=a*)");
-    auto alpha = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("a"), {{"name", std::string("alpha")}});
+    auto alpha
+        = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("a"), {{"name", std::string("alpha")}});
     auto beta = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("b"), {{"name", std::string("beta")}});
     alpha.Unregister();
     context_.RemoveListener(token);
@@ -358,10 +359,11 @@ TEST_F(Framework, ServiceTrackerFollowsTheServicesOfItsInterface)
 TEST_F(Framework, ServiceTrackerWithACustomizerTracksWhatItAnswers)
 {
     GreetingCustomizer customizer(context_);
-    cppmicroservices::ServiceTracker<Greeter, std::string> tracker(
-        context_, cppmicroservices::LDAPFilter("(lang=en)"), &customizer);
+    cppmicroservices::ServiceTracker<Greeter, std::string> tracker(context_, cppmicroservices::LDAPFilter("(lang=en)"),
+                                                                   &customizer);
     tracker.Open();
-    auto english = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("hello"), {{"lang", std::string("en")}});
+    auto english
+        = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("hello"), {{"lang", std::string("en")}});
     context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("hallo"), {{"lang", std::string("de")}});
     ASSERT_EQ(tracker.Size(), 1);
     EXPECT_EQ(*tracker.GetService(), "hello");

@@ -18,7 +18,8 @@ using cppmicroservices::AnyMap;
 using cppmicroservices::LDAPFilter;
 
 const AnyMap properties {
-    {"objectclass", std::vector<Any> {std::string("metric::IAlgorithmFactory"), std::string("org.cppmicroservices.factory")}},
+    {"objectclass",
+     std::vector<Any> {std::string("metric::IAlgorithmFactory"), std::string("org.cppmicroservices.factory")}},
     {"MetricAlgorithmFactoryService.ID", std::string("QDFactory")},
     {"service.id", 7L},
     {"service.ranking", 2},
@@ -65,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase {"(weight>=1.25)", true, "double"},
                       MatchCase {"(enabled=TRUE)", true, "boolean ignores case"},
                       MatchCase {"(absent=*)", false, "presence of a missing key"},
-                      MatchCase {"(label=*)", true, "presence"},
-                      MatchCase {"(!(absent=*))", true, "not"},
+                      MatchCase {"(label=*)", true, "presence"}, MatchCase {"(!(absent=*))", true, "not"},
                       MatchCase {"(&(service.ranking>=1)(enabled=true)(label=Layer*))", true, "and"},
                       MatchCase {"(&(service.ranking>=1)(enabled=false))", false, "and with one false"},
                       MatchCase {"(|(absent=1)(service.id=7))", true, "or"},

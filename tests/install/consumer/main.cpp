@@ -73,8 +73,8 @@ int main()
         bundle.Start();
         std::cout << bundle.GetSymbolicName() << " " << bundle.GetVersion().ToString() << "\n";
 
-        const auto references = context.GetServiceReferences<metric::IAlgorithmFactory>(
-            "(MetricAlgorithmFactoryService.ID=QDFactory)");
+        const auto references
+            = context.GetServiceReferences<metric::IAlgorithmFactory>("(MetricAlgorithmFactoryService.ID=QDFactory)");
         require(references.size() == 1, "no service matches (MetricAlgorithmFactoryService.ID=QDFactory)");
         const cppmicroservices::ServiceReference<metric::IAlgorithmFactory> reference
             = context.GetServiceReference<metric::IAlgorithmFactory>();

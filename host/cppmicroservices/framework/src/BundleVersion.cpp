@@ -19,7 +19,9 @@ unsigned int parseNumber(const std::string& part, const std::string& whole)
 
 } // namespace
 
-BundleVersion::BundleVersion(bool undefined) : undefined_(undefined) { }
+BundleVersion::BundleVersion(bool undefined) : undefined_(undefined)
+{
+}
 
 BundleVersion::BundleVersion(unsigned int majorVersion, unsigned int minorVersion, unsigned int microVersion,
                              std::string qualifier)

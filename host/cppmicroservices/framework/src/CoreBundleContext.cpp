@@ -155,7 +155,8 @@ void CoreBundleContext::loadLibrary(const std::shared_ptr<BundlePrivate>& bundle
     void* library = ::dlopen(bundle->location.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* reason = ::dlerror();
-        throw std::runtime_error(std::string("not a loadable library: ") + (reason != nullptr ? reason : "unknown reason"));
+        throw std::runtime_error(std::string("not a loadable library: ")
+                                 + (reason != nullptr ? reason : "unknown reason"));
     }
     bundle->library = library;
     const std::string setContextName = "_us_set_bundle_context_instance_" + bundle->symbolicName;
@@ -275,7 +276,8 @@ void CoreBundleContext::stop(const std::shared_ptr<BundlePrivate>& bundle)
         for (const auto& registration : registry_) {
             (registration->registrant.lock() == bundle ? registered : used).push_back(registration);
         }
-        const auto ownedByBundle = [&](std::uint64_t id) { return id >> 32U == static_cast<std::uint64_t>(bundle->id); };
+        const auto ownedByBundle
+            = [&](std::uint64_t id) { return id >> 32U == static_cast<std::uint64_t>(bundle->id); };
         for (auto it = listeners_.begin(); it != listeners_.end();) {
             it = ownedByBundle(it->first) ? listeners_.erase(it) : std::next(it);
         }

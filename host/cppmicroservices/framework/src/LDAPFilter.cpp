@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <functional>
 #include <list>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace cppmicroservices {
@@ -390,10 +390,10 @@ void write(const LDAPFilterData& filter, std::string& out)
         break;
     default:
         out += filter.attribute
-            + (filter.op == Op::Equal            ? "="
-                   : filter.op == Op::Approx     ? "~="
+            + (filter.op == Op::Equal              ? "="
+                   : filter.op == Op::Approx       ? "~="
                    : filter.op == Op::GreaterEqual ? ">="
-                                                 : "<=")
+                                                   : "<=")
             + escaped(filter.value);
         break;
     }
@@ -404,7 +404,9 @@ void write(const LDAPFilterData& filter, std::string& out)
 
 LDAPFilter::LDAPFilter() = default;
 
-LDAPFilter::LDAPFilter(const std::string& filter) : d_(std::make_shared<LDAPFilterData>(Parser(filter).parse())) { }
+LDAPFilter::LDAPFilter(const std::string& filter) : d_(std::make_shared<LDAPFilterData>(Parser(filter).parse()))
+{
+}
 
 bool LDAPFilter::Match(const ServiceReferenceBase& reference) const
 {

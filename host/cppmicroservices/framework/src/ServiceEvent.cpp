@@ -2,9 +2,13 @@
 
 namespace cppmicroservices {
 
-ServiceEvent::ServiceEvent() : type_(SERVICE_REGISTERED) { }
+ServiceEvent::ServiceEvent() : type_(SERVICE_REGISTERED)
+{
+}
 
-ServiceEvent::ServiceEvent(Type type, const ServiceReferenceBase& reference) : type_(type), reference_(reference) { }
+ServiceEvent::ServiceEvent(Type type, const ServiceReferenceBase& reference) : type_(type), reference_(reference)
+{
+}
 
 std::ostream& operator<<(std::ostream& os, const ServiceEvent::Type& type)
 {
