@@ -112,7 +112,7 @@ TEST_F(BundleFileCheck, RefusesFilesThatCannotBeLoadedSayingWhy)
         {"text with an archive", std::string(100, 'x') + archive(), "does not begin with an ELF header"},
         {"32-bit", wrongClass, "not a loadable library for this machine"},
         {"only the ELF header", bundle_.substr(0, 64), "program headers lie outside"},
-        {"library cut within its segments, archive put back", library().substr(0, 64 * 1024) + archive(),
+        {"library cut within its segments, archive put back", library().substr(0, std::size_t {65536}) + archive(),
          "the library is damaged or cut short: a loadable segment reaches byte"},
         {"library cut by a few bytes, archive put back", library().substr(0, library_ - 64) + archive(),
          "the library is damaged or cut short: its section headers lie outside"},

@@ -58,7 +58,7 @@ TEST(DashboardBundle, RefusesDamagedAndForeignBundleFiles)
         std::string message;
     } cases[] = {
         {"library cut short, archive put back",
-         scratch.write("libcut.so", bundle.substr(0, 64 * 1024) + bundle.substr(library)),
+         scratch.write("libcut.so", bundle.substr(0, std::size_t {65536}) + bundle.substr(library)),
          "could not be loaded: the library is damaged or cut short"},
         {"built for the other framework", scratch.write("libforeign.so", foreign),
          std::string("could not be loaded: the bundle was built for ")
