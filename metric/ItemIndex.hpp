@@ -35,6 +35,10 @@ public:
 
     std::size_t size() const { return size_; }
 
+    // Asks for the memory that find(`key`) and insert(`key`, ...) read first,
+    // so that it can arrive while other work is done.
+    void prefetch(const void* key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
+
 private:
     struct Slot {
         const void* key = nullptr;

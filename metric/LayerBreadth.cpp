@@ -3,13 +3,13 @@
 #include "host/alm/Relationship.hpp"
 #include "host/metric/data/Uint64Value.hpp"
 #include "metric/Hierarchy.hpp"
+#include "metric/ItemIndex.hpp"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -68,33 +68,49 @@ std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFa
                                                   const alm::gdb::QueryResult& queryResult)
 {
     const std::vector<alm::Artifact>& artifacts = queryResult.getArtifacts();
-    std::unordered_map<const alm::Item::Impl*, std::size_t> index; // by identity
-    std::vector<std::size_t> slot(artifacts.size()); // where each artifact's children are gathered
-    index.reserve(artifacts.size());
+    if (artifacts.size() >= ItemIndex::none) {
+        throw std::length_error("qdcomp.LayerBreadth: too many artifacts");
+    }
+    ItemIndex index(artifacts.size()); // by identity
+    std::vector<std::uint32_t> slot(artifacts.size()); // where each artifact's children are gathered
+    // Memory is asked for some iterations ahead: these loops wait mostly on
+    // scattered objects.
+    constexpr std::size_t ahead = 16;
     for (std::size_t i = 0; i < artifacts.size(); ++i) {
+        if (i + ahead < artifacts.size() && !artifacts[i + ahead].isEmpty()) {
+            index.prefetch(artifacts[i + ahead].getImpl().get());
+        }
         if (artifacts[i].isEmpty()) {
             throw std::invalid_argument("qdcomp.LayerBreadth: artifact " + std::to_string(i)
                                         + " of the query is empty");
         }
-        slot[i] = index.emplace(artifacts[i].getImpl().get(), index.size()).first->second;
+        slot[i] = index.insert(artifacts[i].getImpl().get(), static_cast<std::uint32_t>(index.size()));
     }
 
     // The children of each slot, grouped in relationship order.
-    std::vector<std::pair<std::size_t, Child>> links;
-    links.reserve(queryResult.getRelationships().size());
-    for (const alm::Relationship& relationship : queryResult.getRelationships()) {
-        const std::uint32_t kind = relationship->getKind();
-        if ((kind != 1 && kind != 2) || !relationship->getIsConnected()) {
+    const std::vector<alm::Relationship>& relationships = queryResult.getRelationships();
+    std::vector<std::pair<std::uint32_t, Child>> links;
+    links.reserve(relationships.size());
+    for (std::size_t r = 0; r < relationships.size(); ++r) {
+        if (r + 2 * ahead < relationships.size()) {
+            __builtin_prefetch(relationships[r + 2 * ahead].getImpl().get());
+        }
+        if (r + ahead < relationships.size()) {
+            index.prefetch(relationships[r + ahead].getImpl()->getSourceItem().getImpl().get());
+        }
+        const alm::Relationship::Impl& relationship = *relationships[r].getImpl();
+        const std::uint32_t kind = relationship.getKind();
+        if ((kind != 1 && kind != 2) || !relationship.getIsConnected()) {
             continue;
         }
         // Only an artifact of the query is found, so no other source counts.
-        const auto it = index.find(relationship->getSourceItem().getImpl().get());
-        if (it != index.end()) {
-            const alm::Item& child = relationship->getDestinationItem();
-            links.emplace_back(it->second, Child {child.getImpl().get(), &child});
+        const std::uint32_t parent = index.find(relationship.getSourceItem().getImpl().get());
+        if (parent != ItemIndex::none) {
+            const alm::Item& child = relationship.getDestinationItem();
+            links.emplace_back(parent, Child {child.getImpl().get(), &child});
         }
     }
-    std::vector<std::size_t> first(index.size() + 1, 0);
+    std::vector<std::uint32_t> first(index.size() + 1, 0);
     for (const auto& link : links) {
         ++first[link.first + 1];
     }
@@ -103,21 +119,35 @@ std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFa
     }
     std::vector<Child> children(links.size());
     {
-        std::vector<std::size_t> next(first.begin(), first.end() - 1);
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
         for (const auto& link : links) {
             children[next[link.first]++] = link.second;
         }
     }
-    std::vector<std::size_t> last(index.size()); // one past each slot's distinct children
+    std::vector<std::uint32_t> last(index.size()); // one past each slot's distinct children
     for (std::size_t s = 0; s < index.size(); ++s) {
         const auto begin = children.begin() + static_cast<std::ptrdiff_t>(first[s]);
         const auto end = children.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
-        last[s] = static_cast<std::size_t>(removeRepeats(begin, end) - children.begin());
+        last[s] = static_cast<std::uint32_t>(removeRepeats(begin, end) - children.begin());
     }
 
     std::vector<data::Result> results;
+    results.reserve(artifacts.size());
     std::vector<alm::Artifact> listed;
     for (std::size_t i = 0; i < artifacts.size(); ++i) {
+        if (i + 2 * ahead < artifacts.size()) {
+            __builtin_prefetch(artifacts[i + 2 * ahead].getImpl().get());
+            const std::uint32_t c = first[slot[i + 2 * ahead]];
+            if (c < last[slot[i + 2 * ahead]]) {
+                __builtin_prefetch(children[c].item);
+            }
+        }
+        if (i + ahead < artifacts.size()) {
+            const std::uint32_t c = first[slot[i + ahead]];
+            if (c < last[slot[i + ahead]]) {
+                __builtin_prefetch(children[c].key);
+            }
+        }
         const alm::Artifact& artifact = artifacts[i];
         if (isReferenceArtifact(artifact)) {
             continue;
