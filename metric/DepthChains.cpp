@@ -1,17 +1,20 @@
 #include "metric/DepthChains.hpp"
 
+#include "metric/Hierarchy.hpp"
+
 #include <algorithm>
-#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace metric {
 namespace {
 
 using Node = DepthChains::Node;
 
-constexpr std::uint32_t noChain = std::numeric_limits<std::uint32_t>::max();
+constexpr Node unseen = LongestPathFinder::noNode;
+constexpr Node top = unseen - 1; // the parent of the root in the tree
 constexpr std::u16string_view slash = u"/";
 
 // <0, 0 or >0 as `a` + "/" is below, equal to or above `b` + "/", for
@@ -27,226 +30,315 @@ int compareElements(std::u16string_view a, std::u16string_view b)
     return a.size() < b.size() ? (slash[0] < b[n] ? -1 : 1) : (a[n] < slash[0] ? -1 : 1);
 }
 
-} // namespace
+// Chains laid out root first, end to end.
+struct LaidOut {
+    explicit LaidOut(const LongestPathFinder& f) : finder(f) { }
 
-DepthChains::DepthChains(const LongestPathFinder& finder, std::size_t count) : finder_(finder)
-{
-    if (count >= noChain) {
-        throw std::length_error("LayerDepth: too many leaves");
-    }
-    begins_.reserve(count + 1);
-    begins_.push_back(0);
-}
+    const LongestPathFinder& finder;
+    std::vector<Node> nodes;
+    std::vector<std::size_t> begins {0}; // where each chain begins, then the end
 
-void DepthChains::close()
-{
-    if (nodes_.size() != begins_.back()) {
-        begins_.push_back(nodes_.size());
-    }
-}
+    std::uint32_t count() const { return static_cast<std::uint32_t>(begins.size() - 1); }
+    const Node* begin(std::uint32_t chain) const { return nodes.data() + begins[chain]; }
+    const Node* end(std::uint32_t chain) const { return nodes.data() + begins[chain + 1]; }
+    std::size_t size(std::uint32_t chain) const { return begins[chain + 1] - begins[chain]; }
 
-int DepthChains::compareKeys(std::uint32_t a, std::uint32_t b) const
-{
-    const Node* x = begin(a);
-    const Node* const xEnd = end(a);
-    const Node* y = begin(b);
-    const Node* const yEnd = end(b);
-    std::u16string_view p;
-    std::u16string_view q;
-    // The place within the address of *x and *y; the size is the "/" after it.
-    std::size_t i = 0;
-    std::size_t j = 0;
-    for (;;) {
-        if (i == 0 && j == 0) {
-            // A node both keys hold at the same place gives the same text.
-            while (x != xEnd && y != yEnd && *x == *y) {
-                ++x;
-                ++y;
-            }
-            if (x == xEnd || y == yEnd) {
+    // <0, 0 or >0 as the key of chain `a` is below, equal to or above that
+    // of chain `b`, code unit by code unit.
+    int compareKeys(std::uint32_t a, std::uint32_t b) const
+    {
+        const Node* x = begin(a);
+        const Node* const xEnd = end(a);
+        const Node* y = begin(b);
+        const Node* const yEnd = end(b);
+        std::u16string_view p;
+        std::u16string_view q;
+        // The place within the address of *x and *y; the size is the "/" after it.
+        std::size_t i = 0;
+        std::size_t j = 0;
+        for (;;) {
+            if (i == 0 && j == 0) {
+                // A node both keys hold at the same place gives the same text.
+                while (x != xEnd && y != yEnd && *x == *y) {
+                    ++x;
+                    ++y;
+                }
+                if (x == xEnd || y == yEnd) {
+                    return x == xEnd ? (y == yEnd ? 0 : -1) : 1;
+                }
+                p = finder.addressOf(*x);
+                q = finder.addressOf(*y);
+            } else if (x == xEnd || y == yEnd) {
                 return x == xEnd ? (y == yEnd ? 0 : -1) : 1;
             }
-            p = addressOf(*x);
-            q = addressOf(*y);
-        } else if (x == xEnd || y == yEnd) {
-            return x == xEnd ? (y == yEnd ? 0 : -1) : 1;
+            const std::u16string_view s = i < p.size() ? p.substr(i) : slash;
+            const std::u16string_view t = j < q.size() ? q.substr(j) : slash;
+            const std::size_t n = std::min(s.size(), t.size());
+            const int order = std::char_traits<char16_t>::compare(s.data(), t.data(), n);
+            if (order != 0) {
+                return order;
+            }
+            i += n;
+            j += n;
+            const bool nextX = i > p.size();
+            const bool nextY = j > q.size();
+            if (nextX) {
+                ++x;
+                i = 0;
+            }
+            if (nextY) {
+                ++y;
+                j = 0;
+            }
+            if (nextX && !nextY && x != xEnd) {
+                p = finder.addressOf(*x);
+            }
+            if (nextY && !nextX && y != yEnd) {
+                q = finder.addressOf(*y);
+            }
         }
-        const std::u16string_view s = i < p.size() ? p.substr(i) : slash;
-        const std::u16string_view t = j < q.size() ? q.substr(j) : slash;
-        const std::size_t n = std::min(s.size(), t.size());
-        const int order = std::char_traits<char16_t>::compare(s.data(), t.data(), n);
-        if (order != 0) {
-            return order;
+    }
+};
+
+} // namespace
+
+DepthChains::DepthChains(LongestPathFinder& finder, bool referenceRoot) : finder_(finder), referenceRoot_(referenceRoot)
+{
+}
+
+void DepthChains::add(const std::vector<alm::Item>& leaves)
+{
+    // Memory is asked for some leaves ahead: the objects are scattered.
+    constexpr std::size_t ahead = 4;
+    for (std::size_t i = 0; i < leaves.size(); ++i) {
+        if (i + 4 * ahead < leaves.size()) {
+            __builtin_prefetch(leaves[i + 4 * ahead].getImpl().get());
         }
-        i += n;
-        j += n;
-        const bool nextX = i > p.size();
-        const bool nextY = j > q.size();
-        if (nextX) {
-            ++x;
-            i = 0;
+        if (i + 2 * ahead < leaves.size()) {
+            finder_.prefetchKey(leaves[i + 2 * ahead].getImpl().get());
         }
-        if (nextY) {
-            ++y;
-            j = 0;
+        if (i + ahead < leaves.size()) {
+            const Node next = finder_.findKey(leaves[i + ahead].getImpl().get());
+            if (next != LongestPathFinder::noNode) {
+                finder_.prefetch(next);
+            }
         }
-        if (nextX && !nextY && x != xEnd) {
-            p = addressOf(*x);
-        }
-        if (nextY && !nextX && y != yEnd) {
-            q = addressOf(*y);
-        }
+        add(asArtifact(leaves[i]));
     }
 }
 
-std::vector<std::uint32_t> DepthChains::reported() const
+void DepthChains::add(const alm::Artifact& leaf)
 {
-    std::vector<std::uint32_t> out;
-    if (reportedAsTree(out)) {
-        return out;
+    const Node start = finder_.solve(leaf);
+    if (start == LongestPathFinder::noNode) {
+        return;
     }
-    return reportedBySorting();
+    if (starts_.size() >= top) {
+        throw std::length_error("LayerDepth: too many leaves");
+    }
+    starts_.push_back(start);
+    if (tree_) {
+        addToTree(start);
+    }
 }
 
-bool DepthChains::reportedAsTree(std::vector<std::uint32_t>& out) const
+void DepthChains::addToTree(Node start)
 {
-    // Keys then compare node by node, each address with its "/", and the
-    // key of a chain that another continues sorts below it. So the chains
-    // that are nobody's beginning are the leaves of the tree, and visiting
-    // every node's children in descending order of their addresses meets
-    // them in descending order of their keys.
-    //
     // Above an artifact that is not on a cycle every chain goes on the same
-    // way, so walking a chain up can stop at the first such artifact another
-    // chain passed.
-    constexpr Node unseen = LongestPathFinder::noNode;
-    constexpr Node top = unseen - 1;
-    const std::size_t nodeCount = finder_.getNodeCount();
-    std::vector<Node> parent(nodeCount, unseen);
-    std::vector<std::uint32_t> endOf(nodeCount, noChain);
-    std::vector<Node> tops;
-    std::size_t touched = 0;
-    for (std::uint32_t chain = 0; chain < count(); ++chain) {
-        const Node* const first = begin(chain);
-        const Node* n = end(chain) - 1;
-        if (endOf[*n] == noChain) {
-            endOf[*n] = chain;
+    // way, so the walk up stops at the first such artifact the tree holds.
+    if (parent_.size() < finder_.getNodeCount()) {
+        parent_.resize(finder_.getNodeCount(), unseen);
+        ends_.resize(finder_.getNodeCount(), false);
+    }
+    path_.clear();
+    finder_.appendPath(start, path_, [this](Node n) { return parent_[n] != unseen && !finder_.isOnCycle(n); });
+    const Node root = finder_.getRootNode();
+    if (path_.front() == root && referenceRoot_) {
+        return; // no layer
+    }
+    ends_[path_.front()] = true;
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+        const Node n = path_[i];
+        const bool last = i + 1 == path_.size();
+        if (last && n != root) {
+            break; // already in the tree
         }
-        for (;; --n) {
-            const Node up = n == first ? top : *(n - 1);
-            if (parent[*n] == unseen) {
-                if (addressOf(*n).find(slash[0]) != std::u16string_view::npos) {
-                    return false;
-                }
-                parent[*n] = up;
-                ++touched;
-                if (up == top) {
-                    tops.push_back(*n);
-                }
-            } else if (parent[*n] != up) {
-                return false;
-            } else if (!finder_.isOnCycle(*n)) {
-                break;
+        const Node up = last ? top : path_[i + 1];
+        if (parent_[n] == unseen) {
+            // The root's address, if a layer, begins every key alike.
+            if (n != root && finder_.hasSlash(n)) {
+                leaveTree();
+                return;
             }
-            if (n == first) {
-                break;
-            }
+            parent_[n] = up;
+        } else if (parent_[n] != up) {
+            leaveTree();
+            return;
         }
     }
+}
 
-    // The children of each node, in descending order of their addresses.
+void DepthChains::leaveTree()
+{
+    tree_ = false;
+    parent_ = {};
+    ends_ = {};
+}
+
+void DepthChains::report(const Report& report)
+{
+    if (!tree_ || !reportTree(report)) {
+        reportSorted(report);
+    }
+}
+
+bool DepthChains::reportTree(const Report& report)
+{
+    const Node root = finder_.getRootNode();
+    if (root >= parent_.size() || parent_[root] == unseen) {
+        return true; // no chain
+    }
+    const std::size_t nodeCount = parent_.size();
     std::vector<std::uint32_t> firstChild(nodeCount + 1, 0);
     for (std::size_t node = 0; node < nodeCount; ++node) {
-        if (parent[node] < top) {
-            ++firstChild[parent[node] + 1];
+        if (parent_[node] < top) {
+            ++firstChild[parent_[node] + 1];
         }
     }
     std::partial_sum(firstChild.begin(), firstChild.end(), firstChild.begin());
-    std::vector<Node> children(touched - tops.size());
+    std::vector<Node> children(firstChild.back());
     {
         std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
         for (std::size_t node = 0; node < nodeCount; ++node) {
-            if (parent[node] < top) {
-                children[next[parent[node]]++] = static_cast<Node>(node);
+            if (parent_[node] < top) {
+                children[next[parent_[node]]++] = static_cast<Node>(node);
             }
         }
     }
-    const auto descending = [this](Node a, Node b) { return compareElements(addressOf(a), addressOf(b)) > 0; };
-    const auto sameAddress = [this](Node a, Node b) { return compareElements(addressOf(a), addressOf(b)) == 0; };
-    const auto sortRange = [&](Node* first, Node* last) {
+    // Two children with one address would interleave their chains.
+    const auto order = [this](Node a, Node b) {
+        const std::uint64_t x = finder_.getAddressKey(a);
+        const std::uint64_t y = finder_.getAddressKey(b);
+        return x != y ? (x < y ? -1 : 1) : compareElements(addressOf(a), addressOf(b));
+    };
+    const auto descending = [&order](Node a, Node b) { return order(a, b) > 0; };
+    const auto sameAddress = [&order](Node a, Node b) { return order(a, b) == 0; };
+    for (std::size_t node = 0; node < nodeCount; ++node) {
+        Node* const first = children.data() + firstChild[node];
+        Node* const last = children.data() + firstChild[node + 1];
         if (last - first > 1) {
             std::sort(first, last, descending);
             if (std::adjacent_find(first, last, sameAddress) != last) {
                 return false;
             }
         }
-        return true;
-    };
-    if (!sortRange(tops.data(), tops.data() + tops.size())) {
-        return false;
-    }
-    for (std::size_t node = 0; node < nodeCount; ++node) {
-        if (!sortRange(children.data() + firstChild[node], children.data() + firstChild[node + 1])) {
-            return false;
-        }
     }
 
-    std::vector<std::pair<Node, std::uint32_t>> stack; // a node and its next child
-    for (const Node t : tops) {
-        stack.emplace_back(t, firstChild[t]);
+    // The nodes depth first, each with its depth; then their artifacts are
+    // held while their children are visited, memory asked for ahead.
+    std::vector<std::pair<Node, std::uint32_t>> sequence;
+    {
+        std::vector<std::pair<Node, std::uint32_t>> stack {{root, firstChild[root]}};
+        sequence.emplace_back(root, 0);
         while (!stack.empty()) {
             const Node node = stack.back().first;
             const std::uint32_t k = stack.back().second;
-            if (firstChild[node] == firstChild[node + 1]) {
-                out.push_back(endOf[node]);
-                stack.pop_back();
-            } else if (k < firstChild[node + 1]) {
+            if (k < firstChild[node + 1]) {
                 stack.back().second = k + 1;
+                sequence.emplace_back(children[k], static_cast<std::uint32_t>(stack.size()));
                 stack.emplace_back(children[k], firstChild[children[k]]);
             } else {
                 stack.pop_back();
             }
         }
     }
+    // The artifacts of a result: the leaf, then the nodes above it from the
+    // root down, which siblings share.
+    const std::uint32_t skipped = referenceRoot_ ? 1 : 0; // the root is no layer
+    std::vector<alm::Artifact> artifacts(1);
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        if (i + 3 * ahead < sequence.size()) {
+            finder_.prefetch(sequence[i + 3 * ahead].first);
+        }
+        if (i + 2 * ahead < sequence.size()) {
+            __builtin_prefetch(&finder_.artifactOf(sequence[i + 2 * ahead].first));
+        }
+        if (i + ahead < sequence.size()) {
+            __builtin_prefetch(finder_.artifactOf(sequence[i + ahead].first).getImpl().get());
+        }
+        const auto [node, depth] = sequence[i];
+        if (depth < skipped) {
+            continue;
+        }
+        artifacts.resize(depth - skipped + 1);
+        if (firstChild[node] == firstChild[node + 1]) {
+            artifacts.front() = finder_.artifactOf(node);
+            report(artifacts, artifacts.size());
+        } else {
+            artifacts.push_back(finder_.artifactOf(node));
+        }
+    }
     return true;
 }
 
-std::vector<std::uint32_t> DepthChains::reportedBySorting() const
+void DepthChains::reportSorted(const Report& report)
 {
-    std::vector<std::uint32_t> byKey(count());
+    LaidOut chains(finder_);
+    const Node root = finder_.getRootNode();
+    for (const Node start : starts_) {
+        const std::size_t begin = chains.nodes.size();
+        finder_.appendPath(start, chains.nodes, [](Node) { return false; });
+        if (referenceRoot_ && chains.nodes.back() == root) {
+            chains.nodes.pop_back();
+        }
+        if (chains.nodes.size() != begin) {
+            std::reverse(chains.nodes.begin() + static_cast<std::ptrdiff_t>(begin), chains.nodes.end());
+            chains.begins.push_back(chains.nodes.size());
+        }
+    }
+    const std::uint32_t count = chains.count();
+
+    std::vector<std::uint32_t> byKey(count);
     std::iota(byKey.begin(), byKey.end(), 0);
     std::stable_sort(byKey.begin(), byKey.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return compareKeys(a, b) > 0; });
+                     [&chains](std::uint32_t a, std::uint32_t b) { return chains.compareKeys(a, b) > 0; });
 
     // Sorted by their nodes, equal chains stand together in the order they
     // were made, followed by the chains they begin, if any.
-    std::vector<std::uint32_t> byNodes(count());
+    std::vector<std::uint32_t> byNodes(count);
     std::iota(byNodes.begin(), byNodes.end(), 0);
-    std::stable_sort(byNodes.begin(), byNodes.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return std::lexicographical_compare(begin(a), end(a), begin(b), end(b));
+    std::stable_sort(byNodes.begin(), byNodes.end(), [&chains](std::uint32_t a, std::uint32_t b) {
+        return std::lexicographical_compare(chains.begin(a), chains.end(a), chains.begin(b), chains.end(b));
     });
-    const auto same = [this](std::uint32_t a, std::uint32_t b) {
-        return size(a) == size(b) && std::equal(begin(a), end(a), begin(b));
+    const auto begins = [&chains](std::uint32_t a, std::uint32_t b) {
+        return chains.size(a) <= chains.size(b) && std::equal(chains.begin(a), chains.end(a), chains.begin(b));
     };
-    std::vector<bool> dropped(count(), false);
+    std::vector<bool> dropped(count, false);
     for (std::size_t i = 0; i < byNodes.size();) {
         std::size_t k = i + 1;
-        while (k < byNodes.size() && same(byNodes[i], byNodes[k])) {
+        while (k < byNodes.size() && chains.size(byNodes[k]) == chains.size(byNodes[i])
+               && begins(byNodes[i], byNodes[k])) {
             dropped[byNodes[k++]] = true;
         }
-        const std::uint32_t a = byNodes[i];
-        if (k < byNodes.size() && size(a) < size(byNodes[k]) && std::equal(begin(a), end(a), begin(byNodes[k]))) {
-            dropped[a] = true;
+        if (k < byNodes.size() && begins(byNodes[i], byNodes[k])) {
+            dropped[byNodes[i]] = true;
         }
         i = k;
     }
-    std::vector<std::uint32_t> out;
+
+    std::vector<alm::Artifact> artifacts;
     for (const std::uint32_t chain : byKey) {
-        if (!dropped[chain]) {
-            out.push_back(chain);
+        if (dropped[chain]) {
+            continue;
         }
+        artifacts.clear();
+        artifacts.push_back(finder_.artifactOf(*(chains.end(chain) - 1)));
+        for (const Node* n = chains.begin(chain); n != chains.end(chain) - 1; ++n) {
+            artifacts.push_back(finder_.artifactOf(*n));
+        }
+        report(artifacts, chains.size(chain));
     }
-    return out;
 }
 
 } // namespace metric

@@ -5,7 +5,6 @@
 #include "metric/Hierarchy.hpp"
 #include "metric/LongestPathFinder.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -45,32 +44,13 @@ std::vector<data::Result> LayerDepth::algorithm(std::shared_ptr<data::ResultFact
     // A path holds no reference artifact but possibly the root, its last one.
     const bool referenceRoot = isReferenceArtifact(root);
     LongestPathFinder finder(root, queryResult.getArtifacts());
-    const std::vector<alm::Item>& leaves = queryResult.getLeafItems();
-    DepthChains chains(finder, leaves.size());
-    std::vector<LongestPathFinder::Node>& nodes = chains.nodes();
-    for (const alm::Item& leaf : leaves) {
-        const std::size_t begin = nodes.size();
-        finder.findNodes(asArtifact(leaf), nodes);
-        if (referenceRoot && nodes.size() > begin) {
-            nodes.pop_back();
-        }
-        std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(begin), nodes.end());
-        chains.close();
-    }
-
-    const std::vector<std::uint32_t> reported = chains.reported();
-    results.reserve(reported.size());
-    std::vector<alm::Artifact> artifacts;
-    for (const std::uint32_t chain : reported) {
-        artifacts.clear();
-        artifacts.push_back(finder.artifactOf(*(chains.end(chain) - 1)));
-        for (const LongestPathFinder::Node* n = chains.begin(chain); n != chains.end(chain) - 1; ++n) {
-            artifacts.push_back(finder.artifactOf(*n));
-        }
+    DepthChains chains(finder, referenceRoot);
+    chains.add(queryResult.getLeafItems());
+    chains.report([&](const std::vector<alm::Artifact>& artifacts, std::uint64_t layers) {
         data::Result result = resultFactory->createResult(getID(), artifacts, data::ValueType::Uint64);
-        data::Uint64Value(result->getValue())->setValue(static_cast<std::uint64_t>(chains.size(chain)));
+        data::Uint64Value(result->getValue())->setValue(layers);
         results.push_back(std::move(result));
-    }
+    });
     resultFactory.reset();
     return results;
 }

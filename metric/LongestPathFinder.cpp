@@ -11,7 +11,6 @@
 namespace metric {
 namespace {
 
-constexpr std::uint32_t noRoute = UINT32_MAX;
 // How many artifacts of a component an error names.
 constexpr std::size_t namedMembers = 8;
 
@@ -44,55 +43,61 @@ LongestPathFinder::LongestPathFinder(alm::Artifact root, const std::vector<alm::
     if (artifacts.size() >= noNode - 1) {
         throw std::length_error("LongestPathFinder: too many artifacts");
     }
-    artifact_.reserve(artifacts.size() + 1);
-    for (const alm::Artifact& artifact : artifacts) {
+    // Memory is asked for some iterations ahead: the loops below wait mostly
+    // on scattered objects.
+    constexpr std::size_t ahead = 16;
+    nodes_.reserve(artifacts.size() + 1);
+    for (std::size_t i = 0; i < artifacts.size(); ++i) {
+        if (i + ahead < artifacts.size()) {
+            index_.prefetch(artifacts[i + ahead].getImpl().get());
+        }
+        const alm::Artifact& artifact = artifacts[i];
         if (!artifact.isEmpty()) {
-            const auto node = static_cast<Node>(artifact_.size());
+            const auto node = static_cast<Node>(nodes_.size());
             if (index_.insert(artifact.getImpl().get(), node) == node) {
-                artifact_.push_back(&artifact);
+                nodes_.push_back(NodeData {&artifact});
             }
         }
     }
-    allowed_ = artifact_.size();
-    state_.resize(allowed_, State::unvisited);
-    reference_.resize(allowed_, 0);
-    solved_.resize(allowed_, 0);
-    length_.resize(allowed_, 0);
-    next_.resize(allowed_, noNode);
-    route_.resize(allowed_, noRoute);
-    firstParent_.resize(allowed_, 0);
-    parentCount_.resize(allowed_, 0);
-    component_.resize(allowed_, noNode);
-    order_.resize(allowed_, 0);
-    low_.resize(allowed_, 0);
+    allowed_ = nodes_.size();
     routeBegin_.push_back(0);
     if (!root_.isEmpty()) {
         rootNode_ = nodeOf(root_);
-        state_[rootNode_] = State::done;
-        solved_[rootNode_] = 1;
-        length_[rootNode_] = 1;
+        NodeData& node = nodes_[rootNode_];
+        node.state = State::done;
+        node.solved = true;
+        node.length = 1;
+    }
+    // Every allowed artifact is read in one pass, in the order of the list:
+    // a walk that reads them as it meets them waits on each.
+    bool ordered = true; // every parent comes before its children
+    for (std::size_t node = 0; node < allowed_; ++node) {
+        if (node + ahead < allowed_) {
+            const char* object = reinterpret_cast<const char*>(nodes_[node + ahead].artifact->getImpl().get());
+            __builtin_prefetch(object);
+            __builtin_prefetch(object + 64);
+        }
+        read(static_cast<Node>(node));
+        const NodeData& n = nodes_[node];
+        for (std::uint32_t k = 0; k < n.parentCount && ordered; ++k) {
+            ordered = parents_[n.firstParent + k] < node;
+        }
+    }
+    // Then there is no cycle, and the list is an order in which every
+    // artifact's parents are solved before it.
+    if (ordered) {
+        for (std::size_t node = 0; node < allowed_; ++node) {
+            if (node + ahead < allowed_ && nodes_[node + ahead].parentCount > 0) {
+                prefetch(parents_[nodes_[node + ahead].firstParent]);
+            }
+            if (node != rootNode_) {
+                solveAlone(static_cast<Node>(node));
+            }
+        }
     }
 }
 
 LongestPathFinder::~LongestPathFinder() = default;
-
-LongestPathFinder::Node LongestPathFinder::addNode(const alm::Artifact* artifact)
-{
-    const auto node = static_cast<Node>(artifact_.size());
-    artifact_.push_back(artifact);
-    state_.push_back(State::unvisited);
-    reference_.push_back(0);
-    solved_.push_back(0);
-    length_.push_back(0);
-    next_.push_back(noNode);
-    route_.push_back(noRoute);
-    firstParent_.push_back(0);
-    parentCount_.push_back(0);
-    component_.push_back(noNode);
-    order_.push_back(0);
-    low_.push_back(0);
-    return node;
-}
 
 LongestPathFinder::Node LongestPathFinder::nodeOf(const alm::Artifact& artifact)
 {
@@ -100,30 +105,51 @@ LongestPathFinder::Node LongestPathFinder::nodeOf(const alm::Artifact& artifact)
     if (found != ItemIndex::none) {
         return found;
     }
-    if (artifact_.size() >= noNode - 1) {
+    if (nodes_.size() >= noNode - 1) {
         throw std::length_error("LongestPathFinder: too many artifacts");
     }
     extra_.push_back(artifact);
-    const Node node = addNode(&extra_.back());
+    const auto node = static_cast<Node>(nodes_.size());
+    nodes_.push_back(NodeData {&extra_.back()});
     index_.insert(artifact.getImpl().get(), node);
     return node;
 }
 
 void LongestPathFinder::open(Node node)
 {
-    order_[node] = visited_;
-    low_[node] = visited_;
+    NodeData& n = nodes_[node];
+    n.order = visited_;
+    n.low = visited_;
     ++visited_;
-    state_[node] = State::active;
+    n.state = State::active;
     pending_.push_back(node);
-    reference_[node] = isReferenceArtifact(*artifact_[node]) ? 1 : 0;
+    if (node >= allowed_) {
+        read(node);
+    }
+}
 
+void LongestPathFinder::read(Node node)
+{
+    NodeData& n = nodes_[node];
+    n.reference = isReferenceArtifact(*n.artifact);
+    const std::u16string& address = n.artifact->getImpl()->getAddress();
+    n.slash = address.find(u'/') != std::u16string::npos;
+    // The address and its "/" as four code units, 0 after its end.
+    n.addressKey = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t unit = i < address.size() ? address[i] : (i == address.size() ? u'/' : 0);
+        n.addressKey |= unit << (48 - 16 * i);
+    }
+
+    n.firstParent = static_cast<std::uint32_t>(parents_.size());
+    if (node == rootNode_) {
+        return; // the walk ends there
+    }
     incoming_.clear();
-    artifact_[node]->getImpl()->appendIncomingRelationships(incoming_);
+    n.artifact->getImpl()->appendIncomingRelationships(incoming_);
     if (parents_.size() + incoming_.size() >= noNode) {
         throw std::length_error("LongestPathFinder: too many relationships");
     }
-    firstParent_[node] = static_cast<std::uint32_t>(parents_.size());
     // The walk explores the relationship it met last first.
     for (auto it = incoming_.rbegin(); it != incoming_.rend(); ++it) {
         const alm::Relationship::Impl& relationship = *(*it)->getImpl();
@@ -137,13 +163,13 @@ void LongestPathFinder::open(Node node)
             parents_.push_back(parent);
         }
     }
-    parentCount_[node] = static_cast<std::uint32_t>(parents_.size() - firstParent_[node]);
+    n.parentCount = static_cast<std::uint32_t>(parents_.size() - n.firstParent);
 }
 
-void LongestPathFinder::solve(Node start)
+void LongestPathFinder::solveFrom(Node start)
 {
     // An explicit stack: hierarchies may be far deeper than the call stack.
-    if (state_[start] != State::unvisited) {
+    if (nodes_[start].state != State::unvisited) {
         return;
     }
     open(start);
@@ -151,23 +177,23 @@ void LongestPathFinder::solve(Node start)
     while (!frames_.empty()) {
         const Node node = frames_.back().first;
         const std::uint32_t k = frames_.back().second;
-        if (k < parentCount_[node]) {
+        if (k < nodes_[node].parentCount) {
             frames_.back().second = k + 1;
-            const Node parent = parents_[firstParent_[node] + k];
-            if (state_[parent] == State::unvisited) {
+            const Node parent = parents_[nodes_[node].firstParent + k];
+            if (nodes_[parent].state == State::unvisited) {
                 open(parent);
                 frames_.emplace_back(parent, 0);
-            } else if (state_[parent] == State::active) {
-                low_[node] = std::min(low_[node], order_[parent]);
+            } else if (nodes_[parent].state == State::active) {
+                nodes_[node].low = std::min(nodes_[node].low, nodes_[parent].order);
             }
             continue;
         }
         frames_.pop_back();
         if (!frames_.empty()) {
             const Node child = frames_.back().first;
-            low_[child] = std::min(low_[child], low_[node]);
+            nodes_[child].low = std::min(nodes_[child].low, nodes_[node].low);
         }
-        if (low_[node] == order_[node]) {
+        if (nodes_[node].low == nodes_[node].order) {
             complete(node);
         }
     }
@@ -182,61 +208,66 @@ void LongestPathFinder::complete(Node top)
         --first;
     }
     if (first == pending_.size() - 1) {
-        // A path already holds the artifact, or its run of references does,
-        // so a relationship to itself is never followed. The walk explores
-        // its parents in order and keeps the first of the longest paths.
-        const Node node = top;
-        state_[node] = State::done;
-        const std::uint32_t own = reference_[node] != 0 ? 0 : 1;
-        std::uint32_t best = 0;
-        Node next = noNode;
-        for (std::uint32_t k = 0; k < parentCount_[node]; ++k) {
-            const Node parent = parents_[firstParent_[node] + k];
-            if (parent == node) {
-                continue;
-            }
-            ensure(parent);
-            if (length_[parent] > 0 && length_[parent] + own > best) {
-                best = length_[parent] + own;
-                next = parent;
-            }
-        }
-        length_[node] = best;
-        next_[node] = next;
-        solved_[node] = 1;
         pending_.pop_back();
+        solveAlone(top);
         return;
     }
 
     const auto c = static_cast<std::uint32_t>(components_.size());
     Component component {static_cast<std::uint32_t>(members_.size()), 0};
     for (std::size_t i = first; i < pending_.size(); ++i) {
-        const Node member = pending_[i];
-        members_.push_back(member);
-        component_[member] = c;
-        state_[member] = State::done;
-        component.kept += reference_[member] != 0 ? 0 : 1;
+        NodeData& member = nodes_[pending_[i]];
+        members_.push_back(pending_[i]);
+        member.component = c;
+        member.state = State::done;
+        component.kept += member.reference ? 0 : 1;
     }
     component.end = static_cast<std::uint32_t>(members_.size());
     pending_.resize(first);
     components_.push_back(component);
     std::uint32_t longestExit = 0;
     for (std::uint32_t m = component.begin; m < component.end; ++m) {
-        const Node member = members_[m];
-        for (std::uint32_t k = 0; k < parentCount_[member]; ++k) {
-            const Node parent = parents_[firstParent_[member] + k];
-            if (component_[parent] != c) {
+        const NodeData& member = nodes_[members_[m]];
+        for (std::uint32_t k = 0; k < member.parentCount; ++k) {
+            const Node parent = parents_[member.firstParent + k];
+            if (nodes_[parent].component != c) {
                 ensure(parent);
-                longestExit = std::max(longestExit, length_[parent]);
+                longestExit = std::max(longestExit, nodes_[parent].length);
             }
         }
     }
     components_[c].longestExit = longestExit;
 }
 
+void LongestPathFinder::solveAlone(Node node)
+{
+    // A path already holds the artifact, or its run of references does, so
+    // a relationship to itself is never followed. The walk explores its
+    // parents in order and keeps the first of the longest paths.
+    const std::uint32_t own = nodes_[node].reference ? 0 : 1;
+    std::uint32_t best = 0;
+    Node next = noNode;
+    for (std::uint32_t k = 0; k < nodes_[node].parentCount; ++k) {
+        const Node parent = parents_[nodes_[node].firstParent + k];
+        if (parent == node) {
+            continue;
+        }
+        ensure(parent);
+        if (nodes_[parent].length > 0 && nodes_[parent].length + own > best) {
+            best = nodes_[parent].length + own;
+            next = parent;
+        }
+    }
+    NodeData& n = nodes_[node];
+    n.state = State::done;
+    n.length = best;
+    n.next = next;
+    n.solved = true;
+}
+
 void LongestPathFinder::ensure(Node node)
 {
-    if (solved_[node] == 0) {
+    if (!nodes_[node].solved) {
         search(node);
     }
 }
@@ -251,7 +282,7 @@ void LongestPathFinder::search(Node entry)
     // the artifact they leave to, so an exit is a single candidate. Only a
     // strictly longer candidate replaces the best one, and nothing can be
     // longer than every member and the longest exit together.
-    const std::uint32_t c = component_[entry];
+    const std::uint32_t c = nodes_[entry].component;
     const std::uint64_t bound = std::uint64_t {components_[c].kept} + components_[c].longestExit;
     if (mark_.size() < allowed_) {
         mark_.resize(allowed_, 0);
@@ -262,8 +293,8 @@ void LongestPathFinder::search(Node entry)
     std::size_t shared = 0; // how much of the stack bestRoute_ begins with
 
     const auto push = [this](Node node, const Step* from) {
-        const bool reference = reference_[node] != 0;
-        const std::uint64_t run = reference && from != nullptr && reference_[from->node] != 0 ? from->run : ++runs_;
+        const bool reference = nodes_[node].reference;
+        const std::uint64_t run = reference && from != nullptr && nodes_[from->node].reference ? from->run : ++runs_;
         const std::uint32_t kept = (from != nullptr ? from->kept : 0) + (reference ? 0 : 1);
         steps_.push_back(Step {node, 0, kept, run, mark_[node]});
         mark_[node] = reference ? run : 1;
@@ -282,17 +313,18 @@ void LongestPathFinder::search(Node entry)
             break;
         }
         Step& step = steps_.back();
-        if (step.next == parentCount_[step.node]) {
+        if (step.next == nodes_[step.node].parentCount) {
             mark_[step.node] = step.saved;
             steps_.pop_back();
             shared = std::min(shared, steps_.size());
             continue;
         }
-        const Node parent = parents_[firstParent_[step.node] + step.next];
+        const Node parent = parents_[nodes_[step.node].firstParent + step.next];
         ++step.next;
-        if (component_[parent] != c) {
-            if (length_[parent] > 0 && step.kept + length_[parent] > bestLength) {
-                bestLength = step.kept + length_[parent];
+        if (nodes_[parent].component != c) {
+            const std::uint32_t length = nodes_[parent].length;
+            if (length > 0 && step.kept + length > bestLength) {
+                bestLength = step.kept + length;
                 bestExit = parent;
                 bestRoute_.resize(shared);
                 for (std::size_t i = shared; i < steps_.size(); ++i) {
@@ -302,7 +334,7 @@ void LongestPathFinder::search(Node entry)
             }
             continue;
         }
-        if (reference_[parent] != 0 ? mark_[parent] == step.run : mark_[parent] != 0) {
+        if (nodes_[parent].reference ? mark_[parent] == step.run : mark_[parent] != 0) {
             continue;
         }
         if (++components_[c].steps > searchLimit) {
@@ -313,14 +345,15 @@ void LongestPathFinder::search(Node entry)
         push(parent, &from);
     }
 
-    length_[entry] = bestLength;
-    next_[entry] = bestExit;
-    solved_[entry] = 1;
+    NodeData& node = nodes_[entry];
+    node.length = bestLength;
+    node.next = bestExit;
+    node.solved = true;
     if (bestLength > 0) {
-        if (routes_.size() + bestRoute_.size() >= noRoute) {
+        if (routes_.size() + bestRoute_.size() >= noNode) {
             throw std::length_error("LongestPathFinder: too many routes");
         }
-        route_[entry] = static_cast<std::uint32_t>(routeBegin_.size() - 1);
+        node.route = static_cast<std::uint32_t>(routeBegin_.size() - 1);
         routes_.insert(routes_.end(), bestRoute_.begin(), bestRoute_.end());
         routeBegin_.push_back(static_cast<std::uint32_t>(routes_.size()));
     }
@@ -355,36 +388,21 @@ ArtifactPath LongestPathFinder::find(const alm::Artifact& start)
 
 void LongestPathFinder::findNodes(const alm::Artifact& start, std::vector<Node>& out)
 {
+    const Node s = solve(start);
+    if (s != noNode) {
+        appendPath(s, out, [](Node) { return false; });
+    }
+}
+
+LongestPathFinder::Node LongestPathFinder::solve(const alm::Artifact& start)
+{
     if (root_.isEmpty() || start.isEmpty()) {
-        return;
+        return noNode;
     }
     const Node s = nodeOf(start);
-    if (s == rootNode_) {
-        out.push_back(s);
-        return;
-    }
-    solve(s);
+    solveFrom(s);
     ensure(s);
-    if (length_[s] == 0) {
-        return;
-    }
-    for (Node n = s;; n = next_[n]) {
-        if (n == rootNode_) {
-            out.push_back(n);
-            return;
-        }
-        if (route_[n] == noRoute) {
-            if (reference_[n] == 0) {
-                out.push_back(n);
-            }
-            continue;
-        }
-        for (std::uint32_t r = routeBegin_[route_[n]]; r < routeBegin_[route_[n] + 1]; ++r) {
-            if (reference_[routes_[r]] == 0) {
-                out.push_back(routes_[r]);
-            }
-        }
-    }
+    return nodes_[s].length > 0 ? s : noNode;
 }
 
 } // namespace metric

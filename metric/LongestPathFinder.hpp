@@ -50,15 +50,40 @@ public:
     // to search.
     void findNodes(const alm::Artifact& start, std::vector<Node>& out);
 
+    // The node of `start` when a path from it reaches the root, else noNode;
+    // throws as findNodes does.
+    Node solve(const alm::Artifact& start);
+
+    // The chosen path from `start`, a node that solve gave, as findNodes
+    // gives it, but only up to and including the first node for which
+    // `stop(node)` is true.
+    template <typename Stop>
+    void appendPath(Node start, std::vector<Node>& out, Stop stop) const;
+
     // The artifact of a node number that findNodes gave.
-    const alm::Artifact& artifactOf(Node node) const { return *artifact_[node]; }
-    const std::u16string& addressOf(Node node) const { return artifact_[node]->getImpl()->getAddress(); }
+    const alm::Artifact& artifactOf(Node node) const { return *nodes_[node].artifact; }
+    const std::u16string& addressOf(Node node) const { return nodes_[node].artifact->getImpl()->getAddress(); }
+
+    // For an allowed artifact or one solve met: whether its address holds
+    // "/", and the first four code units of its address followed by "/"
+    // (0 after that) as a number, the first unit in the highest bits, so
+    // that numbers order as texts do.
+    bool hasSlash(Node node) const { return nodes_[node].slash; }
+    std::uint64_t getAddressKey(Node node) const { return nodes_[node].addressKey; }
 
     // True when `node` lies on a cycle of the walk: the part of a chosen
     // path above it then depends on the way that path came in.
-    bool isOnCycle(Node node) const { return component_[node] != noNode; }
+    bool isOnCycle(Node node) const { return nodes_[node].component != noNode; }
 
-    std::size_t getNodeCount() const { return artifact_.size(); }
+    Node getRootNode() const { return rootNode_; }
+    // Ask for the memory that reading `node`, or finding the node of the
+    // item whose implementation is `key`, needs first.
+    void prefetch(Node node) const { __builtin_prefetch(&nodes_[node]); }
+    void prefetchKey(const void* key) const { index_.prefetch(key); }
+    // The node of the item whose implementation is `key`, or noNode.
+    Node findKey(const void* key) const { return index_.find(key); }
+    // Nodes are numbered from 0 to this, exclusive; solve may add some.
+    std::size_t getNodeCount() const { return nodes_.size(); }
 
 private:
     enum class State : std::uint8_t { unvisited, active, done };
@@ -75,10 +100,11 @@ private:
     };
 
     Node nodeOf(const alm::Artifact& artifact);
-    Node addNode(const alm::Artifact* artifact);
     void open(Node node);
-    void solve(Node start);
+    void read(Node node);
+    void solveFrom(Node start);
     void complete(Node top);
+    void solveAlone(Node node);
     void ensure(Node node);
     void search(Node entry);
     [[noreturn]] void throwTooManyRoutes(const Component& component) const;
@@ -89,22 +115,30 @@ private:
     ItemIndex index_;
     std::deque<alm::Artifact> extra_; // starts and a root that are not allowed
 
-    // By node.
-    std::vector<const alm::Artifact*> artifact_;
-    std::vector<State> state_;
-    std::vector<std::uint8_t> reference_;
-    std::vector<std::uint8_t> solved_;
-    // The number of artifacts on the chosen path (0: none reaches the root)
-    // and the parent it continues with; for an artifact by which a path
-    // enters a cycle, route_ is the route through the component (in routes_),
-    // which ends at a member whose parent is next_.
-    std::vector<std::uint32_t> length_;
-    std::vector<Node> next_;
-    std::vector<std::uint32_t> route_;
-    // The parents the walk follows, in the order it explores them:
-    // parents_[firstParent_[n] .. firstParent_[n] + parentCount_[n]).
-    std::vector<std::uint32_t> firstParent_;
-    std::vector<std::uint32_t> parentCount_;
+    // One artifact of the walk, kept together as the walk reads them
+    // together. `length` counts the artifacts of the chosen path (0: none
+    // reaches the root) and `next` is the parent it continues with; for an
+    // artifact by which a path enters a cycle, `route` is the route through
+    // the component (in routes_), which ends at a member whose parent is
+    // `next`. The parents the walk follows, in the order it explores them,
+    // are parents_[firstParent .. firstParent + parentCount).
+    struct NodeData {
+        const alm::Artifact* artifact;
+        std::uint32_t length = 0;
+        Node next = noNode;
+        std::uint32_t firstParent = 0;
+        std::uint32_t parentCount = 0;
+        std::uint32_t component = noNode;
+        std::uint32_t route = noNode;
+        std::uint32_t order = 0; // Tarjan's visiting order and low link
+        std::uint32_t low = 0;
+        State state = State::unvisited;
+        bool reference = false;
+        bool solved = false;
+        bool slash = false; // the address holds "/"
+        std::uint64_t addressKey = 0;
+    };
+    std::vector<NodeData> nodes_;
     std::vector<Node> parents_;
     std::vector<std::uint32_t> component_;
 
@@ -115,8 +149,6 @@ private:
     std::vector<Node> routes_;
 
     // Strongly connected components (Tarjan), reused by every solve.
-    std::vector<std::uint32_t> order_;
-    std::vector<std::uint32_t> low_;
     std::uint32_t visited_ = 0;
     std::vector<Node> pending_;
     std::vector<std::pair<Node, std::uint32_t>> frames_;
@@ -137,5 +169,34 @@ private:
 
     std::vector<const alm::Relationship*> incoming_;
 };
+
+template <typename Stop>
+void LongestPathFinder::appendPath(Node start, std::vector<Node>& out, Stop stop) const
+{
+    for (Node n = start;; n = nodes_[n].next) {
+        if (n == rootNode_) {
+            out.push_back(n);
+            return;
+        }
+        const NodeData& node = nodes_[n];
+        if (node.route == noNode) {
+            if (!node.reference) {
+                out.push_back(n);
+                if (stop(n)) {
+                    return;
+                }
+            }
+            continue;
+        }
+        for (std::uint32_t r = routeBegin_[node.route]; r < routeBegin_[node.route + 1]; ++r) {
+            if (!nodes_[routes_[r]].reference) {
+                out.push_back(routes_[r]);
+                if (stop(routes_[r])) {
+                    return;
+                }
+            }
+        }
+    }
+}
 
 } // namespace metric
