@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,6 +49,22 @@ std::vector<Example> examplesOf(const std::string& text)
     return examples;
 }
 
+// The options ("--name") that `text` names.
+std::set<std::string> optionsIn(const std::string& text)
+{
+    std::set<std::string> options;
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || text[end] == '-')) {
+            ++end;
+        }
+        if (end > at + 2 && (at == 0 || text[at - 1] == ' ' || text[at - 1] == ',')) {
+            options.insert(text.substr(at, end - at));
+        }
+    }
+    return options;
+}
+
 // The first block of JSON in `text`.
 std::string firstJsonBlock(const std::string& text)
 {
@@ -89,18 +104,16 @@ TEST(Documentation, FormatNamesEveryOptionIdentifierAndExitStatus)
 {
     const std::string doc = readFile(sourceDir + "/docs/model-format.md");
     ASSERT_FALSE(doc.empty());
-    const std::regex option("--[a-z][a-z-]*");
     std::set<std::string> options;
     std::string footer;
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>> {{"--help"}, {"run", "--help"}, {"list", "--help"}}) {
         const Outcome help = dashboard(args);
         ASSERT_EQ(help.status, 0);
-        for (std::sregex_iterator it(help.out.begin(), help.out.end(), option), end; it != end; ++it) {
-            options.insert(it->str());
-        }
+        const std::set<std::string> named = optionsIn(help.out);
+        options.insert(named.begin(), named.end());
         if (args.size() == 1) {
-            footer = help.out;
+            footer = help.out.substr(help.out.find("Exit status:"));
         }
     }
     EXPECT_GE(options.size(), 7U);
@@ -110,13 +123,12 @@ TEST(Documentation, FormatNamesEveryOptionIdentifierAndExitStatus)
     for (const std::string& id : lines(dashboard({"list"}).out)) {
         EXPECT_NE(doc.find("`" + id + "`"), std::string::npos) << id << " is not documented";
     }
-    // Each status the program's help names is in the table of statuses.
-    const std::regex status("(\\d+) (all|some|nothing|a limit|an output)");
-    std::size_t statuses = 0;
-    for (std::sregex_iterator it(footer.begin(), footer.end(), status), end; it != end; ++it, ++statuses) {
-        EXPECT_NE(doc.find("| " + (*it)[1].str() + " |"), std::string::npos) << (*it)[0];
+    // The statuses the program's help names are those of the table.
+    for (const std::string status : {"0", "1", "2", "3", "4"}) {
+        EXPECT_NE(footer.find(" " + status + " "), std::string::npos) << status << "\n" << footer;
+        EXPECT_NE(doc.find("| " + status + " |"), std::string::npos) << status;
     }
-    EXPECT_EQ(statuses, 5U) << footer;
+    EXPECT_NE(footer.find("128+N"), std::string::npos) << footer;
     EXPECT_NE(doc.find("| 128 + N |"), std::string::npos);
 }
 
