@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -100,14 +101,24 @@ AlgorithmService::AlgorithmService(const std::string& bundlePath) : framework_(s
     if (!factory_) {
         throw ServiceError("the metric::IAlgorithmFactory service of " + bundlePath + " could not be obtained");
     }
+    std::vector<std::string> repeated;
     try {
         const cppmicroservices::Any ids = reference.GetProperty("MetricAlgorithmFactoryService.AlgorithmID");
-        for (const cppmicroservices::Any& id : cppmicroservices::any_cast<std::vector<cppmicroservices::Any>>(ids)) {
-            publishedIDs_.push_back(cppmicroservices::any_cast<std::string>(id));
+        for (const cppmicroservices::Any& any : cppmicroservices::any_cast<std::vector<cppmicroservices::Any>>(ids)) {
+            std::string id = cppmicroservices::any_cast<std::string>(any);
+            if (std::find(publishedIDs_.begin(), publishedIDs_.end(), id) == publishedIDs_.end()) {
+                publishedIDs_.push_back(std::move(id));
+            } else if (std::find(repeated.begin(), repeated.end(), id) == repeated.end()) {
+                repeated.push_back(std::move(id));
+            }
         }
     } catch (const std::exception& e) {
         throw ServiceError("the service of " + bundlePath
                            + " has no readable \"MetricAlgorithmFactoryService.AlgorithmID\" property: " + e.what());
+    }
+    for (const std::string& id : repeated) {
+        warnings_.push_back("the bundle at " + bundlePath + " publishes \"" + id
+                            + "\" more than once; its metric runs once");
     }
 }
 

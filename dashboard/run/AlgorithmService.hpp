@@ -32,8 +32,12 @@ public:
 
     metric::IAlgorithmFactory& getFactory() const { return *factory_; }
     // The identifiers the service publishes in its component property, in
-    // property order.
+    // property order, each once.
     const std::vector<std::string>& getPublishedIDs() const { return publishedIDs_; }
+    // What the service publishes that is not as it should be but does not
+    // keep it from running: an identifier listed more than once (its metric
+    // runs once all the same).
+    const std::vector<std::string>& getWarnings() const { return warnings_; }
 
 private:
     struct Framework;
@@ -41,6 +45,7 @@ private:
     std::unique_ptr<Framework> framework_;
     std::shared_ptr<metric::IAlgorithmFactory> factory_;
     std::vector<std::string> publishedIDs_;
+    std::vector<std::string> warnings_;
 };
 
 } // namespace qddash

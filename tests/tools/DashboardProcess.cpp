@@ -1,7 +1,9 @@
 #include "tests/tools/DashboardProcess.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +149,90 @@ Outcome dashboardOnTerminal(const std::vector<std::string>& args, bool outputToT
 Outcome dashboard(const std::vector<std::string>& args, const std::string& input)
 {
     return runProgram(QD_DASHBOARD_PATH, args, input);
+}
+
+DashboardProcess::DashboardProcess(const std::vector<std::string>& args, const Launch& launch)
+    : readOutput_(launch.outputPath.empty() && !launch.closeOutput)
+{
+    // A program that ends before reading its input must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> all {QD_DASHBOARD_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const std::string outPath = launch.outputPath.empty() ? scratch_.file("out") : launch.outputPath;
+    const std::string errPath = scratch_.file("err");
+    std::array<int, 2> input {-1, -1};
+    if (launch.pipedInput && ::pipe(input.data()) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The program starts as from a shell, whatever this process ignores.
+        for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            ::signal(s, SIG_DFL);
+        }
+        if (launch.fileSizeLimit) {
+            const rlimit limit {*launch.fileSizeLimit, *launch.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (launch.pipedInput) {
+            ::dup2(input[0], 0);
+            ::close(input[0]);
+            ::close(input[1]);
+        } else {
+            ::dup2(::open("/dev/null", O_RDONLY), 0);
+        }
+        ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (launch.closeOutput) {
+            ::close(1);
+        } else {
+            ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (launch.pipedInput) {
+        ::close(input[0]);
+        for (std::size_t at = 0; at < launch.pipedInput->size();) {
+            const ssize_t n = ::write(input[1], launch.pipedInput->data() + at, launch.pipedInput->size() - at);
+            if (n <= 0) {
+                break;
+            }
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(input[1]);
+    }
+}
+
+DashboardProcess::~DashboardProcess()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+void DashboardProcess::signal(int signal) const
+{
+    ::kill(pid_, signal);
+}
+
+Outcome DashboardProcess::wait()
+{
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (readOutput_) {
+        outcome.out = readFile(scratch_.file("out"));
+    }
+    outcome.err = readFile(scratch_.file("err"));
+    return outcome;
 }
 
 } // namespace qdtest

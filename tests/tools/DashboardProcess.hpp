@@ -2,6 +2,7 @@
 
 // Running the built qd-dashboard from a test, and the scratch files around it.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,39 @@ Outcome dashboardOnTerminal(const std::vector<std::string>& args, bool outputToT
 
 // Runs the built qd-dashboard so.
 Outcome dashboard(const std::vector<std::string>& args, const std::string& input = "");
+
+// Where the program started by DashboardProcess writes and reads.
+struct Launch {
+    // Standard output: this path (`out` then stays empty), or a scratch file
+    // read back into `out` when empty; closed when `closeOutput`.
+    std::string outputPath;
+    bool closeOutput = false;
+    // Given on standard input through a pipe, which cannot be rewound;
+    // standard input is /dev/null otherwise.
+    std::optional<std::string> pipedInput;
+    // The largest file the program may write (RLIMIT_FSIZE), in bytes.
+    std::optional<unsigned long> fileSizeLimit;
+};
+
+// The built qd-dashboard started with `args` and `launch`, running until
+// wait(); its errors are caught in a file.
+class DashboardProcess {
+public:
+    DashboardProcess(const std::vector<std::string>& args, const Launch& launch);
+    // A process not waited for is killed.
+    ~DashboardProcess();
+
+    DashboardProcess(const DashboardProcess&) = delete;
+    DashboardProcess& operator=(const DashboardProcess&) = delete;
+
+    void signal(int signal) const;
+    // The status is the exit status, or 128 plus the signal that ended it.
+    Outcome wait();
+
+private:
+    Scratch scratch_;
+    bool readOutput_;
+    int pid_ = -1;
+};
 
 } // namespace qdtest

@@ -94,9 +94,17 @@ bool showsProgress(const std::string& format)
     return ::isatty(STDERR_FILENO) == 1 && (format == "table" || ::isatty(STDOUT_FILENO) == 0);
 }
 
+void showWarnings(const qddash::AlgorithmService& service)
+{
+    for (const std::string& warning : service.getWarnings()) {
+        std::cerr << "qd-dashboard: warning: " << warning << "\n";
+    }
+}
+
 int listMetrics(const std::string& bundle, qddash::OutputFile& out)
 {
     const qddash::AlgorithmService service(bundle.empty() ? qddash::AlgorithmService::defaultBundlePath() : bundle);
+    showWarnings(service);
     for (const std::string& id : service.getPublishedIDs()) {
         out.stream() << id << "\n";
     }
@@ -130,6 +138,8 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     progress.show("starting the algorithm service");
     const qddash::AlgorithmService service(options.bundle.empty() ? qddash::AlgorithmService::defaultBundlePath()
                                                                   : options.bundle);
+    progress.clear();
+    showWarnings(service);
     metric::IAlgorithmFactory& factory = service.getFactory();
     const std::vector<std::string> selected = selectMetrics(options.metrics, service.getPublishedIDs());
     // The picture and the page need both hierarchy metrics, asked for or

@@ -103,6 +103,21 @@ std::string damagedData()
     return file;
 }
 
+std::string claimingMoreThanItHolds()
+{
+    // The manifest entry's sizes, in its local header and in the central
+    // directory, say 3,000,000 bytes; its deflated data holds 29.
+    std::string file = withManifest("b", R"({"bundle.symbolic_name": "b"})");
+    const auto claim = [&file](std::size_t at) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            file[at + i] = static_cast<char>((3000000U >> (8U * i)) & 0xFFU);
+        }
+    };
+    claim(file.find("PK\x03\x04") + 22);
+    claim(file.find("PK\x01\x02") + 24);
+    return file;
+}
+
 class BundleArchiveRefuses : public ::testing::TestWithParam<BadFile> { };
 
 TEST_P(BundleArchiveRefuses, SayingWhatIsWrong)
@@ -130,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile {"manifest not JSON", withManifest("b", "{\"bundle.symbolic_name\": "),
                  "b/manifest.json: not valid JSON"},
         BadFile {"manifest not an object", withManifest("b", "[1]"), "must be a JSON object"},
+        BadFile {"entry claiming more than its data holds", claimingMoreThanItHolds(),
+                 "b/manifest.json: cannot be inflated: its data ends after 29 bytes, its entry claims 3000000"},
         BadFile {"no symbolic name", withManifest("b", "{}"), "\"bundle.symbolic_name\" is missing"},
         BadFile {"symbolic name not text", withManifest("b", R"({"bundle.symbolic_name": 3})"), "not a text"},
         BadFile {"symbolic name not its directory", withManifest("b", R"({"bundle.symbolic_name": "c"})"),

@@ -141,8 +141,13 @@ std::vector<BundleManifest> readBundleManifests(std::string_view file)
         }
         std::string text(static_cast<std::size_t>(stat.size), '\0');
         const zip_int64_t read = zip_fread(entry.get(), text.data(), stat.size);
-        if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) {
+        if (read < 0) {
             throw std::runtime_error(name + ": cannot be inflated: " + zip_file_strerror(entry.get()));
+        }
+        if (static_cast<zip_uint64_t>(read) != stat.size) {
+            // The data ends early without an error of its own.
+            throw std::runtime_error(name + ": cannot be inflated: its data ends after " + std::to_string(read)
+                                     + " bytes, its entry claims " + std::to_string(stat.size));
         }
         BundleManifest manifest {name.substr(0, slash), {}};
         try {
