@@ -51,7 +51,10 @@ int createTemporary(const std::string& target, mode_t mode, std::string& path)
     const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     for (int attempt = 0; attempt < 100; ++attempt) {
         const unsigned long long tail = (seed + ++counter * 0x9E3779B97F4A7C15ULL) ^ static_cast<unsigned>(::getpid());
-        path = dir + "." + base + "." + std::to_string(tail % 1000000000ULL) + ".tmp";
+        path = dir;
+        path += ".";
+        path += base;
+        path += "." + std::to_string(tail % 1000000000ULL) + ".tmp";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;

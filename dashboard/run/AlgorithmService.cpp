@@ -11,6 +11,8 @@
 #include <cppmicroservices/FrameworkFactory.h>
 #include <cppmicroservices/ServiceReference.h>
 
+#include <fmt/format.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -117,8 +119,8 @@ AlgorithmService::AlgorithmService(const std::string& bundlePath) : framework_(s
                            + " has no readable \"MetricAlgorithmFactoryService.AlgorithmID\" property: " + e.what());
     }
     for (const std::string& id : repeated) {
-        warnings_.push_back("the bundle at " + bundlePath + " publishes \"" + id
-                            + "\" more than once; its metric runs once");
+        warnings_.push_back(
+            fmt::format("the bundle at {} publishes \"{}\" more than once; its metric runs once", bundlePath, id));
     }
 }
 
