@@ -43,14 +43,15 @@ const char* const plainModel = R"({
   "interpreter": {"metric.internal.algorithms.BlockCount": {"m": 12}}
 })";
 
-// Two hierarchies, A over B and C over D over E, an artifact on its own, and
-// an answer of the graph wrapper's function for C alone.
+// Two hierarchies, A over B and C over D over E, that share D (A is its
+// parent too), an artifact on its own, and an answer of the graph wrapper's
+// function for C alone.
 const char* const twoRootsModel = R"({
   "artifacts": [{"id": "A", "type": "qd_model", "address": "A"}, {"id": "B", "type": "qd_subsystem", "address": "A/B"},
                 {"id": "C", "type": "qd_model", "address": "C"}, {"id": "D", "type": "qd_subsystem", "address": "C/D"},
                 {"id": "E", "type": "qd_subsystem", "address": "C/D/E"}, {"id": "lone", "type": "qd_subsystem"}],
   "relationships": [{"source": "A", "destination": "B"}, {"source": "C", "destination": "D"},
-                    {"source": "D", "destination": "E"}],
+                    {"source": "D", "destination": "E"}, {"source": "A", "destination": "D"}],
   "interpreter": {"metric.internal.algorithms.ComponentInterfaceSignalSize": {"C": 4}}
 })";
 
@@ -128,7 +129,7 @@ TEST(DashboardCommandLine, EachCommandLineGivesItsExitAndOutput)
          {"run", "@two", "--metric", "qdcomp.LayerDepth", "--format", "csv"},
          "",
          0,
-         {"qdcomp.LayerDepth,2,B A,A\n", "qdcomp.LayerDepth,3,E C D,C\n"},
+         {"qdcomp.LayerDepth,2,B A,A\n", "qdcomp.LayerDepth,3,E A D,A\n", "qdcomp.LayerDepth,3,E C D,C\n"},
          {"lone"},
          ""},
         {"the picture marks what no depth run reached",
