@@ -34,7 +34,16 @@ void JsonWriter::finish()
         writeIds(row.forArtifacts);
         out_ << ",\n      \"message\": " << string(row.message) << "\n    }";
     }
-    out_ << (errors_.empty() ? "]" : "\n  ]") << "\n}\n";
+    out_ << (errors_.empty() ? "]" : "\n  ]");
+    if (leavesWithoutDepth_) {
+        out_ << ",\n  \"leavesWithoutDepth\": [";
+        for (std::size_t i = 0; i < leavesWithoutDepth_->size(); ++i) {
+            const std::string* id = graph_.getNodeId((*leavesWithoutDepth_)[i]);
+            out_ << (i == 0 ? "\n    " : ",\n    ") << (id != nullptr ? string(*id) : std::string("null"));
+        }
+        out_ << (leavesWithoutDepth_->empty() ? "]" : "\n  ]");
+    }
+    out_ << "\n}\n";
 }
 
 std::string JsonWriter::string(const std::string& text)

@@ -26,6 +26,15 @@ void ReportWriter::writeErrors(std::ostream& out) const
     }
 }
 
+void ReportWriter::writeLeavesNote(std::ostream& out) const
+{
+    if (leavesWithoutDepth_ && !leavesWithoutDepth_->empty()) {
+        out << "qd-dashboard: note: layer depth gave " << leavesWithoutDepth_->size()
+            << " leaf item(s) of the query no row, as no path from them reaches a root: "
+            << idsText(*leavesWithoutDepth_) << "\n";
+    }
+}
+
 std::string ReportWriter::idsText(const std::vector<NodeIndex>& artifacts) const
 {
     std::vector<const std::string*> ids;

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qddash {
@@ -29,6 +31,12 @@ public:
     // was made for, written as idListText() writes them.
     void writeErrors(std::ostream& out) const;
 
+    // The query's leaves that layer depth gave no row (LeavesWithoutDepth),
+    // once it ran: JSON lists them under "leavesWithoutDepth", and
+    // writeLeavesNote writes one line naming them when there are any.
+    void setLeavesWithoutDepth(std::vector<NodeIndex> leaves) { leavesWithoutDepth_ = std::move(leaves); }
+    void writeLeavesNote(std::ostream& out) const;
+
 protected:
     struct ErrorRow {
         std::string metric;
@@ -42,6 +50,7 @@ protected:
     std::ostream& out_;
     const ModelGraph& graph_;
     std::vector<ErrorRow> errors_;
+    std::optional<std::vector<NodeIndex>> leavesWithoutDepth_;
 };
 
 // The writer of `format`: "table" (aligned columns: metric, value, for,

@@ -55,13 +55,29 @@ const char* const twoRootsModel = R"({
   "interpreter": {"metric.internal.algorithms.ComponentInterfaceSignalSize": {"C": 4}}
 })";
 
+// Leaves that layer depth gives no row: L hangs from a reference without
+// parents, K from two references that are each other's parents. The keys
+// R/A/ and R/B/R/A/ collide as texts, yet A and C both get their row; the
+// reference leaf RL is measured by the row of A.
+const char* const unreachedLeavesModel = R"({
+  "artifacts": [{"id": "R", "type": "qd_model", "address": "R"}, {"id": "A", "type": "qd_subsystem", "address": "A"},
+                {"id": "B", "type": "qd_subsystem", "address": "B/R"}, {"id": "C", "type": "qd_subsystem", "address": "A"},
+                {"id": "RL", "type": "qd_ref"}, {"id": "X", "type": "qd_ref"}, {"id": "L", "type": "qd_subsystem"},
+                {"id": "Y", "type": "qd_ref"}, {"id": "Z", "type": "qd_ref"}, {"id": "K", "type": "qd_subsystem"}],
+  "relationships": [{"source": "R", "destination": "A"}, {"source": "R", "destination": "B"},
+                    {"source": "B", "destination": "C"}, {"source": "A", "destination": "RL"},
+                    {"source": "X", "destination": "L"}, {"source": "Y", "destination": "Z"},
+                    {"source": "Z", "destination": "Y"}, {"source": "Z", "destination": "K"}],
+  "query": {"roots": ["R"], "leaves": ["A", "C", "RL", "L", "K"]}
+})";
+
 // A chart's script is looked up by its parent's file, so it needs a parent.
 const char* const scriptWithoutParent = R"({
   "artifacts": [{"id": "c", "type": "pv_chart", "address": "M/Chart", "script": "if a\nend"}]})";
 
 struct CommandLine {
     const char* why;
-    // "@plain", "@two", "@orphan" and "@dot" stand for files of the scratch
+    // "@plain", "@two", "@orphan", "@unreached" and "@dot" stand for files of the scratch
     // directory, "@example" for the bundled example.
     std::vector<std::string> args;
     std::string input;
@@ -82,6 +98,7 @@ TEST(DashboardCommandLine, EachCommandLineGivesItsExitAndOutput)
     const std::string plain = scratch.write("plain.json", plainModel);
     const std::string two = scratch.write("two.json", twoRootsModel);
     const std::string orphan = scratch.write("orphan.json", scriptWithoutParent);
+    const std::string unreached = scratch.write("unreached.json", unreachedLeavesModel);
     const std::string dot = scratch.file("picture.dot");
     const std::string example = QD_EXAMPLE_MODEL;
     const std::string version = std::string("qd-dashboard ") + QD_VERSION + "\n";
@@ -131,6 +148,28 @@ TEST(DashboardCommandLine, EachCommandLineGivesItsExitAndOutput)
          0,
          {"qdcomp.LayerDepth,2,B A,A\n", "qdcomp.LayerDepth,3,E A D,A\n", "qdcomp.LayerDepth,3,E C D,C\n"},
          {"lone"},
+         ""},
+        {"leaves without a depth row are named on standard error",
+         {"run", "@unreached", "--metric", "qdcomp.LayerDepth", "--format", "csv"},
+         "",
+         0,
+         {"qdcomp.LayerDepth,3,C R B,R\n", "qdcomp.LayerDepth,2,A R,R\n"},
+         {},
+         "qd-dashboard: note: layer depth gave 2 leaf item(s) of the query no row, as no path from them reaches a "
+         "root: L K\n"},
+        {"and listed in JSON",
+         {"run", "@unreached", "--metric", "qdcomp.LayerDepth", "--format", "json"},
+         "",
+         0,
+         {"  \"errors\": [],\n  \"leavesWithoutDepth\": [\n    \"L\",\n    \"K\"\n  ]\n}\n"},
+         {},
+         "no row"},
+        {"an empty list when every leaf has its row",
+         {"run", "@two", "--metric", "qdcomp.LayerDepth", "--format", "json"},
+         "",
+         0,
+         {"  \"leavesWithoutDepth\": []\n}\n"},
+         {},
          ""},
         {"the picture marks what no depth run reached",
          {"run", "@two", "--metric", "qdcomp.LayerDepth", "--dot", "@dot"},
@@ -191,12 +230,13 @@ TEST(DashboardCommandLine, EachCommandLineGivesItsExitAndOutput)
     for (const CommandLine& c : cases) {
         std::vector<std::string> args;
         for (const std::string& a : c.args) {
-            args.push_back(a == "@plain"         ? plain
-                               : a == "@two"     ? two
-                               : a == "@orphan"  ? orphan
-                               : a == "@dot"     ? dot
-                               : a == "@example" ? example
-                                                 : a);
+            args.push_back(a == "@plain"           ? plain
+                               : a == "@two"       ? two
+                               : a == "@orphan"    ? orphan
+                               : a == "@unreached" ? unreached
+                               : a == "@dot"       ? dot
+                               : a == "@example"   ? example
+                                                   : a);
         }
         const Outcome o = dashboard(args, c.input);
         EXPECT_EQ(o.status, c.status) << c << "\n" << o.err;

@@ -279,8 +279,9 @@ TEST(Dashboard, RunsTheExampleAsJson)
     const Outcome o = dashboard({"run", QD_EXAMPLE_MODEL, "--format", "json"});
     ASSERT_EQ(o.status, 0) << o.err;
     const nlohmann::json document = nlohmann::json::parse(o.out);
-    EXPECT_EQ(document.size(), 2U);
+    EXPECT_EQ(document.size(), 3U);
     EXPECT_EQ(document.at("errors"), nlohmann::json::array());
+    EXPECT_EQ(document.at("leavesWithoutDepth"), nlohmann::json::array());
     EXPECT_EQ(rowsFromJson(document.at("results")), normalised(exampleResults));
     // Every identifier the bundle publishes has rows on the example.
     // The empty artifact among ctrl's children is null, not a text.

@@ -18,6 +18,7 @@
 #include "dashboard/page/RunPage.hpp"
 #include "dashboard/report/DotPicture.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
+#include "dashboard/report/LeavesWithoutDepth.hpp"
 #include "dashboard/report/ReportWriter.hpp"
 #include "dashboard/run/AlgorithmService.hpp"
 #include "dashboard/run/MetricRunner.hpp"
@@ -169,9 +170,11 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
         tee.emplace(*writer, *page);
     }
     qddash::ReportSink& report = tee ? static_cast<qddash::ReportSink&>(*tee) : *writer;
+    qddash::LeavesWithoutDepth leavesWithoutDepth(graph);
+    qddash::TeeSink reportAndLeaves(report, leavesWithoutDepth);
     {
         qddash::MetricRunner runner(factory, graph);
-        qddash::RunSink toReport(report, layers ? &*layers : nullptr, true);
+        qddash::RunSink toReport(reportAndLeaves, layers ? &*layers : nullptr, true);
         qddash::RunSink toPicture(report, layers ? &*layers : nullptr, false);
         const std::size_t count = selected.size() + pictureOnly.size();
         for (std::size_t i = 0; i < count; ++i) {
@@ -185,7 +188,11 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
         }
     }
     progress.clear();
+    if (std::find(selected.begin(), selected.end(), "qdcomp.LayerDepth") != selected.end()) {
+        writer->setLeavesWithoutDepth(leavesWithoutDepth.find());
+    }
     writer->finish();
+    writer->writeLeavesNote(std::cerr);
     if (options.format != "json" && writer->getErrorCount() != 0) {
         std::cerr << "qd-dashboard: " << writer->getErrorCount() << " run(s) raised:\n";
         writer->writeErrors(std::cerr);
