@@ -62,6 +62,21 @@ void writePageCount(std::ostream& out, std::uint64_t count)
     }
 }
 
+void writePageValue(std::ostream& out, const ResultValue& value)
+{
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        writePageCount(out, *count);
+        return;
+    }
+    const auto& list = std::get<std::vector<std::uint64_t>>(value);
+    out << '[';
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        out << (i == 0 ? "" : ",");
+        writePageCount(out, list[i]);
+    }
+    out << ']';
+}
+
 void writePageWords(std::ostream& out, const std::vector<std::uint32_t>& words)
 {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dashboard/run/ReportSink.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -28,6 +30,9 @@ std::string pageJsonString(const std::string& text);
 // `count` as a JSON number, or as a string of its digits beyond 2^53 - 1,
 // where a JavaScript number would lose digits.
 void writePageCount(std::ostream& out, std::uint64_t count);
+
+// A result's value: a count as writePageCount writes it, or a list of them.
+void writePageValue(std::ostream& out, const ResultValue& value);
 
 // `words` as a JSON string: base64 of their 32-bit little-endian bytes,
 // which the page reads back as a Uint32Array far faster than a JSON list.

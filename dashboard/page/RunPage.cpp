@@ -124,17 +124,7 @@ void RunPage::writeResults()
     out_ << ",\n\"bigValues\":{";
     for (std::size_t i = 0; i < bigValues_.size(); ++i) {
         out_ << (i == 0 ? "\"" : ",\"") << bigValues_[i].first << "\":";
-        if (const auto* count = std::get_if<std::uint64_t>(&bigValues_[i].second)) {
-            writePageCount(out_, *count);
-        } else {
-            const auto& list = std::get<std::vector<std::uint64_t>>(bigValues_[i].second);
-            out_ << '[';
-            for (std::size_t k = 0; k < list.size(); ++k) {
-                out_ << (k == 0 ? "" : ",");
-                writePageCount(out_, list[k]);
-            }
-            out_ << ']';
-        }
+        writePageValue(out_, bigValues_[i].second);
     }
     out_ << "},\n\"errors\":[";
     for (std::size_t i = 0; i < errors_.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "dashboard/output/OutputFile.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/page/RunPage.hpp"
+#include "dashboard/page/StoreHistory.hpp"
 #include "dashboard/report/DotPicture.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "dashboard/report/LeavesWithoutDepth.hpp"
@@ -27,6 +28,8 @@
 #include "dashboard/run/Progress.hpp"
 #include "dashboard/run/RunSink.hpp"
 #include "dashboard/run/TeeSink.hpp"
+#include "dashboard/store/RunStore.hpp"
+#include "dashboard/store/StoreError.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
 
@@ -210,6 +213,25 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     return writer->getErrorCount() == 0 ? exitOk : exitRunFailed;
 }
 
+struct ReportOptions {
+    std::string store;
+    std::string html;
+    std::vector<std::string> labels;
+};
+
+int writeReport(const ReportOptions& options)
+{
+    const std::unique_ptr<qddash::OutputFile> page = qddash::OutputFile::open(options.html);
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::mustExist);
+    try {
+        qddash::writeStoreHistoryPage(*store, options.labels, page->stream());
+    } catch (const std::invalid_argument& e) {
+        throw Stop(e.what());
+    }
+    page->commit();
+    return exitOk;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -253,6 +275,17 @@ int main(int argc, char** argv)
         ->check(nonEmpty);
     run->add_option("--bundle", options.bundle, "The algorithm bundle to load (default: the build's library directory)")
         ->check(nonEmpty);
+    ReportOptions reportOptions;
+    CLI::App* report = app.add_subcommand("report", "Write a self-contained HTML page of a store's history.");
+    report->add_option("--store", reportOptions.store, "The store: an SQLite file or a postgresql:// URI")
+        ->required()
+        ->check(nonEmpty);
+    report->add_option("--html", reportOptions.html, "The page to write")->required()->check(nonEmpty);
+    report->add_option("--label", reportOptions.labels, "Only the runs with this label (repeat for several)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all()
+        ->check(nonEmpty);
     app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage, model or bundle "
                "error), 3 a limit was violated, 4 an output could not be written (standard output or a file), "
                "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE; temporary files removed). Files (--dot, "
@@ -260,8 +293,9 @@ int main(int argc, char** argv)
                "docs/model-format.md.");
 
     // The parser would only say that a subcommand is required.
-    if (argc > 1 && argv[1][0] != '-' && std::string(argv[1]) != "list" && std::string(argv[1]) != "run") {
-        std::cerr << "qd-dashboard: unknown command \"" << argv[1] << "\" (the commands are list and run)\n"
+    if (argc > 1 && argv[1][0] != '-' && std::string(argv[1]) != "list" && std::string(argv[1]) != "run"
+        && std::string(argv[1]) != "report") {
+        std::cerr << "qd-dashboard: unknown command \"" << argv[1] << "\" (the commands are list, run and report)\n"
                   << "Run with --help for more information.\n";
         return exitNotRun;
     }
@@ -282,6 +316,9 @@ int main(int argc, char** argv)
     }
 
     try {
+        if (report->parsed()) {
+            return writeReport(reportOptions);
+        }
         return list->parsed() ? listMetrics(listBundle, *out) : runMetrics(options, *out);
     } catch (const qddash::OutputError& e) {
         std::cerr << "qd-dashboard: " << e.what() << "\n";
@@ -289,6 +326,8 @@ int main(int argc, char** argv)
     } catch (const qddash::ModelError& e) {
         std::cerr << e.what() << "\n";
     } catch (const qddash::ServiceError& e) {
+        std::cerr << "qd-dashboard: " << e.what() << "\n";
+    } catch (const qddash::StoreError& e) {
         std::cerr << "qd-dashboard: " << e.what() << "\n";
     } catch (const Stop& e) {
         std::cerr << "qd-dashboard: " << e.what() << "\n";

@@ -659,7 +659,145 @@
     };
   }
 
+  // ---- the history page ------------------------------------------------
+
+  function historyPage() {
+    const runs = summary.runs;
+    const label = (run) => (run.label !== '' ? run.label : '#' + run.run);
+    document.title = 'qd-dashboard history: ' + summary.title;
+    main.appendChild(el('header', {}, el('h1', {}, 'History of ', el('span', {class: 'model'}, summary.title))));
+    const d = summary.difference;
+    const byRun = new Map(runs.map((r) => [r.run, r]));
+    main.appendChild(el('p', {class: 'summary', id: 'summary'},
+      el('span', {}, count(runs.length, 'run')),
+      runs.length > 0 ? el('span', {}, 'from ' + label(runs[0]) + ' to ' + label(runs[runs.length - 1])) : null,
+      d === null ? null : el('a', {href: '#difference'}, d.changed + d.appeared + d.disappeared === 0
+        ? 'no difference between ' + label(byRun.get(d.from)) + ' and ' + label(byRun.get(d.to))
+        : `${label(byRun.get(d.from))} → ${label(byRun.get(d.to))}: ${count(d.changed, 'row')} changed, ` +
+          `${d.appeared} appeared, ${d.disappeared} disappeared`)));
+
+    const cards = el('div', {class: 'cards', id: 'metrics'});
+    for (const m of summary.metrics) cards.appendChild(historyCard(m, runs, label));
+    main.appendChild(cards);
+    main.appendChild(runsSection(runs, label));
+    if (d !== null) main.appendChild(differenceSection(d, byRun, label));
+  }
+
+  // A metric over the runs: its total in each run (a point per run, the
+  // runs' labels on the axis) and the change from the run before the last.
+  function historyCard(m, runs, label) {
+    const series = m.series;
+    const last = series[series.length - 1];
+    const before = series.length > 1 ? series[series.length - 2] : null;
+    let change = null;
+    if (last && before && typeof last[1] === 'number' && typeof before[1] === 'number') {
+      const delta = last[1] - before[1];
+      change = el('span', {class: 'delta'}, delta === 0 ? 'unchanged' : (delta > 0 ? '▲ +' : '▼ −') + Math.abs(delta));
+    }
+    const W = 220;
+    const H = 60;
+    const totals = series.map((f) => (f && typeof f[1] === 'number' ? f[1] : null));
+    const present = totals.filter((t) => t !== null);
+    // From the least total to the greatest, so that a small change shows.
+    const top = Math.max(...present);
+    const low = Math.min(...present);
+    const x = (i) => (runs.length === 1 ? W / 2 : 6 + (i * (W - 12)) / (runs.length - 1));
+    const y = (t) => (top === low ? H / 2 : H - ((t - low) / (top - low)) * (H - 6) - 3);
+    const picture = svg('svg', {class: 'chart', viewBox: `0 0 ${W} ${H + 40}`, width: W, height: H + 40, role: 'img'});
+    picture.appendChild(svg('title', {}, 'The total of ' + m.name + ' in each run'));
+    const points = [];
+    totals.forEach((t, i) => {
+      if (t !== null) points.push(`${x(i)},${y(t)}`);
+    });
+    if (points.length > 1) picture.appendChild(svg('polyline', {points: points.join(' '), class: 'line'}));
+    totals.forEach((t, i) => {
+      if (t === null) return;
+      const f = series[i];
+      picture.appendChild(svg('circle', {cx: x(i), cy: y(t), r: 3, class: 'point'},
+        svg('title', {}, `${label(runs[i])}: total ${f[1]}, greatest ${f[2]}, ${count(f[0], 'result')}`)));
+    });
+    // Labels on the axis: each run's while they fit, else evenly spread.
+    const every = Math.max(1, Math.ceil(runs.length / 8));
+    runs.forEach((run, i) => {
+      if (i % every !== 0 && i !== runs.length - 1) return;
+      picture.appendChild(svg('text', {class: 'axis run-label', 'text-anchor': 'end',
+        transform: `translate(${x(i)},${H + 8}) rotate(-35)`}, label(run)));
+    });
+    return el('div', {class: 'card'},
+      el('span', {class: 'metric'}, m.name),
+      el('span', {class: 'figures'}, last ? 'total ' + last[1] + ' in ' + count(last[0], 'result') : 'not in the last run'),
+      change,
+      picture);
+  }
+
+  function runsSection(runs, label) {
+    return section('runs', 'Runs (' + runs.length.toLocaleString('en') + ')', false, () => {
+      const table = el('table', {class: 'runs'},
+        el('thead', {}, el('tr', {}, ['run', 'label', 'time', 'model', 'digest', 'results', 'errors', 'violations']
+          .map((h) => el('th', {}, h)))));
+      const body = el('tbody');
+      for (const run of runs) {
+        body.appendChild(el('tr', {},
+          el('td', {}, String(run.run)), el('td', {class: 'run-label'}, label(run)), el('td', {}, run.time),
+          el('td', {class: 'c-artifacts'}, run.model), el('td', {class: 'digest', title: run.digest}, run.digest.slice(0, 12)),
+          el('td', {class: 'c-value'}, String(run.results)),
+          el('td', {class: 'c-value'}, run.errors ? el('span', {class: 'bad'}, String(run.errors)) : '0'),
+          el('td', {class: 'c-value'}, run.violations ? el('span', {class: 'bad'}, String(run.violations)) : '0')));
+      }
+      table.appendChild(body);
+      return el('div', {class: 'body'}, table);
+    }).details;
+  }
+
+  function differenceSection(d, byRun, label) {
+    const heading = 'Last difference: ' + label(byRun.get(d.from)) + ' → ' + label(byRun.get(d.to));
+    return section('difference', heading, true, (detail) => {
+      const changes = detail.changes;
+      const names = summary.metrics.map((m) => m.name);
+      const ids = (list) => list.map((n) => (n === null ? 'null' : n)).join(' ');
+      const value = (v) => (v === null ? '–' : valueText(v));
+      let order = changes.map((_, i) => i);
+      const metricSelect = el('select', {id: 'difference-metric', 'aria-label': 'metric'},
+        el('option', {value: '-1'}, 'every metric'), names.map((n, i) => el('option', {value: String(i)}, n)));
+      const artifactInput = el('input', {id: 'difference-artifact', type: 'search', placeholder: 'artifact id',
+        'aria-label': 'artifact'});
+      const shown = el('span', {class: 'shown'});
+      const list = new VirtualList('difference-list', (i) => {
+        const c = changes[order[i]];
+        return el('div', {class: 'row change-row', role: 'row'},
+          el('span', {class: 'c-metric', role: 'cell'}, names[c[0]]),
+          el('span', {class: 'c-artifacts', role: 'cell', title: ids(c[1])}, ids(c[1])),
+          el('span', {class: 'c-for', role: 'cell', title: ids(c[2])}, ids(c[2])),
+          el('span', {class: 'c-value', role: 'cell'}, value(c[3])),
+          el('span', {class: 'c-value', role: 'cell'}, value(c[4])));
+      });
+      const update = () => {
+        const metric = Number(metricSelect.value);
+        const q = artifactInput.value.toLowerCase();
+        const has = (list) => list.some((n) => n !== null && n.toLowerCase().includes(q));
+        order = [];
+        changes.forEach((c, i) => {
+          if ((metric < 0 || c[0] === metric) && (q === '' || has(c[1]) || has(c[2]))) order.push(i);
+        });
+        shown.textContent = order.length.toLocaleString('en') + ' of ' + count(changes.length, 'row');
+        list.viewport.scrollTop = 0;
+        list.setCount(order.length);
+      };
+      metricSelect.addEventListener('change', update);
+      artifactInput.addEventListener('input', update);
+      const header = el('div', {class: 'row head', role: 'row'},
+        ['metric', 'artifacts', 'for', 'before', 'after'].map((h) => el('span', {role: 'columnheader'}, h)));
+      requestAnimationFrame(update);
+      return el('div', {class: 'body'},
+        changes.length === 0 ? el('p', {}, 'No row changed.') : null,
+        el('div', {class: 'toolbar'}, el('label', {}, 'Metric ', metricSelect), el('label', {}, 'Artifact ',
+          artifactInput), shown),
+        el('div', {class: 'table difference', role: 'table'}, header, list.viewport));
+    }).details;
+  }
+
   if (summary.kind === 'run') runPage();
+  else if (summary.kind === 'history') historyPage();
   // For the tests and the page benchmark: the summary is drawn, and then
   // the detail is read.
   performance.mark('qd-drawn');

@@ -7,6 +7,7 @@
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
+#include "tests/dashboard/page/PageBlocks.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,8 @@ namespace {
 
 using nlohmann::json;
 using qddash::NodeIndex;
+using qdtest::texts;
+using qdtest::words;
 
 // Ids, types, addresses and code that try to end every element they could
 // stand in.
@@ -45,57 +48,6 @@ std::size_t occurrences(const std::string& text, const std::string& what)
     return n;
 }
 
-// The words of a writePageWords string.
-std::vector<std::uint32_t> words(const json& base64)
-{
-    const std::string text = base64.get<std::string>();
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t bits = 0;
-    int held = 0;
-    for (const char c : text) {
-        if (c == '=') {
-            break;
-        }
-        bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            bytes.push_back(static_cast<std::uint8_t>(bits >> held));
-        }
-    }
-    std::vector<std::uint32_t> out;
-    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
-        out.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | std::uint32_t {bytes[i + 3]} << 24);
-    }
-    return out;
-}
-
-// The texts written as `name`Text and `name`Ends: each the slice up to its
-// end, counted in UTF-16 units.
-std::vector<std::string> texts(const json& detail, const std::string& name)
-{
-    const std::string text = detail[name + "Text"].get<std::string>();
-    std::vector<std::size_t> byteAt; // of each UTF-16 unit, then of the end
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if ((byte & 0xC0U) != 0x80U) {
-            byteAt.push_back(at);
-            if (byte >= 0xF0U) {
-                byteAt.push_back(at);
-            }
-        }
-    }
-    byteAt.push_back(text.size());
-    std::vector<std::string> out;
-    std::uint32_t from = 0;
-    for (const std::uint32_t end : words(detail[name + "Ends"])) {
-        out.push_back(text.substr(byteAt.at(from), byteAt.at(end) - byteAt.at(from)));
-        from = end;
-    }
-    return out;
-}
-
 class RunPageTest : public testing::Test {
 protected:
     RunPageTest() : graph_(qddash::readModelDescription(hostileModel, "m.json"), "m.json"), layers_(graph_) { }
@@ -107,17 +59,7 @@ protected:
         qddash::RunPage page(out_, graph_, layers_, "models/</title>.json");
         feed(page);
         page.finish();
-        return {block("page-summary"), block("page-detail")};
-    }
-
-    json block(const std::string& id) const
-    {
-        const std::string text = out_.str();
-        const std::string open = "<script type=\"application/json\" id=\"" + id + "\">";
-        const std::size_t begin = text.find(open);
-        EXPECT_NE(begin, std::string::npos) << id;
-        const std::size_t end = text.find("</script>", begin);
-        return json::parse(text.substr(begin + open.size(), end - begin - open.size()));
+        return {qdtest::pageBlock(out_.str(), "page-summary"), qdtest::pageBlock(out_.str(), "page-detail")};
     }
 
     qddash::ModelGraph graph_;

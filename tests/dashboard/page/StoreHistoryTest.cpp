@@ -1,0 +1,119 @@
+// The history page of a store: which runs it shows, each metric's figures
+// over them and the last difference, read back from its data blocks.
+
+#include "dashboard/page/StoreHistory.hpp"
+
+#include "dashboard/store/RunStore.hpp"
+#include "tests/dashboard/page/PageBlocks.hpp"
+#include "tests/dashboard/store/TestStores.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+using qddash::StoredResult;
+
+class StoreHistoryTest : public testing::Test {
+protected:
+    StoreHistoryTest() : fresh_(qdtest::Engine::sqlite)
+    {
+        store_ = qddash::openRunStore(fresh_.target(), qddash::StoreAccess::createIfMissing);
+    }
+
+    void addRun(const std::string& label, const std::vector<StoredResult>& results, std::size_t errors = 0)
+    {
+        store_->beginRun(qddash::RunInfo {"2026-12-23T19:0" + std::to_string(runs_++) + ":00Z", label,
+                                          "models/</script>.json", std::string(64, 'b')});
+        for (const StoredResult& r : results) {
+            store_->addResult(r);
+        }
+        for (std::size_t i = 0; i < errors; ++i) {
+            store_->addError(qddash::StoredError {"qdcomp.TELVAReLOC", {"f"}, "no code"});
+        }
+        store_->commitRun();
+    }
+
+    std::pair<json, json> page(const std::vector<std::string>& labels = {})
+    {
+        std::ostringstream out;
+        qddash::writeStoreHistoryPage(*store_, labels, out);
+        return {qdtest::pageBlock(out.str(), "page-summary"), qdtest::pageBlock(out.str(), "page-detail")};
+    }
+
+    qdtest::FreshStore fresh_;
+    std::unique_ptr<qddash::RunStore> store_;
+    int runs_ = 0;
+};
+
+const StoredResult scaleDecisions {"qdcomp.TELVARDecisions", {"scale"}, {"scale"}, std::uint64_t {2}};
+const StoredResult speedDecisions {"qdcomp.TELVARDecisions", {"speed"}, {"speed"}, std::uint64_t {4}};
+const StoredResult speedMore {"qdcomp.TELVARDecisions", {"speed"}, {"speed"}, std::uint64_t {5}};
+const StoredResult depth {"qdcomp.LayerDepth", {"<b>x</b>", std::nullopt}, {"plant"}, std::uint64_t {3}};
+
+TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
+{
+    addRun("r1", {scaleDecisions, speedDecisions, depth});
+    addRun("r2", {scaleDecisions, speedDecisions}, 1);
+    addRun("r3", {scaleDecisions, speedMore, {"qdcomp.InterfacePorts", {"plant"}, {"plant"}, std::vector<std::uint64_t> {1, 2}}});
+    const auto [summary, detail] = page();
+
+    ASSERT_EQ(summary["runs"].size(), 3U);
+    EXPECT_EQ(summary["runs"][0]["label"], "r1");
+    EXPECT_EQ(summary["runs"][0]["model"], "models/</script>.json");
+    EXPECT_EQ(summary["runs"][1]["errors"], 1);
+    EXPECT_EQ(summary["runs"][2]["results"], 3);
+    // [results, total, greatest, lists] in each run, null where it has none.
+    EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.TELVARDecisions",
+        "series": [[2, 6, 4, 0], [2, 6, 4, 0], [2, 7, 5, 0]]})"));
+    EXPECT_EQ(summary["metrics"][1], json::parse(R"({"name": "qdcomp.LayerDepth", "series": [[1, 3, 3, 0], null, null]})"));
+    EXPECT_EQ(summary["metrics"][2]["series"][2], json::parse("[1, 0, 0, 1]"));
+
+    // r2 to r3: speed's decisions changed, the ports appeared.
+    const json& d = summary["difference"];
+    EXPECT_EQ(d["from"], summary["runs"][1]["run"]);
+    EXPECT_EQ(d["to"], summary["runs"][2]["run"]);
+    EXPECT_EQ(d["changed"], 1);
+    EXPECT_EQ(d["appeared"], 1);
+    EXPECT_EQ(d["disappeared"], 0);
+    EXPECT_EQ(detail["changes"], json::parse(R"([[0, ["speed"], ["speed"], 4, 5], [2, ["plant"], ["plant"], null, [1, 2]]])"));
+}
+
+TEST_F(StoreHistoryTest, LabelsChooseTheRuns)
+{
+    addRun("r1", {scaleDecisions, depth});
+    addRun("r2", {scaleDecisions});
+    addRun("r1", {speedDecisions});
+    const auto [summary, detail] = page({"r1"});
+    ASSERT_EQ(summary["runs"].size(), 2U);
+    EXPECT_EQ(summary["runs"][1]["label"], "r1");
+    // The difference is between the two chosen runs: first r1, then last r1.
+    EXPECT_EQ(summary["difference"]["from"], summary["runs"][0]["run"]);
+    EXPECT_EQ(summary["difference"]["disappeared"], 2);
+    EXPECT_EQ(detail["changes"][0], json::parse(R"([0, ["speed"], ["speed"], null, 4])"));
+
+    EXPECT_THROW(page({"r1", "no such label"}), std::invalid_argument);
+}
+
+TEST_F(StoreHistoryTest, OneRunHasNoDifferenceAndNoRunIsAnEmptyHistory)
+{
+    {
+        const auto [summary, detail] = page();
+        EXPECT_EQ(summary["runs"], json::array());
+        EXPECT_EQ(summary["difference"], nullptr);
+    }
+    addRun("", {depth});
+    const auto [summary, detail] = page();
+    EXPECT_EQ(summary["runs"].size(), 1U);
+    EXPECT_EQ(summary["difference"], nullptr);
+    EXPECT_EQ(detail["changes"], json::array());
+}
+
+} // namespace
