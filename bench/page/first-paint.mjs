@@ -1,9 +1,10 @@
 // bench/page/first-paint.mjs PAGE.html [RUNS]: how soon a dashboard page is
 // usable in the system's headless Chromium. For each run, a fresh browser
 // opens the file; printed are the first contentful paint, the time until
-// the page's script has drawn the summary (the html element's data-drawn),
-// and the time to open the results table and the hierarchy (drawn lazily),
-// all from the start of navigation, in milliseconds.
+// the page's script has drawn the summary (the html element's data-drawn)
+// and until it has read the detail, all from the start of navigation, and
+// then the time to open the results table and the hierarchy (drawn
+// lazily), in milliseconds.
 //
 //   scripts/gen-model 1000000 > big.json
 //   build/bin/qd-dashboard run big.json --format csv --html big.html > /dev/null
@@ -28,7 +29,7 @@ for (let run = 1; run <= runs; ++run) {
     await page.setViewport({width: 1280, height: 1000});
     const started = Date.now();
     await page.goto('file://' + path, {waitUntil: 'load', timeout: 120000});
-    await page.waitForSelector('html[data-drawn]', {timeout: 120000});
+    await page.waitForSelector('html[data-detail]', {timeout: 120000});
     const drawnWall = Date.now() - started;
     const times = await page.evaluate(async () => {
       const paint = performance.getEntriesByName('first-contentful-paint')[0];
@@ -48,7 +49,8 @@ for (let run = 1; run <= runs; ++run) {
       };
     });
     console.log(`run ${run}: first contentful paint ${times.paint.toFixed(0)} ms, summary drawn ` +
-      `${times.drawn.toFixed(0)} ms (load to drawn, wall: ${drawnWall} ms); results table opened in ` +
+      `${times.drawn.toFixed(0)} ms, detail read ${times.detail.toFixed(0)} ms (load, wall: ${drawnWall} ms); ` +
+      `then the results table opened in ` +
       `${times.results.toFixed(0)} ms, hierarchy in ${times.tree.toFixed(0)} ms`);
   } finally {
     await browser.close();

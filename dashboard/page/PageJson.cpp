@@ -77,22 +77,19 @@ void writePageValue(std::ostream& out, const ResultValue& value)
     out << ']';
 }
 
-void writePageWords(std::ostream& out, const std::vector<std::uint32_t>& words)
+void writePageNumbers(std::ostream& out, const std::vector<std::uint32_t>& numbers)
 {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::size_t bytes = words.size() * 4;
-    const auto byte = [&words](std::size_t i) -> std::uint32_t { return (words[i / 4] >> (8 * (i % 4))) & 0xFFU; };
     std::string chunk;
     chunk.reserve(4096);
     out << '"';
-    for (std::size_t i = 0; i < bytes; i += 3) {
-        const std::size_t left = bytes - i;
-        const std::uint32_t group = byte(i) << 16 | (left > 1 ? byte(i + 1) << 8 : 0) | (left > 2 ? byte(i + 2) : 0);
-        chunk += alphabet[(group >> 18) & 63];
-        chunk += alphabet[(group >> 12) & 63];
-        chunk += left > 1 ? alphabet[(group >> 6) & 63] : '=';
-        chunk += left > 2 ? alphabet[group & 63] : '=';
-        if (chunk.size() >= 4092) {
+    for (std::uint32_t n : numbers) {
+        while (n >= 32) {
+            chunk += alphabet[32 | (n & 31)];
+            n >>= 5;
+        }
+        chunk += alphabet[n];
+        if (chunk.size() >= 4088) {
             out << chunk;
             chunk.clear();
         }

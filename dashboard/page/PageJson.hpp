@@ -12,7 +12,7 @@ namespace qddash {
 
 // The encodings of the page's data, which stands in the page as JSON inside
 // <script type="application/json"> blocks: every text goes through
-// pageJsonString, every long list of numbers through writePageWords;
+// pageJsonString, every long list of numbers through writePageNumbers;
 // numbers and the JSON punctuation need nothing.
 
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
@@ -34,8 +34,10 @@ void writePageCount(std::ostream& out, std::uint64_t count);
 // A result's value: a count as writePageCount writes it, or a list of them.
 void writePageValue(std::ostream& out, const ResultValue& value);
 
-// `words` as a JSON string: base64 of their 32-bit little-endian bytes,
-// which the page reads back as a Uint32Array far faster than a JSON list.
-void writePageWords(std::ostream& out, const std::vector<std::uint32_t>& words);
+// `numbers` as a JSON string, each number in base64 digits of five bits,
+// the lowest first, the sixth bit set on all but a number's last digit: a
+// small number is one character, and the page reads a list of millions far
+// faster than a JSON array.
+void writePageNumbers(std::ostream& out, const std::vector<std::uint32_t>& numbers);
 
 } // namespace qddash

@@ -9,29 +9,28 @@
 namespace qddash {
 namespace {
 
-constexpr std::uint32_t noLayer = UINT32_MAX;
+// Values and layers are written plus 1, so these fit.
+constexpr std::uint64_t largestNumber = UINT32_MAX - 1;
 
-std::uint32_t layerWord(std::uint64_t layer)
+std::uint32_t layerNumber(std::uint64_t layer)
 {
-    return layer == HierarchyLayers::none || layer >= noLayer ? noLayer : static_cast<std::uint32_t>(layer);
+    return layer == HierarchyLayers::none || layer > largestNumber ? 0 : static_cast<std::uint32_t>(layer + 1);
 }
 
-// Texts as one text and the end of each, in UTF-16 units.
+// Texts as one text and the length of each, in UTF-16 units.
 template <typename Text>
 void writeTexts(std::ostream& out, const char* name, std::size_t count, const Text& text)
 {
     std::string joined;
-    std::vector<std::uint32_t> ends;
-    ends.reserve(count);
-    std::size_t units = 0;
+    std::vector<std::uint32_t> lengths;
+    lengths.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string valid = validUtf8(text(i));
-        units += utf16Length(valid);
+        lengths.push_back(static_cast<std::uint32_t>(utf16Length(valid)));
         joined += valid;
-        ends.push_back(static_cast<std::uint32_t>(units));
     }
-    out << '"' << name << "Text\":" << pageJsonString(joined) << ",\n\"" << name << "Ends\":";
-    writePageWords(out, ends);
+    out << '"' << name << "Text\":" << pageJsonString(joined) << ",\n\"" << name << "Lengths\":";
+    writePageNumbers(out, lengths);
     out << ",\n";
 }
 
@@ -55,21 +54,27 @@ void RunPage::addResult(const std::string& metric, const ResultValue& value, con
     } else {
         ++rows.lists;
     }
-    if (count != nullptr && *count < sameAsArtifacts) {
-        rows_.push_back(static_cast<std::uint32_t>(*count));
+    if (count != nullptr && *count <= largestNumber) {
+        rows_.push_back(static_cast<std::uint32_t>(*count + 1));
     } else {
-        rows_.push_back(bigValue);
+        rows_.push_back(0);
         bigValues_.emplace_back(results_, value);
     }
-    rows_.push_back(static_cast<std::uint32_t>(artifacts.size()));
-    rows_.insert(rows_.end(), artifacts.begin(), artifacts.end());
+    addNodes(artifacts, 0);
     if (forArtifacts == artifacts) {
-        rows_.push_back(sameAsArtifacts);
+        rows_.push_back(0);
     } else {
-        rows_.push_back(static_cast<std::uint32_t>(forArtifacts.size()));
-        rows_.insert(rows_.end(), forArtifacts.begin(), forArtifacts.end());
+        addNodes(forArtifacts, 1);
     }
     ++results_;
+}
+
+void RunPage::addNodes(const std::vector<NodeIndex>& nodes, std::uint32_t countOffset)
+{
+    rows_.push_back(static_cast<std::uint32_t>(nodes.size()) + countOffset);
+    for (const NodeIndex n : nodes) {
+        rows_.push_back(n == ModelGraph::noNode ? 0 : n + 1);
+    }
 }
 
 void RunPage::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
@@ -120,7 +125,7 @@ void RunPage::writeSummary()
 void RunPage::writeResults()
 {
     out_ << "\"rows\":";
-    writePageWords(out_, rows_);
+    writePageNumbers(out_, rows_);
     out_ << ",\n\"bigValues\":{";
     for (std::size_t i = 0; i < bigValues_.size(); ++i) {
         out_ << (i == 0 ? "\"" : ",\"") << bigValues_[i].first << "\":";
@@ -157,7 +162,7 @@ void RunPage::writeNodes()
         types.push_back(at->second);
     }
     out_ << "\"types\":";
-    writePageWords(out_, types);
+    writePageNumbers(out_, types);
     out_ << ",\n\"typeNames\":[";
     for (std::size_t i = 0; i < typeNames.size(); ++i) {
         out_ << (i == 0 ? "" : ",") << pageJsonString(*typeNames[i]);
@@ -180,7 +185,7 @@ void RunPage::writeNodes()
         }
     }
     out_ << "],\n\"code\":";
-    writePageWords(out_, code);
+    writePageNumbers(out_, code);
     out_ << ",\n\"texts\":[";
     for (std::size_t i = 0; i < texts.size(); ++i) {
         out_ << (i == 0 ? "" : ",\n") << pageJsonString(fl::i18n::ustring_to_utf8(*texts[i]));
@@ -191,13 +196,13 @@ void RunPage::writeNodes()
     depth.reserve(graph_.getNodeCount());
     breadth.reserve(graph_.getNodeCount());
     for (std::size_t node = 0; node < graph_.getNodeCount(); ++node) {
-        depth.push_back(layerWord(layers_.getDepth(static_cast<NodeIndex>(node))));
-        breadth.push_back(layerWord(layers_.getBreadth(static_cast<NodeIndex>(node))));
+        depth.push_back(layerNumber(layers_.getDepth(static_cast<NodeIndex>(node))));
+        breadth.push_back(layerNumber(layers_.getBreadth(static_cast<NodeIndex>(node))));
     }
     out_ << "],\n\"depth\":";
-    writePageWords(out_, depth);
+    writePageNumbers(out_, depth);
     out_ << ",\n\"breadth\":";
-    writePageWords(out_, breadth);
+    writePageNumbers(out_, breadth);
     out_ << ",\n";
 }
 
@@ -228,11 +233,11 @@ void RunPage::writeHierarchy()
         edges.push_back(destination);
     }
     out_ << "\"edges\":";
-    writePageWords(out_, edges);
+    writePageNumbers(out_, edges);
     out_ << ",\n\"kinds\":";
-    writePageWords(out_, kinds);
+    writePageNumbers(out_, kinds);
     out_ << ",\n\"loose\":";
-    writePageWords(out_, loose);
+    writePageNumbers(out_, loose);
 
     std::vector<NodeIndex> roots;
     for (const alm::Item& root : query.getRootItems()) {
@@ -251,7 +256,7 @@ void RunPage::writeHierarchy()
         }
     }
     out_ << ",\n\"references\":";
-    writePageWords(out_, references);
+    writePageNumbers(out_, references);
     out_ << '\n';
 }
 

@@ -21,16 +21,15 @@ namespace qddash {
 // kept, compactly, until finish() writes the page, when `layers` is
 // complete.
 //
-// The detail's long lists are 32-bit words (writePageWords). Results are
-// one list: for each row its metric, its value (or `bigValue`, and the value
-// under the row's number in "bigValues"), the count and node indices of its
-// artifacts, then those of its `for` (or `sameAsArtifacts`). Ids and
-// addresses are each one text with the end of each in a list of offsets.
+// The detail's long lists are numbers (writePageNumbers), laid out so that
+// the common ones are small. Results are one list: for each row its metric;
+// its value plus 1, or 0 for a value under the row's number in "bigValues";
+// the count of its artifacts and each as its node index plus 1, 0 for the
+// empty artifact; then 0 when its `for` is the same, else the count of its
+// `for` plus 1 and those artifacts. Layer numbers are written plus 1, 0 for
+// none. Ids and addresses are each one text and the length of each.
 class RunPage : public ReportWriter {
 public:
-    static constexpr std::uint32_t bigValue = UINT32_MAX;
-    static constexpr std::uint32_t sameAsArtifacts = UINT32_MAX - 1;
-
     // `title` names the run on the page (the model file).
     RunPage(std::ostream& out, const ModelGraph& graph, const HierarchyLayers& layers, std::string title);
 
@@ -57,6 +56,8 @@ private:
     void writeNodes();
     void writeHierarchy();
     void writeNodeList(const std::vector<NodeIndex>& nodes);
+    // Their count plus `countOffset`, then each node plus 1 (0: none).
+    void addNodes(const std::vector<NodeIndex>& nodes, std::uint32_t countOffset);
 
     const HierarchyLayers& layers_;
     std::string title_;

@@ -184,10 +184,13 @@ describe('the run page of the example', () => {
     assert.ok(rows.every((r) => r[0] === 'qdcomp.LayerDepth'));
     assert.match(await page.$eval('#shown', (e) => e.textContent), new RegExp(`^${depthRows.length} of `));
 
-    await page.type('#artifact-filter', 'valve');
-    await page.waitForFunction((n) => document.querySelectorAll('#results .result-row').length < n, {}, rows.length);
-    rows = await visibleRows(page);
+    // The filter applies once typing pauses.
     const withValve = depthRows.filter((r) => r.artifacts.some((a) => a && a.toLowerCase().includes('valve')));
+    assert.ok(withValve.length > 0 && withValve.length < depthRows.length);
+    await page.type('#artifact-filter', 'valve');
+    await page.waitForFunction((n) => document.querySelector('#shown').textContent.startsWith(n + ' of '), {},
+      withValve.length);
+    rows = await visibleRows(page);
     assert.equal(rows.length, withValve.length);
     assert.ok(rows.every((r) => /valve/i.test(r[2])));
 

@@ -10,10 +10,8 @@
   const summary = JSON.parse(document.getElementById('page-summary').textContent);
   const main = document.getElementById('page');
   const ROW = 24;
-  // A node index that names no node, and the marks of the result rows.
-  const NONE = 0xffffffff;
-  const BIG_VALUE = 0xffffffff;
-  const SAME_AS_ARTIFACTS = 0xfffffffe;
+  // No node, no layer.
+  const NONE = -1;
 
   // The detail, read when the browser has the whole document.
   const detailReady = new Promise((resolve) => {
@@ -22,30 +20,39 @@
     else read();
   });
 
-  // A list of 32-bit words, written as base64 of their little-endian bytes.
-  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-  function words(base64) {
-    let bytes;
-    if (typeof Uint8Array.fromBase64 === 'function') {
-      bytes = Uint8Array.fromBase64(base64);
-    } else {
-      const text = atob(base64);
-      bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    }
-    const list = new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
-    if (!littleEndian) {
-      const view = new DataView(bytes.buffer, bytes.byteOffset);
-      for (let i = 0; i < list.length; ++i) list[i] = view.getUint32(4 * i, true);
+  // A list of numbers, each in base64 digits of five bits, lowest first,
+  // the sixth bit set on all but its last digit.
+  const DIGIT = new Uint8Array(128);
+  'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.split('').forEach((c, i) => {
+    DIGIT[c.charCodeAt(0)] = i;
+  });
+  function numbers(text) {
+    let n = 0;
+    for (let i = 0; i < text.length; ++i) if ((DIGIT[text.charCodeAt(i)] & 32) === 0) ++n;
+    const list = new Uint32Array(n);
+    let value = 0;
+    let scale = 1;
+    for (let i = 0, k = 0; i < text.length; ++i) {
+      const digit = DIGIT[text.charCodeAt(i)];
+      value += (digit & 31) * scale;
+      if (digit & 32) {
+        scale *= 32;
+      } else {
+        list[k++] = value;
+        value = 0;
+        scale = 1;
+      }
     }
     return list;
   }
 
-  // Texts written as one text and the end of each.
-  function texts(text, endsBase64) {
-    const ends = words(endsBase64);
-    const at = (i) => text.slice(i === 0 ? 0 : ends[i - 1], ends[i]);
-    at.count = ends.length;
+  // Texts written as one text and the length of each.
+  function texts(text, lengths) {
+    const length = numbers(lengths);
+    const start = new Float64Array(length.length + 1);
+    for (let i = 0; i < length.length; ++i) start[i + 1] = start[i] + length[i];
+    const at = (i) => text.slice(start[i], start[i + 1]);
+    at.count = length.length;
     return at;
   }
 
@@ -270,46 +277,50 @@
 
   // ---- the run page: the detail -----------------------------------------
 
+  // The detail's lists as the writer lays them out: see RunPage.
   function decode(d) {
-    const id = texts(d.idText, d.idEnds);
-    const address = texts(d.addressText, d.addressEnds);
-    const rows = words(d.rows);
+    const id = texts(d.idText, d.idLengths);
+    const address = texts(d.addressText, d.addressLengths);
+    const rows = numbers(d.rows);
     const start = new Uint32Array(summary.results + 1);
     let at = 0;
     for (let r = 0; r < summary.results; ++r) {
       start[r] = at;
       at += 3 + rows[at + 2];
-      at += rows[at] === SAME_AS_ARTIFACTS ? 1 : 1 + rows[at];
+      at += rows[at] === 0 ? 1 : rows[at];
     }
     start[summary.results] = at;
+    // Node indices plus 1, 0 for none; layers likewise.
+    const nodes = (from, n) => Array.from(rows.subarray(from, from + n), (v) => v - 1);
+    const layers = (list) => Int32Array.from(numbers(list), (v) => v - 1);
     const m = {
       nodeCount: id.count,
       artifactCount: summary.artifacts,
       id,
       address,
-      types: words(d.types),
+      types: numbers(d.types),
       typeNames: d.typeNames,
-      depth: words(d.depth),
-      breadth: words(d.breadth),
-      edges: words(d.edges),
-      kinds: words(d.kinds),
-      loose: words(d.loose),
-      code: words(d.code),
+      depth: layers(d.depth),
+      breadth: layers(d.breadth),
+      edges: numbers(d.edges),
+      kinds: numbers(d.kinds),
+      loose: numbers(d.loose),
+      code: numbers(d.code),
       texts: d.texts,
       roots: d.roots.filter((n) => n !== null),
       references: new Uint8Array(id.count),
       errors: d.errors,
       resultCount: summary.results,
       metricOf: (r) => rows[start[r]],
-      valueOf: (r) => (rows[start[r] + 1] === BIG_VALUE ? d.bigValues[r] : rows[start[r] + 1]),
-      artifactsOf: (r) => rows.subarray(start[r] + 3, start[r] + 3 + rows[start[r] + 2]),
+      valueOf: (r) => (rows[start[r] + 1] === 0 ? d.bigValues[r] : rows[start[r] + 1] - 1),
+      artifactsOf: (r) => nodes(start[r] + 3, rows[start[r] + 2]),
       forOf: (r) => {
         const f = start[r] + 3 + rows[start[r] + 2];
-        return rows[f] === SAME_AS_ARTIFACTS ? m.artifactsOf(r) : rows.subarray(f + 1, f + 1 + rows[f]);
+        return rows[f] === 0 ? m.artifactsOf(r) : nodes(f + 1, rows[f] - 1);
       },
       idList: (list) => Array.from(list || [], (n) => (n === NONE || n === null ? 'null' : id(n))).join(' '),
     };
-    for (const n of words(d.references)) m.references[n] = 1;
+    for (const n of numbers(d.references)) m.references[n] = 1;
     return m;
   }
 
@@ -449,8 +460,9 @@
         isItem ? el('span', {class: 'mark'}, 'item') : el('span', {class: 'tree-type'}, typeOf(n)),
         isItem ? null : el('span', {class: 'tree-address'}, m.address(n)),
         reference ? el('span', {class: 'mark reference'}, 'reference') : null,
-        m.depth[n] !== NONE || m.breadth[n] !== NONE
-          ? el('span', {class: 'layers'}, 'depth ' + layer(m.depth[n]) + ', breadth ' + layer(m.breadth[n]))
+        m.depth[n] !== NONE ? el('span', {class: 'layers'}, 'depth ' + m.depth[n] + ', breadth ' + layer(m.breadth[n]))
+          : m.breadth[n] !== NONE ? [el('span', {class: 'layers'}, 'breadth ' + m.breadth[n]),
+            el('span', {class: 'mark unreached'}, 'no depth run reached it')]
           : null,
         e.edge >= 0 && kind.has(e.edge) ? el('span', {class: 'mark'}, 'kind ' + kind.get(e.edge)) : null,
         e.edge >= 0 && loose.has(e.edge) ? el('span', {class: 'mark loose'}, 'not connected') : null,
@@ -482,7 +494,8 @@
           el('dt', {}, 'type'), el('dd', {}, isItem ? 'item (not an artifact)' : typeOf(n)),
           isItem ? null : [el('dt', {}, 'address'), el('dd', {}, m.address(n))],
           el('dt', {}, 'layer depth'),
-          el('dd', {}, m.references[n] ? 'reference: walked through, not a layer' : layer(m.depth[n])),
+          el('dd', {}, m.references[n] ? 'reference: walked through, not a layer'
+            : m.depth[n] === NONE && m.breadth[n] !== NONE ? 'none: no depth run reached it' : layer(m.depth[n])),
           el('dt', {}, 'layer breadth'), el('dd', {}, layer(m.breadth[n]))),
         uses > 0 ? show : el('p', {}, 'No result names it.'),
         text !== null ? [el('h4', {}, 'Code'), el('pre', {class: 'code'}, text)] : null]);

@@ -13,28 +13,25 @@ nlohmann::json pageBlock(const std::string& page, const std::string& id)
     return nlohmann::json::parse(page.substr(begin + open.size(), end - begin - open.size()));
 }
 
-std::vector<std::uint32_t> words(const nlohmann::json& base64)
+std::vector<std::uint32_t> numbers(const nlohmann::json& text)
 {
-    const std::string text = base64.get<std::string>();
     const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<std::uint8_t> bytes;
-    std::uint32_t bits = 0;
-    int held = 0;
-    for (const char c : text) {
-        if (c == '=') {
-            break;
-        }
-        bits = bits << 6 | static_cast<std::uint32_t>(alphabet.find(c));
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            bytes.push_back(static_cast<std::uint8_t>(bits >> held));
-        }
-    }
     std::vector<std::uint32_t> out;
-    for (std::size_t i = 0; i + 3 < bytes.size(); i += 4) {
-        out.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | std::uint32_t {bytes[i + 3]} << 24);
+    std::uint64_t value = 0;
+    int shift = 0;
+    for (const char c : text.get<std::string>()) {
+        const auto digit = static_cast<std::uint64_t>(alphabet.find(c));
+        EXPECT_LT(digit, 64U) << c;
+        value |= (digit & 31U) << shift;
+        shift += 5;
+        if ((digit & 32U) == 0) {
+            EXPECT_LE(value, UINT32_MAX);
+            out.push_back(static_cast<std::uint32_t>(value));
+            value = 0;
+            shift = 0;
+        }
     }
+    EXPECT_EQ(shift, 0) << "a number is cut short";
     return out;
 }
 
@@ -53,11 +50,12 @@ std::vector<std::string> texts(const nlohmann::json& detail, const std::string& 
     }
     byteAt.push_back(text.size());
     std::vector<std::string> out;
-    std::uint32_t from = 0;
-    for (const std::uint32_t end : words(detail[name + "Ends"])) {
-        out.push_back(text.substr(byteAt.at(from), byteAt.at(end) - byteAt.at(from)));
-        from = end;
+    std::size_t from = 0;
+    for (const std::uint32_t length : numbers(detail[name + "Lengths"])) {
+        out.push_back(text.substr(byteAt.at(from), byteAt.at(from + length) - byteAt.at(from)));
+        from += length;
     }
+    EXPECT_EQ(from + 1, byteAt.size()) << name << ": the lengths do not add up to the text";
     return out;
 }
 

@@ -14,11 +14,11 @@ namespace qdtest {
 // The JSON value of the page's <script type="application/json"> block `id`.
 nlohmann::json pageBlock(const std::string& page, const std::string& id);
 
-// The words of a writePageWords string.
-std::vector<std::uint32_t> words(const nlohmann::json& base64);
+// The numbers of a writePageNumbers string.
+std::vector<std::uint32_t> numbers(const nlohmann::json& text);
 
-// The texts written as `name`Text and `name`Ends: each the slice up to its
-// end, counted in UTF-16 units.
+// The texts written as `name`Text and `name`Lengths, each length counted in
+// UTF-16 units.
 std::vector<std::string> texts(const nlohmann::json& detail, const std::string& name);
 
 } // namespace qdtest

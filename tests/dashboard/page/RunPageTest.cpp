@@ -21,8 +21,8 @@ namespace {
 
 using nlohmann::json;
 using qddash::NodeIndex;
+using qdtest::numbers;
 using qdtest::texts;
-using qdtest::words;
 
 // Ids, types, addresses and code that try to end every element they could
 // stand in.
@@ -88,52 +88,53 @@ TEST_F(RunPageTest, HostileTextsStayInsideTheDataBlocks)
         texts(detail, "id"),
         (std::vector<std::string> {"</script><script>window.pwned=1</script>", "<!--a", "q\"'&amp;", "<b>note</b>"}));
     EXPECT_EQ(texts(detail, "address"), (std::vector<std::string> {"</style><b>M</b>", "f\u2028g", ""}));
-    EXPECT_EQ(detail["typeNames"][words(detail["types"])[2]], "<i>sub</i>");
+    EXPECT_EQ(detail["typeNames"][numbers(detail["types"])[2]], "<i>sub</i>");
     EXPECT_EQ(detail["errors"], json::parse(R"([[1, [1], "failed near </script><!-- & \u2028"]])"));
     // The code once, by the artifact's node.
-    EXPECT_EQ(words(detail["code"]), (std::vector<std::uint32_t> {1, 0}));
+    EXPECT_EQ(numbers(detail["code"]), (std::vector<std::uint32_t> {1, 0}));
     EXPECT_EQ(detail["texts"][0], "function y = f(x)\n  y = '</script><img src=x onerror=alert(1)>'\nend");
 }
 
-TEST_F(RunPageTest, RowsAndHierarchyAsWords)
+TEST_F(RunPageTest, RowsAndHierarchyAsNumbers)
 {
-    constexpr std::uint32_t none = UINT32_MAX;
-    constexpr std::uint32_t big = qddash::RunPage::bigValue;
-    constexpr std::uint32_t same = qddash::RunPage::sameAsArtifacts;
     const auto [summary, detail] = page([&](qddash::RunPage& p) {
         layers_.addResult("qdcomp.LayerDepth", std::uint64_t {2}, {2, 0}, {0});
         layers_.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
         p.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
-        // The empty artifact; the largest count that is a word, which is the
-        // mark's; a count JavaScript cannot hold exactly; a list.
+        // The empty artifact; the largest value the list holds and the
+        // first it does not; a count JavaScript cannot hold exactly; a list.
         p.addResult("x", std::uint64_t {7}, {qddash::ModelGraph::noNode}, {1});
-        p.addResult("x", std::uint64_t {same}, {2}, {2});
+        p.addResult("x", std::uint64_t {UINT32_MAX - 1}, {2}, {2});
+        p.addResult("x", std::uint64_t {UINT32_MAX}, {2}, {2});
         p.addResult("x", std::uint64_t {9007199254740992}, {}, {});
         p.addResult("qdcomp.LayerBreadth", std::vector<std::uint64_t> {1, UINT64_MAX}, {3}, {});
     });
-    // metric, value, count, artifacts..., count or `same`, for...
-    EXPECT_EQ(words(detail["rows"]), (std::vector<std::uint32_t> {0, 2,   3, 0,    1,    2, 1, 0, //
-                                                                  1, 7,   1, none, 1,    1, //
-                                                                  1, big, 1, 2,    same, //
-                                                                  1, big, 0, same, //
-                                                                  0, big, 1, 3,    0}));
-    EXPECT_EQ(detail["bigValues"], json::parse(R"({"2": 4294967294, "3": "9007199254740992",
-                                                   "4": [1, "18446744073709551615"]})"));
+    // metric, value + 1 (0: big), count, nodes + 1 (0: none), 0 (for the
+    // same) or count + 1, for...
+    EXPECT_EQ(numbers(detail["rows"]), (std::vector<std::uint32_t> {0, 3,          3, 1, 2, 3, 2, 1, //
+                                                                    1, 8,          1, 0, 2, 2, //
+                                                                    1, UINT32_MAX, 1, 3, 0, //
+                                                                    1, 0,          1, 3, 0, //
+                                                                    1, 0,          0, 0, //
+                                                                    0, 0,          1, 4, 1}));
+    EXPECT_EQ(detail["bigValues"], json::parse(R"({"3": 4294967295, "4": "9007199254740992",
+                                                   "5": [1, "18446744073709551615"]})"));
     EXPECT_EQ(summary["artifacts"], 3);
-    EXPECT_EQ(summary["results"], 5);
+    EXPECT_EQ(summary["results"], 6);
     EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.LayerBreadth", "results": 2, "errors": 0,
         "lists": 1, "values": {"min": 2, "max": 2, "bars": [[2, 2, 1]]}})"));
-    EXPECT_EQ(words(detail["depth"]), (std::vector<std::uint32_t> {1, none, 2, none}));
-    EXPECT_EQ(words(detail["breadth"]), (std::vector<std::uint32_t> {2, none, none, none}));
+    // Plus 1, 0 for none.
+    EXPECT_EQ(numbers(detail["depth"]), (std::vector<std::uint32_t> {2, 0, 3, 0}));
+    EXPECT_EQ(numbers(detail["breadth"]), (std::vector<std::uint32_t> {3, 0, 0, 0}));
     // The relationships as source, destination pairs, the kind 2 of the
     // first and the unconnected third; roots derived from the file.
-    EXPECT_EQ(words(detail["edges"]), (std::vector<std::uint32_t> {0, 1, 0, 2, 2, 3}));
-    EXPECT_EQ(words(detail["kinds"]), (std::vector<std::uint32_t> {0, 2}));
-    EXPECT_EQ(words(detail["loose"]), (std::vector<std::uint32_t> {2}));
+    EXPECT_EQ(numbers(detail["edges"]), (std::vector<std::uint32_t> {0, 1, 0, 2, 2, 3}));
+    EXPECT_EQ(numbers(detail["kinds"]), (std::vector<std::uint32_t> {0, 2}));
+    EXPECT_EQ(numbers(detail["loose"]), (std::vector<std::uint32_t> {2}));
     EXPECT_EQ(detail["roots"], json::parse("[0]"));
     // The query's artifacts that no hierarchy row numbers, as the picture
     // draws them dashed.
-    EXPECT_EQ(words(detail["references"]), (std::vector<std::uint32_t> {1}));
+    EXPECT_EQ(numbers(detail["references"]), (std::vector<std::uint32_t> {1}));
 }
 
 } // namespace

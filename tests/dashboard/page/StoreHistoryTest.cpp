@@ -62,7 +62,10 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
 {
     addRun("r1", {scaleDecisions, speedDecisions, depth});
     addRun("r2", {scaleDecisions, speedDecisions}, 1);
-    addRun("r3", {scaleDecisions, speedMore, {"qdcomp.InterfacePorts", {"plant"}, {"plant"}, std::vector<std::uint64_t> {1, 2}}});
+    addRun("r3",
+           {scaleDecisions,
+            speedMore,
+            {"qdcomp.InterfacePorts", {"plant"}, {"plant"}, std::vector<std::uint64_t> {1, 2}}});
     const auto [summary, detail] = page();
 
     ASSERT_EQ(summary["runs"].size(), 3U);
@@ -73,7 +76,8 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
     // [results, total, greatest, lists] in each run, null where it has none.
     EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.TELVARDecisions",
         "series": [[2, 6, 4, 0], [2, 6, 4, 0], [2, 7, 5, 0]]})"));
-    EXPECT_EQ(summary["metrics"][1], json::parse(R"({"name": "qdcomp.LayerDepth", "series": [[1, 3, 3, 0], null, null]})"));
+    EXPECT_EQ(summary["metrics"][1],
+              json::parse(R"({"name": "qdcomp.LayerDepth", "series": [[1, 3, 3, 0], null, null]})"));
     EXPECT_EQ(summary["metrics"][2]["series"][2], json::parse("[1, 0, 0, 1]"));
 
     // r2 to r3: speed's decisions changed, the ports appeared.
@@ -83,7 +87,8 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
     EXPECT_EQ(d["changed"], 1);
     EXPECT_EQ(d["appeared"], 1);
     EXPECT_EQ(d["disappeared"], 0);
-    EXPECT_EQ(detail["changes"], json::parse(R"([[0, ["speed"], ["speed"], 4, 5], [2, ["plant"], ["plant"], null, [1, 2]]])"));
+    EXPECT_EQ(detail["changes"],
+              json::parse(R"([[0, ["speed"], ["speed"], 4, 5], [2, ["plant"], ["plant"], null, [1, 2]]])"));
 }
 
 TEST_F(StoreHistoryTest, LabelsChooseTheRuns)
