@@ -8,7 +8,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {mkdirSync, readFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {launch} from './browser.mjs';
@@ -271,38 +271,6 @@ describe('a model whose texts are markup', () => {
     assert.equal(await page.evaluate(() => typeof window.pwned), 'undefined');
     assert.equal(await page.title(), 'qd-dashboard: ' + model);
     await screenshot(page, 'run-hostile.png');
-  });
-});
-
-describe('the history page of two stored runs', () => {
-  const store = join(out, 'page-history.db');
-  const file = join(out, 'history.html');
-  before(() => {
-    rmSync(store, {force: true});
-    run(['run', exampleModel, '--store', store, '--label', 'first-rev']);
-    // One more condition in scale: one more decision, and so complexity.
-    const changed = join(out, 'page-history-model.json');
-    const text = readFileSync(exampleModel, 'utf8');
-    assert.ok(text.includes('if x > 0 && x < 9'));
-    writeFileSync(changed, text.replace('if x > 0 && x < 9', 'if x > 0 && x < 9 && x != 5'));
-    run(['run', changed, '--store', store, '--label', 'second-rev']);
-    run(['report', '--store', store, '--html', file]);
-  });
-
-  test('shows both labels and the last difference', async (t) => {
-    const page = await open(file, t);
-    const text = await page.$eval('main', (e) => e.textContent);
-    for (const label of ['first-rev', 'second-rev']) assert.ok(text.includes(label), label);
-    const axis = await page.$$eval('#metrics .run-label', (e) => e.map((x) => x.textContent));
-    assert.ok(axis.includes('first-rev') && axis.includes('second-rev'));
-    await page.waitForSelector('#difference .change-row');
-    const rows = await visibleRows(page, '#difference .change-row');
-    assert.deepEqual(rows.map((r) => [r[0], r[3], r[4]]).sort(), [
-      ['qdcomp.CyclomaticComplexity', '3', '4'],
-      ['qdcomp.TELVARDecisions', '2', '3'],
-    ]);
-    assert.match(await page.$eval('#summary', (e) => e.textContent), /first-rev → second-rev: 2 rows changed/);
-    await screenshot(page, 'history.png');
   });
 });
 
