@@ -15,6 +15,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace qddash {
@@ -546,25 +547,29 @@ private:
     // The parser's text, "[json.exception...] parse error at line L, column
     // C: what", as "what" alone (the lexer counts lines differently), with
     // what it last read shortened to its end, where the fault is.
-    static std::string syntaxMessage(const std::string& what, const std::string& lastToken)
+    static std::string syntaxMessage(std::string_view what, const std::string& lastToken)
     {
-        std::string message = what;
-        const std::size_t at = message.find("column ");
-        const std::size_t colon = at == std::string::npos ? std::string::npos : message.find(": ", at);
-        if (colon != std::string::npos) {
-            message.erase(0, colon + 2);
+        // Views, not copies: with a long token the text is as long.
+        const std::size_t at = what.find("column ");
+        const std::size_t colon = at == std::string_view::npos ? std::string_view::npos : what.find(": ", at);
+        if (colon != std::string_view::npos) {
+            what.remove_prefix(colon + 2);
         }
-        const std::string lastRead = "; last read: '";
-        const std::size_t read = message.find(lastRead);
+        const std::string_view lastRead = "; last read: '";
+        const std::size_t read = what.find(lastRead);
         const std::size_t token = read + lastRead.size();
-        if (read != std::string::npos && lastToken.size() > JsonPath::maxQuoted
-            && message.compare(token, lastToken.size(), lastToken) == 0) {
-            std::size_t keep = lastToken.size() - (JsonPath::maxQuoted - 16);
-            while (keep < lastToken.size() && (static_cast<unsigned char>(lastToken[keep]) & 0xC0U) == 0x80U) {
-                ++keep;
-            }
-            message.replace(token, lastToken.size(), "..." + lastToken.substr(keep));
+        if (read == std::string_view::npos || lastToken.size() <= JsonPath::maxQuoted
+            || what.compare(token, lastToken.size(), lastToken) != 0) {
+            return std::string(what);
         }
+        std::size_t keep = lastToken.size() - (JsonPath::maxQuoted - 16);
+        while (keep < lastToken.size() && (static_cast<unsigned char>(lastToken[keep]) & 0xC0U) == 0x80U) {
+            ++keep;
+        }
+        std::string message(what.substr(0, token));
+        message += "...";
+        message.append(lastToken, keep);
+        message += what.substr(token + lastToken.size());
         return message;
     }
 
