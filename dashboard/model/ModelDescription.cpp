@@ -225,7 +225,10 @@ struct RawModel {
 // text is made only for an error.
 class ModelSax {
 public:
-    ModelSax(const Reader& reader, const ModelInput& input) : reader_(reader), input_(input) { }
+    ModelSax(const Reader& reader, const ModelInput& input, KnownFunctions functions)
+        : reader_(reader), input_(input), functions_(functions)
+    {
+    }
 
     bool null() { failExpected(beginValue()); }
 
@@ -356,6 +359,9 @@ public:
     {
         Frame& top = frames_.back();
         if (top.container == Container::Interpreter) {
+            if (functions_ != nullptr && functions_->count(name) == 0) {
+                reader_.fail(objectPath().field(name), "no algorithm of the service runs this function");
+            }
             const auto [function, inserted] = raw.interpreter.try_emplace(name);
             if (!inserted) {
                 reader_.fail(objectPath().field(name), "duplicate key");
@@ -611,6 +617,7 @@ private:
 
     const Reader& reader_;
     const ModelInput& input_;
+    KnownFunctions functions_;
     std::vector<Frame> frames_;
     AnswerTable::iterator function_;
     std::string answerId_;
@@ -791,10 +798,10 @@ void readInterpreter(const Reader& reader, const Resolver& resolver, RawModel& r
     model.interpreter = std::move(raw.interpreter);
 }
 
-ModelDescription readFrom(ModelInput& input, const std::string& fileName)
+ModelDescription readFrom(ModelInput& input, const std::string& fileName, KnownFunctions functions)
 {
     const Reader reader(fileName);
-    ModelSax sax(reader, input);
+    ModelSax sax(reader, input, functions);
     // Comments are not JSON; a text must end after its value.
     nlohmann::detail::parser<Json, InputAdapter>(InputAdapter(input), nullptr, true, false).sax_parse(&sax, true);
     sax.finish();
@@ -836,19 +843,19 @@ ModelDescription readFrom(ModelInput& input, const std::string& fileName)
 
 } // namespace
 
-ModelDescription readModelDescription(const std::string& text, const std::string& fileName)
+ModelDescription readModelDescription(const std::string& text, const std::string& fileName, KnownFunctions functions)
 {
     ModelInput input(text.data(), text.size());
-    return readFrom(input, fileName);
+    return readFrom(input, fileName, functions);
 }
 
-ModelDescription readModelDescription(int descriptor, const std::string& fileName)
+ModelDescription readModelDescription(int descriptor, const std::string& fileName, KnownFunctions functions)
 {
     ModelInput input(descriptor);
-    return readFrom(input, fileName);
+    return readFrom(input, fileName, functions);
 }
 
-ModelDescription readModelDescriptionFile(const std::string& path)
+ModelDescription readModelDescriptionFile(const std::string& path, KnownFunctions functions)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
@@ -858,7 +865,7 @@ ModelDescription readModelDescriptionFile(const std::string& path)
         int descriptor;
         ~Closer() { ::close(descriptor); }
     } closer {descriptor};
-    return readModelDescription(descriptor, path);
+    return readModelDescription(descriptor, path, functions);
 }
 
 } // namespace qddash

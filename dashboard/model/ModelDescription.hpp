@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,17 +67,23 @@ struct ModelDescription {
     std::map<std::string, std::map<std::size_t, std::uint64_t>> interpreter;
 };
 
+// The interpreter functions a description may record answers of, when the
+// caller knows them (the functions behind the service's wrapper algorithms);
+// null: any. A function outside them is refused where its name stands.
+using KnownFunctions = const std::set<std::string>*;
+
 // Reads the model description `text` (UTF-8 JSON), naming `fileName` in
 // errors. Throws ModelError for every fault; nothing else escapes apart from
 // std::bad_alloc.
-ModelDescription readModelDescription(const std::string& text, const std::string& fileName);
+ModelDescription readModelDescription(const std::string& text, const std::string& fileName,
+                                      KnownFunctions functions = nullptr);
 
 // Reads the description from the open `descriptor` (a file, a pipe, a FIFO:
 // it is read once, in blocks, never rewound) to its end, naming `fileName`
 // in errors; a failed read is a ModelError too.
-ModelDescription readModelDescription(int descriptor, const std::string& fileName);
+ModelDescription readModelDescription(int descriptor, const std::string& fileName, KnownFunctions functions = nullptr);
 
 // Reads the file at `path`; a file that cannot be read is a ModelError too.
-ModelDescription readModelDescriptionFile(const std::string& path);
+ModelDescription readModelDescriptionFile(const std::string& path, KnownFunctions functions = nullptr);
 
 } // namespace qddash

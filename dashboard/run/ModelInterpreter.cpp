@@ -1,6 +1,5 @@
 #include "dashboard/run/ModelInterpreter.hpp"
 
-#include "dashboard/model/JsonPath.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
@@ -37,18 +36,11 @@ std::set<std::string> wrapperFunctions(metric::IAlgorithmFactory& factory, const
     return functions;
 }
 
-ModelInterpreter::ModelInterpreter(const ModelGraph& graph, const std::string& modelPath,
-                                   metric::IAlgorithmFactory& factory, const std::vector<std::string>& wrapperIDs)
+ModelInterpreter::ModelInterpreter(const ModelGraph& graph, metric::IAlgorithmFactory& factory,
+                                   const std::vector<std::string>& wrapperIDs)
     : session_(workerCount), currentVM_(session_.getVM())
 {
     const std::set<std::string> functions = wrapperFunctions(factory, wrapperIDs);
-    for (const auto& [function, answers] : graph.getAnswers()) {
-        if (functions.count(function) == 0) {
-            throw ModelError(fmt::format("{}: {}: no algorithm of the service runs this function", modelPath,
-                                         JsonPath().field("interpreter").field(function).text()));
-        }
-    }
-
     session_.registerTextFunction(scriptFunction, [&graph](const std::u16string& key) {
         const std::u16string* script = graph.findScript(key);
         if (script == nullptr) {

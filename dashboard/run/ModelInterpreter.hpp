@@ -24,9 +24,9 @@ public:
     static constexpr const char* scriptFunction = "metric.internal.getPVScript";
 
     // `wrapperIDs` are the published identifiers to look at for wrapper
-    // algorithms. Throws ModelError naming `modelPath` when the model records
-    // answers of a function that no wrapper calls.
-    ModelInterpreter(const ModelGraph& graph, const std::string& modelPath, metric::IAlgorithmFactory& factory,
+    // algorithms; recorded answers of other functions are never asked for
+    // (the reader refuses them when given wrapperFunctions()).
+    ModelInterpreter(const ModelGraph& graph, metric::IAlgorithmFactory& factory,
                      const std::vector<std::string>& wrapperIDs);
     ~ModelInterpreter();
 

@@ -134,17 +134,20 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
         : fromInput                                     ? "<stdin>"
                                                         : options.model;
     qddash::Progress progress(showsProgress(options.format) ? stderr : nullptr);
-    progress.show("loading " + modelPath);
-    const qddash::ModelGraph graph(fromInput ? qddash::readModelDescription(STDIN_FILENO, modelPath)
-                                             : qddash::readModelDescriptionFile(modelPath),
-                                   modelPath);
-
+    // The service comes first: the reader refuses answers of a function that
+    // none of its algorithms runs where the function's name stands.
     progress.show("starting the algorithm service");
     const qddash::AlgorithmService service(options.bundle.empty() ? qddash::AlgorithmService::defaultBundlePath()
                                                                   : options.bundle);
     progress.clear();
     showWarnings(service);
     metric::IAlgorithmFactory& factory = service.getFactory();
+    const std::set<std::string> functions = qddash::wrapperFunctions(factory, service.getPublishedIDs());
+    progress.show("loading " + modelPath);
+    const qddash::ModelGraph graph(fromInput ? qddash::readModelDescription(STDIN_FILENO, modelPath, &functions)
+                                             : qddash::readModelDescriptionFile(modelPath, &functions),
+                                   modelPath);
+
     const std::vector<std::string> selected = selectMetrics(options.metrics, service.getPublishedIDs());
     // The picture and the page need both hierarchy metrics, asked for or
     // not; runs made for them alone give only their errors to the report.
@@ -157,7 +160,7 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
         }
     }
 
-    const qddash::ModelInterpreter interpreter(graph, modelPath, factory, service.getPublishedIDs());
+    const qddash::ModelInterpreter interpreter(graph, factory, service.getPublishedIDs());
 
     // Results go out as they come where the format allows; the picture and
     // the page take the hierarchy metrics' rows.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -285,6 +286,25 @@ TEST(ModelDescription, QuotesOnlyAnExcerptOfLongTexts)
             EXPECT_EQ(std::string(e.what()), c.message) << c.why;
         }
     }
+}
+
+TEST(ModelDescription, RefusesAFunctionNoAlgorithmRunsWhereItsNameStands)
+{
+    // The rest of the text, a syntax error, is never read.
+    const std::set<std::string> functions {"metric.internal.algorithms.BlockCount"};
+    const std::string text = R"({"artifacts": [{"id": "m", "type": "t"}], "interpreter": {
+        "metric.internal.algorithms.BlockCount": {"m": 3}, "metric.internal.algorithms.Nope": {"m": 1}, x)";
+    try {
+        readModelDescription(text, "m.json", &functions);
+        FAIL() << "no error";
+    } catch (const ModelError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "m.json: interpreter[\"metric.internal.algorithms.Nope\"]: no algorithm of "
+                  "the service runs this function");
+    }
+    const std::string valid = R"({"artifacts": [{"id": "m", "type": "t"}],
+        "interpreter": {"metric.internal.algorithms.BlockCount": {"m": 3}}})";
+    EXPECT_EQ(readModelDescription(valid, "m.json", &functions).interpreter.size(), 1U);
 }
 
 TEST(ModelDescription, ReadsAPipeOnceAndLocatesItsSyntaxErrors)
