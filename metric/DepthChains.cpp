@@ -17,8 +17,7 @@ constexpr Node unseen = LongestPathFinder::noNode;
 constexpr Node top = unseen - 1; // the parent of the root in the tree
 constexpr std::u16string_view slash = u"/";
 
-// <0, 0 or >0 as `a` + "/" is below, equal to or above `b` + "/", for
-// addresses that hold no "/".
+// <0, 0 or >0 as `a` + "/" is below, equal to or above `b` + "/".
 int compareElements(std::u16string_view a, std::u16string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -26,8 +25,18 @@ int compareElements(std::u16string_view a, std::u16string_view b)
     if (order != 0 || a.size() == b.size()) {
         return order;
     }
-    // The shorter one goes on with its "/".
-    return a.size() < b.size() ? (slash[0] < b[n] ? -1 : 1) : (a[n] < slash[0] ? -1 : 1);
+    // The shorter one goes on with its "/"; where the longer one has "/"
+    // there too, the shorter one is its beginning.
+    if (a.size() < b.size()) {
+        return b[n] == slash[0] || slash[0] < b[n] ? -1 : 1;
+    }
+    return a[n] == slash[0] || a[n] > slash[0] ? 1 : -1;
+}
+
+// True when `a` + "/" is the beginning of `b` + "/", or equal to it.
+bool beginsElement(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() <= b.size() && b.compare(0, a.size(), a) == 0 && (a.size() == b.size() || b[a.size()] == slash[0]);
 }
 
 // Chains laid out root first, end to end.
@@ -148,7 +157,6 @@ void DepthChains::addToTree(Node start)
     // way, so the walk up stops at the first such artifact the tree holds.
     if (parent_.size() < finder_.getNodeCount()) {
         parent_.resize(finder_.getNodeCount(), unseen);
-        ends_.resize(finder_.getNodeCount(), false);
     }
     path_.clear();
     finder_.appendPath(start, path_, [this](Node n) { return parent_[n] != unseen && !finder_.isOnCycle(n); });
@@ -156,7 +164,6 @@ void DepthChains::addToTree(Node start)
     if (path_.front() == root && referenceRoot_) {
         return; // no layer
     }
-    ends_[path_.front()] = true;
     for (std::size_t i = 0; i < path_.size(); ++i) {
         const Node n = path_[i];
         const bool last = i + 1 == path_.size();
@@ -165,11 +172,6 @@ void DepthChains::addToTree(Node start)
         }
         const Node up = last ? top : path_[i + 1];
         if (parent_[n] == unseen) {
-            // The root's address, if a layer, begins every key alike.
-            if (n != root && finder_.hasSlash(n)) {
-                leaveTree();
-                return;
-            }
             parent_[n] = up;
         } else if (parent_[n] != up) {
             leaveTree();
@@ -182,7 +184,6 @@ void DepthChains::leaveTree()
 {
     tree_ = false;
     parent_ = {};
-    ends_ = {};
 }
 
 void DepthChains::report(const Report& report)
@@ -215,20 +216,23 @@ bool DepthChains::reportTree(const Report& report)
             }
         }
     }
-    // Two children with one address would interleave their chains.
+    // Siblings order the chains below them only when each one's address
+    // and "/" differ from every other's before either ends: two children
+    // with one address, or with addresses A and A/B, would interleave them.
     const auto order = [this](Node a, Node b) {
         const std::uint64_t x = finder_.getAddressKey(a);
         const std::uint64_t y = finder_.getAddressKey(b);
         return x != y ? (x < y ? -1 : 1) : compareElements(addressOf(a), addressOf(b));
     };
     const auto descending = [&order](Node a, Node b) { return order(a, b) > 0; };
-    const auto sameAddress = [&order](Node a, Node b) { return order(a, b) == 0; };
+    const auto interleave
+        = [this](Node above, Node below) { return beginsElement(addressOf(below), addressOf(above)); };
     for (std::size_t node = 0; node < nodeCount; ++node) {
         Node* const first = children.data() + firstChild[node];
         Node* const last = children.data() + firstChild[node + 1];
         if (last - first > 1) {
             std::sort(first, last, descending);
-            if (std::adjacent_find(first, last, sameAddress) != last) {
+            if (std::adjacent_find(first, last, interleave) != last) {
                 return false;
             }
         }

@@ -26,8 +26,9 @@ namespace metric {
 // chains to report are the tree's leaves, met in key order by visiting
 // children in descending order of their addresses, and each chain is walked
 // only as far as the tree does not hold it yet. Where that does not hold
-// (a chain through a cycle that came in another way, an address with "/",
-// two children with one address) the chains are laid out in full and sorted.
+// (a chain through a cycle that came in another way, two children with one
+// address, or with addresses A and A/B) the chains are laid out in full and
+// sorted.
 class DepthChains {
 public:
     using Node = LongestPathFinder::Node;
@@ -59,10 +60,10 @@ private:
     std::vector<Node> starts_; // in leaf order
     std::vector<Node> path_;
 
-    // The tree: every node's parent in it, or unseen.
+    // The tree: every node's parent in it, or unseen. A node without
+    // children in it is the deepest of a chain.
     bool tree_ = true;
     std::vector<Node> parent_;
-    std::vector<bool> ends_;
 };
 
 } // namespace metric

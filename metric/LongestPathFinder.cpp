@@ -133,7 +133,6 @@ void LongestPathFinder::read(Node node)
     NodeData& n = nodes_[node];
     n.reference = isReferenceArtifact(*n.artifact);
     const std::u16string& address = n.artifact->getImpl()->getAddress();
-    n.slash = address.find(u'/') != std::u16string::npos;
     // The address and its "/" as four code units, 0 after its end.
     n.addressKey = 0;
     for (std::size_t i = 0; i < 4; ++i) {

@@ -26,6 +26,13 @@ namespace metric {
 // The routes of a component can be exponentially many; after searchLimit
 // steps in one component the finder stops with an error naming its
 // artifacts.
+//
+// The allowed artifacts are read once, up front and in list order, as a
+// walk that read them as it met them would wait on each scattered object.
+// When the list gives every parent before its children, as a query listing
+// a hierarchy from the top usually does, there is no cycle and the whole
+// list is solved in that order; otherwise the components are found by
+// walking up from each start (Tarjan's algorithm) and solved as they close.
 class LongestPathFinder {
 public:
     using Node = std::uint32_t;
@@ -64,11 +71,10 @@ public:
     const alm::Artifact& artifactOf(Node node) const { return *nodes_[node].artifact; }
     const std::u16string& addressOf(Node node) const { return nodes_[node].artifact->getImpl()->getAddress(); }
 
-    // For an allowed artifact or one solve met: whether its address holds
-    // "/", and the first four code units of its address followed by "/"
-    // (0 after that) as a number, the first unit in the highest bits, so
-    // that numbers order as texts do.
-    bool hasSlash(Node node) const { return nodes_[node].slash; }
+    // For an allowed artifact or one solve met: the first four code units of
+    // its address followed by "/" (0 after that) as a number, the first unit
+    // in the highest bits. Unequal numbers order as the addresses with their
+    // "/" do.
     std::uint64_t getAddressKey(Node node) const { return nodes_[node].addressKey; }
 
     // True when `node` lies on a cycle of the walk: the part of a chosen
@@ -135,12 +141,10 @@ private:
         State state = State::unvisited;
         bool reference = false;
         bool solved = false;
-        bool slash = false; // the address holds "/"
         std::uint64_t addressKey = 0;
     };
     std::vector<NodeData> nodes_;
     std::vector<Node> parents_;
-    std::vector<std::uint32_t> component_;
 
     // The components with a cycle, their members, and the routes found.
     std::vector<Component> components_;
