@@ -111,11 +111,12 @@ void RunPage::writeSummary()
 {
     out_ << "{\"kind\":\"run\",\"title\":" << pageJsonString(title_)
          << ",\"artifacts\":" << graph_.getArtifacts().size() << ",\"results\":" << results_
-         << ",\"errors\":" << errors_.size() << ",\n\"metrics\":[";
+         << ",\"errors\":" << errors_.size() << ",\"limited\":false,\"violations\":0,\n\"metrics\":[";
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
         const MetricRows& m = metrics_[i];
         out_ << (i == 0 ? "\n" : ",\n") << "{\"name\":" << pageJsonString(m.name) << ",\"results\":" << m.results
-             << ",\"errors\":" << m.errors << ",\"lists\":" << m.lists << ",\"values\":";
+             << ",\"errors\":" << m.errors << ",\"lists\":" << m.lists << ",\"limit\":null,\"violations\":0"
+             << ",\"values\":";
         m.values.write(out_);
         out_ << '}';
     }
@@ -131,7 +132,7 @@ void RunPage::writeResults()
         out_ << (i == 0 ? "\"" : ",\"") << bigValues_[i].first << "\":";
         writePageValue(out_, bigValues_[i].second);
     }
-    out_ << "},\n\"errors\":[";
+    out_ << "},\n\"over\":\"\",\n\"errors\":[";
     for (std::size_t i = 0; i < errors_.size(); ++i) {
         const ErrorRow& row = errors_[i];
         out_ << (i == 0 ? "\n[" : ",\n[") << metricIndex_.at(row.metric) << ',';

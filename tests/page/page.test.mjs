@@ -139,8 +139,10 @@ describe('the run page of the example', () => {
     const cards = await page.$$eval('#metrics .card .metric', (m) => m.map((e) => e.textContent));
     const ran = new Set([...expected.results, ...expected.errors].map((r) => r.metric));
     assert.deepEqual(new Set(cards), ran);
+    // The example gives rows for all fifteen identifiers.
     const published = run(['list']).trim().split('\n');
-    assert.ok(cards.every((c) => published.includes(c)));
+    assert.equal(published.length, 15);
+    assert.deepEqual(new Set(cards), new Set(published));
 
     await openSection(page, 'hierarchy');
     const tree = await unfoldAll(page);

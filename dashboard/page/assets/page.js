@@ -224,7 +224,10 @@
         el('span', {}, count(summary.results, 'result') + ' of ' + count(metrics.length, 'metric')),
         summary.errors === 0
           ? el('span', {class: 'ok'}, 'no errors')
-          : el('a', {class: 'bad', href: '#errors'}, count(summary.errors, 'run') + ' raised')));
+          : el('a', {class: 'bad', href: '#errors'}, count(summary.errors, 'run') + ' raised'),
+        !summary.limited ? null
+          : summary.violations === 0 ? el('span', {class: 'ok', id: 'limits'}, 'all within their limits')
+          : el('span', {class: 'bad', id: 'limits'}, count(summary.violations, 'result') + ' above its limit')));
 
     // The detail, decoded once for every section.
     const model = detailReady.then(decode);
@@ -245,15 +248,19 @@
         el('span', {class: 'metric'}, m.name),
         el('span', {class: 'figures'}, count(m.results, 'result') + ', ' + range),
         m.errors ? el('span', {class: 'bad'}, count(m.errors, 'error')) : null,
-        distribution(v.bars));
+        m.limit === null ? null
+          : m.violations === 0 ? el('span', {class: 'ok limit'}, 'within its limit ' + m.limit)
+          : el('span', {class: 'bad limit'}, `${count(m.violations, 'result')} above its limit ${m.limit}`),
+        distribution(v.bars, m.limit));
       card.addEventListener('click', () => table.showMetric(i));
       cards.appendChild(card);
     });
     return cards;
   }
 
-  // Bars of how many results have each value (or range of values).
-  function distribution(bars) {
+  // Bars of how many results have each value (or range of values); those
+  // above `limit` in red.
+  function distribution(bars, limit) {
     if (bars.length === 0) return null;
     const W = 220;
     const H = 60;
@@ -265,7 +272,8 @@
     bars.forEach((b, i) => {
       const h = b[2] === 0 ? 0 : Math.max(1, (b[2] / most) * H);
       picture.appendChild(svg('rect', {x: i * step + 1, y: H - h, width: Math.max(1, step - 2), height: h,
-        class: 'bar'}, svg('title', {}, `${label(b)}: ${count(b[2], 'result')}`)));
+        class: limit !== null && compareCounts(b[1], limit) > 0 ? 'bar over' : 'bar'},
+        svg('title', {}, `${label(b)}: ${count(b[2], 'result')}`)));
     });
     const labelled = bars.length <= 8 ? bars.map((b, i) => i) : [0, bars.length - 1];
     for (const i of labelled) {
@@ -306,6 +314,7 @@
       kinds: numbers(d.kinds),
       loose: numbers(d.loose),
       code: numbers(d.code),
+      over: new Uint8Array(summary.results),
       texts: d.texts,
       roots: d.roots.filter((n) => n !== null),
       references: new Uint8Array(id.count),
@@ -321,6 +330,7 @@
       idList: (list) => Array.from(list || [], (n) => (n === NONE || n === null ? 'null' : id(n))).join(' '),
     };
     for (const n of numbers(d.references)) m.references[n] = 1;
+    for (const r of numbers(d.over)) m.over[r] = 1;
     return m;
   }
 
@@ -543,6 +553,7 @@
     let metricFilter = -1;
     let artifactFilter = '';
     let wholeId = false;
+    let onlyOver = false;
 
     const metricSelect = el('select', {id: 'metric-filter', 'aria-label': 'metric'},
       el('option', {value: '-1'}, 'every metric'),
@@ -567,7 +578,7 @@
       const r = order[i];
       const artifacts = m.idList(m.artifactsOf(r));
       const forIds = m.idList(m.forOf(r));
-      return el('div', {class: 'row result-row', role: 'row'},
+      return el('div', {class: m.over[r] ? 'row result-row over' : 'row result-row', role: 'row'},
         el('span', {class: 'c-metric', role: 'cell'}, metrics[m.metricOf(r)]),
         el('span', {class: 'c-value', role: 'cell'}, valueText(m.valueOf(r))),
         el('span', {class: 'c-artifacts', role: 'cell', title: artifacts}, artifacts),
@@ -609,6 +620,7 @@
       const picked = [];
       for (let r = 0; r < m.resultCount; ++r) {
         if (metricFilter >= 0 && m.metricOf(r) !== metricFilter) continue;
+        if (onlyOver && !m.over[r]) continue;
         if (matches && !names(m.artifactsOf(r)) && !names(m.forOf(r))) continue;
         picked.push(r);
       }
@@ -637,6 +649,11 @@
         update();
       }, 150);
     });
+    const overBox = el('input', {id: 'only-over', type: 'checkbox'});
+    overBox.addEventListener('change', () => {
+      onlyOver = overBox.checked;
+      update();
+    });
     wholeBox.addEventListener('change', () => {
       wholeId = wholeBox.checked;
       update();
@@ -651,6 +668,7 @@
         el('label', {}, 'Metric ', metricSelect),
         el('label', {}, 'Artifact ', artifactInput),
         el('label', {}, wholeBox, ' whole id'),
+        summary.limited ? el('label', {}, overBox, ' only above their limits') : null,
         shown),
       el('div', {class: 'table', role: 'table'}, header, list.viewport)]);
     requestAnimationFrame(update);

@@ -122,7 +122,7 @@ TEST_F(RunPageTest, RowsAndHierarchyAsNumbers)
     EXPECT_EQ(summary["artifacts"], 3);
     EXPECT_EQ(summary["results"], 6);
     EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.LayerBreadth", "results": 2, "errors": 0,
-        "lists": 1, "values": {"min": 2, "max": 2, "bars": [[2, 2, 1]]}})"));
+        "lists": 1, "limit": null, "violations": 0, "values": {"min": 2, "max": 2, "bars": [[2, 2, 1]]}})"));
     // Plus 1, 0 for none.
     EXPECT_EQ(numbers(detail["depth"]), (std::vector<std::uint32_t> {2, 0, 3, 0}));
     EXPECT_EQ(numbers(detail["breadth"]), (std::vector<std::uint32_t> {3, 0, 0, 0}));
