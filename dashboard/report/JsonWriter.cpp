@@ -9,12 +9,7 @@ void JsonWriter::addResult(const std::string& metric, const ResultValue& value, 
 {
     out_ << (results_++ == 0 ? "{\n  \"results\": [\n" : ",\n") << "    {\n      \"metric\": " << string(metric)
          << ",\n      \"value\": ";
-    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        out_ << *count;
-    } else {
-        const auto& list = std::get<std::vector<std::uint64_t>>(value);
-        writeList(list.size(), [&list](std::size_t i) { return std::to_string(list[i]); });
-    }
+    writeValue(value);
     out_ << ",\n      \"artifacts\": ";
     writeIds(artifacts);
     out_ << ",\n      \"for\": ";
@@ -43,7 +38,32 @@ void JsonWriter::finish()
         }
         out_ << (leavesWithoutDepth_->empty() ? "]" : "\n  ]");
     }
+    if (violations_) {
+        out_ << ",\n  \"violations\": [";
+        for (std::size_t i = 0; i < violations_->size(); ++i) {
+            const Violation& v = (*violations_)[i];
+            out_ << (i == 0 ? "\n" : ",\n") << "    {\n      \"metric\": " << string(v.metric)
+                 << ",\n      \"artifacts\": ";
+            writeIds(v.artifacts);
+            out_ << ",\n      \"for\": ";
+            writeIds(v.forArtifacts);
+            out_ << ",\n      \"value\": ";
+            writeValue(v.value);
+            out_ << ",\n      \"limit\": " << v.limit << "\n    }";
+        }
+        out_ << (violations_->empty() ? "]" : "\n  ]");
+    }
     out_ << "\n}\n";
+}
+
+void JsonWriter::writeValue(const ResultValue& value)
+{
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        out_ << *count;
+    } else {
+        const auto& list = std::get<std::vector<std::uint64_t>>(value);
+        writeList(list.size(), [&list](std::size_t i) { return std::to_string(list[i]); });
+    }
 }
 
 std::string JsonWriter::string(const std::string& text)

@@ -26,6 +26,7 @@ private:
     template <typename Element>
     void writeList(std::size_t count, const Element& element);
     void writeIds(const std::vector<NodeIndex>& artifacts);
+    void writeValue(const ResultValue& value);
 
     std::size_t results_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/limits/Violation.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/run/ReportSink.hpp"
 
@@ -26,10 +27,18 @@ public:
     // Writes what is still held; called once, after the last run.
     virtual void finish() = 0;
 
+    // The results above their limits; given once before finish() when
+    // limits are in force, so that the formats that list violations do so
+    // even when there are none.
+    void setViolations(const std::vector<Violation>& violations) { violations_ = violations; }
+
     std::size_t getErrorCount() const { return errors_.size(); }
     // One line per error: "METRIC [ids]: message", the ids those the run
     // was made for, written as idListText() writes them.
     void writeErrors(std::ostream& out) const;
+    // One line per violation: "METRIC VALUE > LIMIT for [ids] artifacts
+    // [ids]", the ids as idListText() writes them.
+    void writeViolations(std::ostream& out) const;
 
     // The query's leaves that layer depth gave no row (LeavesWithoutDepth),
     // once it ran: JSON lists them under "leavesWithoutDepth", and
@@ -51,10 +60,12 @@ protected:
     const ModelGraph& graph_;
     std::vector<ErrorRow> errors_;
     std::optional<std::vector<NodeIndex>> leavesWithoutDepth_;
+    std::optional<std::vector<Violation>> violations_;
 };
 
 // The writer of `format`: "table" (aligned columns: metric, value, for,
-// artifacts), "json" ({"results": [...], "errors": [...]}, one object) or
+// artifacts; then the violations, if any), "json" ({"results": [...],
+// "errors": [...]} and, with limits, "violations": [...]; one object) or
 // "csv" (metric,value,artifacts,for with a header line, the ids of a list
 // as idListText() writes them). Throws std::invalid_argument for another format.
 std::unique_ptr<ReportWriter> makeReportWriter(const std::string& format, std::ostream& out, const ModelGraph& graph);

@@ -65,6 +65,36 @@ void TableWriter::finish()
         line.erase(line.find_last_not_of(' ') + 1);
         out_ << line << "\n";
     }
+    writeViolationTable();
+}
+
+void TableWriter::writeViolationTable()
+{
+    if (!violations_ || violations_->empty()) {
+        return;
+    }
+    std::size_t metricWidth = std::string("metric").size();
+    std::size_t valueWidth = std::string("value").size();
+    std::size_t limitWidth = std::string("limit").size();
+    std::size_t forWidth = std::string("for").size();
+    for (const Violation& v : *violations_) {
+        metricWidth = std::max(metricWidth, v.metric.size());
+        valueWidth = std::max(valueWidth, valueText(v.value).size());
+        limitWidth = std::max(limitWidth, std::to_string(v.limit).size());
+        forWidth = std::max(forWidth, idsText(v.forArtifacts).size());
+    }
+    out_ << "\n" << violations_->size() << " result(s) above their limit:\n";
+    const auto line = [&](const std::string& metric, const std::string& value, const std::string& limit,
+                          const std::string& forIds, const std::string& artifacts) {
+        std::string text = fmt::format("{:<{}}  {:>{}}  {:>{}}  {:<{}}  {}", metric, metricWidth, value, valueWidth,
+                                       limit, limitWidth, forIds, forWidth, artifacts);
+        text.erase(text.find_last_not_of(' ') + 1);
+        out_ << text << "\n";
+    };
+    line("metric", "value", "limit", "for", "artifacts");
+    for (const Violation& v : *violations_) {
+        line(v.metric, valueText(v.value), std::to_string(v.limit), idsText(v.forArtifacts), idsText(v.artifacts));
+    }
 }
 
 } // namespace qddash

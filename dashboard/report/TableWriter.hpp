@@ -22,6 +22,8 @@ public:
     void finish() override;
 
 private:
+    void writeViolationTable();
+
     struct Row {
         std::uint32_t metric;
         std::uint32_t valueCount;

@@ -146,6 +146,9 @@ void SqliteStore::beginRun(const RunInfo& info)
     exec("CREATE TEMP TABLE IF NOT EXISTS qd_staged_results (seq INTEGER PRIMARY KEY, metric TEXT NOT NULL, "
          "artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value TEXT NOT NULL)",
          "cannot stage a run");
+    // Staged rows stay in memory up to this much (KiB), then spill to a
+    // temporary file.
+    exec("PRAGMA temp.cache_size = -32768", "cannot stage a run");
     exec("DELETE FROM temp.qd_staged_results", "cannot stage a run");
     exec("BEGIN", "cannot stage a run");
     stage_ = prepare("INSERT INTO temp.qd_staged_results (seq, metric, artifacts, for_ids, value) "

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace qddash {
 
 namespace {
@@ -31,11 +33,28 @@ nlohmann::json parsed(const std::string& text, const char* column)
 
 std::string idsColumn(const IdList& ids)
 {
-    nlohmann::json json = nlohmann::json::array();
-    for (const std::optional<std::string>& id : ids) {
-        json.push_back(id ? nlohmann::json(*id) : nlohmann::json(nullptr));
+    // Most ids are plain ASCII, written as they are; the JSON library
+    // escapes the others (and replaces bytes that are not UTF-8).
+    std::string text = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        text += i == 0 ? "" : ",";
+        if (!ids[i]) {
+            text += "null";
+            continue;
+        }
+        const std::string& id = *ids[i];
+        const bool plain
+            = std::all_of(id.begin(), id.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+        if (plain) {
+            text += '"';
+            text += id;
+            text += '"';
+        } else {
+            text += dumped(nlohmann::json(id));
+        }
     }
-    return dumped(json);
+    text += "]";
+    return text;
 }
 
 IdList idsFromColumn(const std::string& text, const char* column)
@@ -63,7 +82,12 @@ std::string valueColumn(const ResultValue& value)
     if (const auto* count = std::get_if<std::uint64_t>(&value)) {
         return std::to_string(*count);
     }
-    return dumped(nlohmann::json(std::get<std::vector<std::uint64_t>>(value)));
+    std::string text = "[";
+    for (const std::uint64_t count : std::get<std::vector<std::uint64_t>>(value)) {
+        text += text.size() == 1 ? "" : ",";
+        text += std::to_string(count);
+    }
+    return text + "]";
 }
 
 ResultValue valueFromColumn(const std::string& text, const char* column)

@@ -5,11 +5,20 @@
 //
 // Exit status: 0 all runs succeeded; 1 some run raised (reported, the others
 // still ran); 2 nothing was run (a usage or model error, or the service
-// could not be obtained); 4 an output could not be written (standard output
-// or a file: the message names it and the system's reason). A signal that
+// could not be obtained); 3 a result was above its limit (--max, --limits;
+// a usage or model error still gives 2); 4 an output could not be written
+// (standard output, a file or the store: the message names it and the
+// reason). A signal that
 // ends the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE) removes its temporary
 // files first and ends it by that signal.
+//
+// history and diff show what a store holds: 0 shown, 2 not (usage error, no
+// store, no such run), 4 the output could not be written.
 
+#include "dashboard/history/HistoryFilter.hpp"
+#include "dashboard/history/HistoryWriter.hpp"
+#include "dashboard/limits/LimitCheck.hpp"
+#include "dashboard/limits/Limits.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/output/OutputError.hpp"
@@ -22,12 +31,15 @@
 #include "dashboard/report/LeavesWithoutDepth.hpp"
 #include "dashboard/report/ReportWriter.hpp"
 #include "dashboard/run/AlgorithmService.hpp"
+#include "dashboard/run/FanOutSink.hpp"
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
 #include "dashboard/run/ProgramFiles.hpp"
 #include "dashboard/run/Progress.hpp"
 #include "dashboard/run/RunSink.hpp"
-#include "dashboard/run/TeeSink.hpp"
+#include "dashboard/store/ModelDigest.hpp"
+#include "dashboard/store/RunDiff.hpp"
+#include "dashboard/store/RunRecorder.hpp"
 #include "dashboard/store/RunStore.hpp"
 #include "dashboard/store/StoreError.hpp"
 
@@ -45,12 +57,14 @@
 #include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 
 namespace {
 
 constexpr int exitOk = 0;
 constexpr int exitRunFailed = 1;
 constexpr int exitNotRun = 2;
+constexpr int exitLimitViolated = 3;
 constexpr int exitOutputFailed = 4;
 
 // Raised for what makes the program stop before running anything.
@@ -66,7 +80,37 @@ struct RunOptions {
     std::string dot;
     std::string html;
     std::string bundle;
+    std::string store;
+    std::string label;
+    std::vector<std::string> maxima;
+    std::string limitsFile;
 };
+
+struct StoreOptions {
+    std::string store;
+    std::vector<std::string> metrics;
+    std::vector<std::string> artifacts;
+    std::vector<std::int64_t> runs;
+    std::string format = "table";
+};
+
+// The limits of --max and --limits, each for a metric the service publishes.
+qddash::Limits readLimits(const RunOptions& options, const std::vector<std::string>& known)
+{
+    qddash::Limits limits;
+    for (const std::string& option : options.maxima) {
+        limits.addOption(option);
+    }
+    if (!options.limitsFile.empty()) {
+        limits.addFile(options.limitsFile);
+    }
+    for (const std::string& id : limits.getMetrics()) {
+        if (std::find(known.begin(), known.end(), id) == known.end()) {
+            throw Stop(fmt::format("a limit is given for \"{}\", which is not a metric of the bundle", id));
+        }
+    }
+    return limits;
+}
 
 // The metrics to run, in the order asked for (each once); all that the
 // service publishes when none is asked for.
@@ -144,9 +188,26 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     metric::IAlgorithmFactory& factory = service.getFactory();
     const std::set<std::string> functions = qddash::wrapperFunctions(factory, service.getPublishedIDs());
     progress.show("loading " + modelPath);
-    const qddash::ModelGraph graph(fromInput ? qddash::readModelDescription(STDIN_FILENO, modelPath, &functions)
-                                             : qddash::readModelDescriptionFile(modelPath, &functions),
+    // A stored run keeps the digest of the very bytes that were read, so a
+    // model on standard input is then read whole first.
+    std::string digest;
+    const auto readInput = [&]() {
+        if (options.store.empty()) {
+            return qddash::readModelDescription(STDIN_FILENO, modelPath, &functions);
+        }
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        if (std::cin.bad()) {
+            throw qddash::ModelError(modelPath + ": cannot be read (" + std::strerror(errno) + ")");
+        }
+        digest = qddash::sha256Of(text.str());
+        return qddash::readModelDescription(text.str(), modelPath, &functions);
+    };
+    const qddash::ModelGraph graph(fromInput ? readInput() : qddash::readModelDescriptionFile(modelPath, &functions),
                                    modelPath);
+    if (!options.store.empty() && !fromInput) {
+        digest = qddash::sha256OfFile(modelPath);
+    }
 
     const std::vector<std::string> selected = selectMetrics(options.metrics, service.getPublishedIDs());
     // The picture and the page need both hierarchy metrics, asked for or
@@ -161,6 +222,14 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     }
 
     const qddash::ModelInterpreter interpreter(graph, factory, service.getPublishedIDs());
+    const qddash::Limits limits = readLimits(options, service.getPublishedIDs());
+    // The store is opened, and its run begun, before anything is run, so
+    // that a store that cannot take the run stops the program at once.
+    std::optional<qddash::RunRecorder> recorder;
+    if (!options.store.empty()) {
+        recorder.emplace(options.store,
+                         qddash::RunInfo {qddash::RunRecorder::utcNow(), options.label, modelPath, digest}, graph);
+    }
 
     // Results go out as they come where the format allows; the picture and
     // the page take the hierarchy metrics' rows.
@@ -169,15 +238,22 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     if (dotFile || htmlFile) {
         layers.emplace(graph);
     }
+    qddash::LimitCheck limitCheck(limits);
+    qddash::FanOutSink report;
+    report.add(*writer);
     std::optional<qddash::RunPage> page;
-    std::optional<qddash::TeeSink> tee;
     if (htmlFile) {
         page.emplace(htmlFile->stream(), graph, *layers, modelPath);
-        tee.emplace(*writer, *page);
+        report.add(*page);
     }
-    qddash::ReportSink& report = tee ? static_cast<qddash::ReportSink&>(*tee) : *writer;
+    report.add(limitCheck);
+    if (recorder) {
+        report.add(recorder->getSink());
+    }
     qddash::LeavesWithoutDepth leavesWithoutDepth(graph);
-    qddash::TeeSink reportAndLeaves(report, leavesWithoutDepth);
+    qddash::FanOutSink reportAndLeaves;
+    reportAndLeaves.add(report);
+    reportAndLeaves.add(leavesWithoutDepth);
     {
         qddash::MetricRunner runner(factory, graph);
         qddash::RunSink toReport(reportAndLeaves, layers ? &*layers : nullptr, true);
@@ -197,11 +273,19 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     if (std::find(selected.begin(), selected.end(), "qdcomp.LayerDepth") != selected.end()) {
         writer->setLeavesWithoutDepth(leavesWithoutDepth.find());
     }
+    const std::vector<qddash::Violation>& violations = limitCheck.getViolations();
+    if (!limits.empty()) {
+        writer->setViolations(violations);
+    }
     writer->finish();
     writer->writeLeavesNote(std::cerr);
     if (options.format != "json" && writer->getErrorCount() != 0) {
         std::cerr << "qd-dashboard: " << writer->getErrorCount() << " run(s) raised:\n";
         writer->writeErrors(std::cerr);
+    }
+    if (options.format == "csv" && !violations.empty()) {
+        std::cerr << "qd-dashboard: " << violations.size() << " result(s) above their limit:\n";
+        writer->writeViolations(std::cerr);
     }
     // The files replace the old ones only once the report is out.
     out.commit();
@@ -213,7 +297,73 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
         page->finish();
         htmlFile->commit();
     }
+    // The run is stored once everything else is out: a run whose output was
+    // lost is not stored.
+    if (recorder) {
+        try {
+            const std::int64_t id = recorder->commit(violations);
+            std::cerr << "qd-dashboard: stored as run " << id << " in " << recorder->getName() << "\n";
+        } catch (const qddash::StoreError& e) {
+            std::cerr << "qd-dashboard: the run was not stored: " << e.what() << "\n";
+            return exitOutputFailed;
+        }
+    }
+    // A violated limit is the verdict a gate asks for, so it outranks a run
+    // that raised (whose errors are reported all the same).
+    if (!violations.empty()) {
+        return exitLimitViolated;
+    }
     return writer->getErrorCount() == 0 ? exitOk : exitRunFailed;
+}
+// The run `id` of `runs`; throws Stop naming the runs there are.
+const qddash::RunRecord& findRun(const std::vector<qddash::RunRecord>& runs, std::int64_t id, const std::string& store)
+{
+    const auto found
+        = std::find_if(runs.begin(), runs.end(), [id](const qddash::RunRecord& run) { return run.id == id; });
+    if (found == runs.end()) {
+        throw Stop(fmt::format("{}: no run {} (the store holds {})", store, id,
+                               runs.empty() ? std::string("no runs")
+                                            : fmt::format("runs {} to {}", runs.front().id, runs.back().id)));
+    }
+    return *found;
+}
+
+int showHistory(const StoreOptions& options, qddash::OutputFile& out)
+{
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::mustExist);
+    const qddash::HistoryFilter filter(options.metrics, options.artifacts);
+    const std::vector<qddash::RunRecord> runs = store->getRuns();
+    std::vector<qddash::HistoryValue> values;
+    for (const qddash::RunRecord& run : runs) {
+        for (qddash::StoredResult& result : store->getResults(run.id)) {
+            if (filter.keeps(result)) {
+                values.push_back(qddash::HistoryValue {run.id, std::move(result)});
+            }
+        }
+    }
+    qddash::makeHistoryWriter(options.format, out.stream())->writeHistory(runs, values);
+    out.commit();
+    return exitOk;
+}
+
+int showDiff(const StoreOptions& options, qddash::OutputFile& out)
+{
+    if (options.runs.size() == 1) {
+        throw Stop("diff takes two runs (RUN_A RUN_B) or none for the last two");
+    }
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::mustExist);
+    const std::vector<qddash::RunRecord> runs = store->getRuns();
+    if (options.runs.empty() && runs.size() < 2) {
+        throw Stop(fmt::format("{}: diff needs two runs and the store holds {}", store->getName(), runs.size()));
+    }
+    const qddash::RunRecord& from
+        = options.runs.empty() ? runs[runs.size() - 2] : findRun(runs, options.runs[0], store->getName());
+    const qddash::RunRecord& to = options.runs.empty() ? runs.back() : findRun(runs, options.runs[1], store->getName());
+    const std::vector<qddash::RunChange> changes
+        = qddash::diffResults(store->getResults(from.id), store->getResults(to.id));
+    qddash::makeHistoryWriter(options.format, out.stream())->writeDiff(from, to, changes);
+    out.commit();
+    return exitOk;
 }
 
 struct ReportOptions {
@@ -278,6 +428,16 @@ int main(int argc, char** argv)
         ->check(nonEmpty);
     run->add_option("--bundle", options.bundle, "The algorithm bundle to load (default: the build's library directory)")
         ->check(nonEmpty);
+    run->add_option("--store", options.store,
+                    "Record the run in this store: an SQLite file (created if missing) or a postgresql:// URI")
+        ->check(nonEmpty);
+    run->add_option("--label", options.label, "The stored run's label, e.g. a revision id")->needs("--store");
+    run->add_option("--max", options.maxima,
+                    "A limit, ID=N: a result of metric ID above N is a violation (exit 3); repeatable, "
+                    "over the limits file's");
+    run->add_option("--limits", options.limitsFile, "A JSON file of limits: {\"ID\": {\"max\": N}, ...}")
+        ->check(nonEmpty);
+
     ReportOptions reportOptions;
     CLI::App* report = app.add_subcommand("report", "Write a self-contained HTML page of a store's history.");
     report->add_option("--store", reportOptions.store, "The store: an SQLite file or a postgresql:// URI")
@@ -289,16 +449,48 @@ int main(int argc, char** argv)
         ->allow_extra_args(false)
         ->take_all()
         ->check(nonEmpty);
+
+    StoreOptions storeOptions;
+    CLI::App* history = app.add_subcommand("history", "Print the stored runs and their values, oldest first.");
+    history->add_option("--store", storeOptions.store, "The store: an SQLite file or a postgresql:// URI")
+        ->required()
+        ->check(nonEmpty);
+    history->add_option("--metric", storeOptions.metrics, "Only this metric's values (repeat for several)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
+    history
+        ->add_option("--artifact", storeOptions.artifacts,
+                     "Only the values that name this artifact, or were made for it (repeat for several)")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
+    CLI::App* diff
+        = app.add_subcommand("diff", "Print the rows that changed, appeared or disappeared between two stored runs.");
+    diff->add_option("--store", storeOptions.store, "The store: an SQLite file or a postgresql:// URI")
+        ->required()
+        ->check(nonEmpty);
+    diff->add_option("RUNS", storeOptions.runs, "RUN_A RUN_B, the runs' numbers (default: the last two runs)")
+        ->expected(0, 2)
+        ->check(CLI::PositiveNumber);
+    for (CLI::App* command : {history, diff}) {
+        command->add_option("--format", storeOptions.format, "Output format")
+            ->check(CLI::IsMember({"table", "json", "csv"}))
+            ->capture_default_str();
+    }
+
     app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage, model or bundle "
-               "error), 3 a limit was violated, 4 an output could not be written (standard output or a file), "
+               "error), 3 a limit was violated (--max, --limits), 4 an output could not be written (standard output, a "
+               "file or the store), "
                "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE; temporary files removed). Files (--dot, "
                "--html) replace the old ones only when complete. The model format, the options and the output: "
                "docs/model-format.md.");
 
     // The parser would only say that a subcommand is required.
-    if (argc > 1 && argv[1][0] != '-' && std::string(argv[1]) != "list" && std::string(argv[1]) != "run"
-        && std::string(argv[1]) != "report") {
-        std::cerr << "qd-dashboard: unknown command \"" << argv[1] << "\" (the commands are list, run and report)\n"
+    const std::set<std::string> commands = {"list", "run", "report", "history", "diff"};
+    if (argc > 1 && argv[1][0] != '-' && commands.count(argv[1]) == 0) {
+        std::cerr << "qd-dashboard: unknown command \"" << argv[1]
+                  << "\" (the commands are list, run, report, history and diff)\n"
                   << "Run with --help for more information.\n";
         return exitNotRun;
     }
@@ -321,6 +513,12 @@ int main(int argc, char** argv)
     try {
         if (report->parsed()) {
             return writeReport(reportOptions);
+        }
+        if (history->parsed()) {
+            return showHistory(storeOptions, *out);
+        }
+        if (diff->parsed()) {
+            return showDiff(storeOptions, *out);
         }
         return list->parsed() ? listMetrics(listBundle, *out) : runMetrics(options, *out);
     } catch (const qddash::OutputError& e) {

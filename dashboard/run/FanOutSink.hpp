@@ -2,16 +2,16 @@
 
 #include "dashboard/run/ReportSink.hpp"
 
-#include <string>
 #include <vector>
 
 namespace qddash {
 
-// Passes every row to two sinks, `first` before `second`: a report on the
-// standard output and a page of the same run.
-class TeeSink : public ReportSink {
+// Passes every row on to each of its sinks, in the order they were added.
+class FanOutSink : public ReportSink {
 public:
-    TeeSink(ReportSink& first, ReportSink& second);
+    FanOutSink() = default;
+
+    void add(ReportSink& sink) { sinks_.push_back(&sink); }
 
     void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
@@ -19,8 +19,7 @@ public:
                   const std::string& message) override;
 
 private:
-    ReportSink& first_;
-    ReportSink& second_;
+    std::vector<ReportSink*> sinks_;
 };
 
 } // namespace qddash

@@ -1,0 +1,35 @@
+#include "dashboard/history/HistoryCsvWriter.hpp"
+
+#include "dashboard/report/ReportText.hpp"
+
+#include <map>
+
+namespace qddash {
+
+void HistoryCsvWriter::writeHistory(const std::vector<RunRecord>& runs, const std::vector<HistoryValue>& values)
+{
+    std::map<std::int64_t, const RunRecord*> byId;
+    for (const RunRecord& run : runs) {
+        byId[run.id] = &run;
+    }
+    out_ << "run,time,label,metric,value,artifacts,for\n";
+    for (const HistoryValue& v : values) {
+        const RunInfo& info = byId.at(v.run)->info;
+        out_ << v.run << "," << csvField(info.time) << "," << csvField(info.label) << "," << csvField(v.result.metric)
+             << "," << csvField(valueText(v.result.value)) << "," << csvField(idsText(v.result.artifacts)) << ","
+             << csvField(idsText(v.result.forIds)) << "\n";
+    }
+}
+
+void HistoryCsvWriter::writeDiff(const RunRecord& /*from*/, const RunRecord& /*to*/,
+                                 const std::vector<RunChange>& changes)
+{
+    out_ << "metric,artifacts,for,before,after\n";
+    for (const RunChange& c : changes) {
+        out_ << csvField(c.metric) << "," << csvField(idsText(c.artifacts)) << "," << csvField(idsText(c.forIds)) << ","
+             << (c.before ? csvField(valueText(*c.before)) : "") << ","
+             << (c.after ? csvField(valueText(*c.after)) : "") << "\n";
+    }
+}
+
+} // namespace qddash

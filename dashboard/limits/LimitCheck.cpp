@@ -1,0 +1,35 @@
+#include "dashboard/limits/LimitCheck.hpp"
+
+#include <algorithm>
+
+namespace qddash {
+
+LimitCheck::LimitCheck(const Limits& limits) : limits_(limits)
+{
+}
+
+void LimitCheck::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                           const std::vector<NodeIndex>& forArtifacts)
+{
+    const std::optional<std::uint64_t> limit = limits_.find(metric);
+    if (!limit) {
+        return;
+    }
+    bool above = false;
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        above = *count > *limit;
+    } else {
+        const auto& list = std::get<std::vector<std::uint64_t>>(value);
+        above = std::any_of(list.begin(), list.end(), [&](std::uint64_t v) { return v > *limit; });
+    }
+    if (above) {
+        violations_.push_back(Violation {metric, value, artifacts, forArtifacts, *limit});
+    }
+}
+
+void LimitCheck::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
+                          const std::string& /*message*/)
+{
+}
+
+} // namespace qddash

@@ -1,0 +1,30 @@
+#include "dashboard/store/RunRecorder.hpp"
+
+#include <array>
+#include <ctime>
+
+namespace qddash {
+
+RunRecorder::RunRecorder(const std::string& target, const RunInfo& info, const ModelGraph& graph)
+    : store_(openRunStore(target, StoreAccess::createIfMissing)), sink_(*store_, graph)
+{
+    store_->beginRun(info);
+}
+
+std::int64_t RunRecorder::commit(const std::vector<Violation>& violations)
+{
+    sink_.addViolations(violations);
+    return store_->commitRun();
+}
+
+std::string RunRecorder::utcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    gmtime_r(&now, &utc);
+    std::array<char, 32> text {};
+    const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(text.data(), length);
+}
+
+} // namespace qddash

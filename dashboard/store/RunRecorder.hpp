@@ -1,0 +1,36 @@
+#pragma once
+
+#include "dashboard/limits/Violation.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/store/RunStore.hpp"
+#include "dashboard/store/StoreSink.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// Records one run of the program in a store: the run begins when this is
+// made, takes the rows through getSink() and is written by commit();
+// destroyed before, it leaves the store as it was.
+class RunRecorder {
+public:
+    // Throws StoreError when the store cannot be opened.
+    RunRecorder(const std::string& target, const RunInfo& info, const ModelGraph& graph);
+
+    ReportSink& getSink() { return sink_; }
+    // Writes the run with `violations`; its number.
+    std::int64_t commit(const std::vector<Violation>& violations);
+    std::string getName() const { return store_->getName(); }
+
+    // The current time as the runs record it, ISO-8601 in UTC to the second.
+    static std::string utcNow();
+
+private:
+    std::unique_ptr<RunStore> store_;
+    StoreSink sink_;
+};
+
+} // namespace qddash

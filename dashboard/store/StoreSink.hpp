@@ -1,0 +1,32 @@
+#pragma once
+
+#include "dashboard/limits/Violation.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/store/RunStore.hpp"
+
+#include <vector>
+
+namespace qddash {
+
+// Takes the rows of a run into a store's open run, naming artifacts by their
+// ids in `graph`.
+class StoreSink : public ReportSink {
+public:
+    StoreSink(RunStore& store, const ModelGraph& graph);
+
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override;
+    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+                  const std::string& message) override;
+    void addViolations(const std::vector<Violation>& violations);
+
+private:
+    IdList idsOf(const std::vector<NodeIndex>& nodes) const;
+
+    RunStore& store_;
+    const ModelGraph& graph_;
+    StoredResult row_;
+};
+
+} // namespace qddash
