@@ -118,18 +118,34 @@ DepthChains::DepthChains(LongestPathFinder& finder, bool referenceRoot) : finder
 void DepthChains::add(const std::vector<alm::Item>& leaves)
 {
     // Memory is asked for some leaves ahead: the objects are scattered.
+    // The walk up from a leaf reads its node, its parent's node and their
+    // places in the tree first.
     constexpr std::size_t ahead = 4;
+    const auto prefetchTree = [this](Node node) {
+        if (node < parent_.size()) {
+            __builtin_prefetch(&parent_[node]);
+        }
+    };
     for (std::size_t i = 0; i < leaves.size(); ++i) {
         if (i + 4 * ahead < leaves.size()) {
             __builtin_prefetch(leaves[i + 4 * ahead].getImpl().get());
         }
+        if (i + 3 * ahead < leaves.size()) {
+            finder_.prefetchKey(leaves[i + 3 * ahead].getImpl().get());
+        }
         if (i + 2 * ahead < leaves.size()) {
-            finder_.prefetchKey(leaves[i + 2 * ahead].getImpl().get());
+            const Node next = finder_.findKey(leaves[i + 2 * ahead].getImpl().get());
+            if (next != LongestPathFinder::noNode) {
+                finder_.prefetch(next);
+                prefetchTree(next);
+            }
         }
         if (i + ahead < leaves.size()) {
             const Node next = finder_.findKey(leaves[i + ahead].getImpl().get());
-            if (next != LongestPathFinder::noNode) {
-                finder_.prefetch(next);
+            const Node up = next != LongestPathFinder::noNode ? finder_.nextOf(next) : LongestPathFinder::noNode;
+            if (up != LongestPathFinder::noNode) {
+                finder_.prefetch(up);
+                prefetchTree(up);
             }
         }
         add(asArtifact(leaves[i]));
@@ -207,29 +223,39 @@ bool DepthChains::reportTree(const Report& report)
         }
     }
     std::partial_sum(firstChild.begin(), firstChild.end(), firstChild.begin());
-    std::vector<Node> children(firstChild.back());
+    // With the first units of its address beside each child, sorting reads
+    // the addresses themselves only where those are equal.
+    struct Child {
+        std::uint64_t key;
+        Node node;
+    };
+    std::vector<Child> children(firstChild.back());
     {
         std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
         for (std::size_t node = 0; node < nodeCount; ++node) {
             if (parent_[node] < top) {
-                children[next[parent_[node]]++] = static_cast<Node>(node);
+                children[next[parent_[node]]++]
+                    = Child {finder_.getAddressKey(static_cast<Node>(node)), static_cast<Node>(node)};
             }
         }
     }
     // Siblings order the chains below them only when each one's address
     // and "/" differ from every other's before either ends: two children
     // with one address, or with addresses A and A/B, would interleave them.
-    const auto order = [this](Node a, Node b) {
-        const std::uint64_t x = finder_.getAddressKey(a);
-        const std::uint64_t y = finder_.getAddressKey(b);
-        return x != y ? (x < y ? -1 : 1) : compareElements(addressOf(a), addressOf(b));
+    const auto descending = [this](const Child& a, const Child& b) {
+        return a.key != b.key ? a.key > b.key : compareElements(addressOf(a.node), addressOf(b.node)) > 0;
     };
-    const auto descending = [&order](Node a, Node b) { return order(a, b) > 0; };
-    const auto interleave
-        = [this](Node above, Node below) { return beginsElement(addressOf(below), addressOf(above)); };
+    const auto interleave = [this](const Child& above, const Child& below) {
+        // The units of `below` that its key holds must match first.
+        std::uint64_t mask = 0;
+        for (unsigned shift = 48; shift < 64 && ((below.key >> shift) & 0xFFFFU) != 0; shift -= 16) {
+            mask |= std::uint64_t {0xFFFFU} << shift;
+        }
+        return ((above.key ^ below.key) & mask) == 0 && beginsElement(addressOf(below.node), addressOf(above.node));
+    };
     for (std::size_t node = 0; node < nodeCount; ++node) {
-        Node* const first = children.data() + firstChild[node];
-        Node* const last = children.data() + firstChild[node + 1];
+        Child* const first = children.data() + firstChild[node];
+        Child* const last = children.data() + firstChild[node + 1];
         if (last - first > 1) {
             std::sort(first, last, descending);
             if (std::adjacent_find(first, last, interleave) != last) {
@@ -249,8 +275,9 @@ bool DepthChains::reportTree(const Report& report)
             const std::uint32_t k = stack.back().second;
             if (k < firstChild[node + 1]) {
                 stack.back().second = k + 1;
-                sequence.emplace_back(children[k], static_cast<std::uint32_t>(stack.size()));
-                stack.emplace_back(children[k], firstChild[children[k]]);
+                const Node child = children[k].node;
+                sequence.emplace_back(child, static_cast<std::uint32_t>(stack.size()));
+                stack.emplace_back(child, firstChild[child]);
             } else {
                 stack.pop_back();
             }

@@ -88,6 +88,9 @@ public:
     void prefetchKey(const void* key) const { index_.prefetch(key); }
     // The node of the item whose implementation is `key`, or noNode.
     Node findKey(const void* key) const { return index_.find(key); }
+    // The parent the chosen path from `node` continues with, once solved;
+    // noNode before, at the root and where there is none.
+    Node nextOf(Node node) const { return nodes_[node].next; }
     // Nodes are numbered from 0 to this, exclusive; solve may add some.
     std::size_t getNodeCount() const { return nodes_.size(); }
 

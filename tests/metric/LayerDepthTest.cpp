@@ -324,6 +324,18 @@ const DepthCase keyCases[] = {
      {"M"},
      {"A", "AB", "E"},
      {{{"E", "M", "A"}, 3}, {{"AB", "M"}, 2}}},
+    {"siblings whose addresses begin one another: the whole keys order the chains",
+     [](GraphBuilder& g) {
+         g.artifact("M");
+         g.artifactAt("X", u"A");
+         g.artifactAt("Y", u"A/B");
+         g.artifactAt("Z", u"C");
+         chain(g, {"M", "X", "Z"});
+         chain(g, {"M", "Y"});
+     },
+     {"M"},
+     {"Y", "Z"},
+     {{{"Z", "M", "X"}, 3}, {{"Y", "M"}, 2}}},
     {"under a reference root a key inside another is not its beginning",
      [](GraphBuilder& g) {
          g.ref("R");
