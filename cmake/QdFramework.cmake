@@ -27,11 +27,14 @@ if(QD_FRAMEWORK STREQUAL "real" OR (QD_FRAMEWORK STREQUAL "auto" AND CppMicroSer
 endif()
 
 if(_qd_asked_for_real)
+  # find_package replaces a directory where it finds nothing.
+  set(_qd_asked_dir "${CppMicroServices_DIR}")
   find_package(CppMicroServices 3 CONFIG COMPONENTS ${_qd_cppms_components})
   if(NOT CppMicroServices_FOUND)
+    list(JOIN _qd_cppms_components ", " _qd_components_text)
     message(FATAL_ERROR
-      "CppMicroServices 3 with the components ${_qd_cppms_components} was asked for "
-      "(QD_FRAMEWORK=${QD_FRAMEWORK}, CppMicroServices_DIR=${CppMicroServices_DIR}) but was not found. "
+      "CppMicroServices 3 with the components ${_qd_components_text} was asked for "
+      "(QD_FRAMEWORK=${QD_FRAMEWORK}, CppMicroServices_DIR=${_qd_asked_dir}) but was not found. "
       "Point CppMicroServices_DIR at its share/cppmicroservices3/cmake folder, or configure with "
       "-DQD_FRAMEWORK=own for the project's own runtime.")
   endif()

@@ -127,6 +127,48 @@ TEST(BundleManifest, ListsTheFactorysIdentifiersInItsOwnOrder)
     EXPECT_EQ(listed.back(), "qdcomp.QuadrelBlocks");
 }
 
+// The manifest as the maker's packaging and the declarative-services runtime
+// expect it, every value written out: an identifier moved in the list or a
+// packaging attribute changed is a different manifest.
+TEST(BundleManifest, IsTheComponentsRecordInFull)
+{
+    const auto expected = nlohmann::json::parse(R"({
+      "bundle.activator": false,
+      "bundle.symbolic_name": "com_corvanta_dashboard_qd_algorithm_factory",
+      "bundle.vendor": "Corvanta",
+      "cv": {
+        "clientdir": "toolbox/dashboard/qd_algorithm_factory/qd_algorithms",
+        "component": {"attributes": "released", "name": "dashboard/qd_algorithm_factory", "type": "software"},
+        "installpath":
+          "bin/win64/dashboard_algorithm_service/dashboard/qd_algorithm_factory/cvdashboard_qd_algorithm_factory.dll",
+        "module": {"name": "dashboard_qd_algorithm_factory"}
+      },
+      "scr": {
+        "components": [{
+          "implementation-class": "metric::QDAlgorithmFactory",
+          "properties": {
+            "MetricAlgorithmFactoryService.AlgorithmID": [
+              "QuadrelBlockCount", "qdcomp.TELVARDecisions", "qdcomp.PivoraDecisions", "qdcomp.TELVAReLOC",
+              "qdcomp.LayerBreadth", "qdcomp.LayerDepth", "qdcomp.CyclomaticComplexity", "qdcomp.PivoraTransitions",
+              "qdcomp.PivoraStates", "qdcomp.QuadrelDecisions", "qdcomp.QuadrelSignalLines", "qdcomp.InterfacePorts",
+              "qdcomp.QuadrelGotos", "qdcomp.ComponentInterfaceSignals", "qdcomp.QuadrelBlocks"
+            ],
+            "MetricAlgorithmFactoryService.ID": "QDFactory"
+          },
+          "service": {"interfaces": ["metric::IAlgorithmFactory"]}
+        }],
+        "version": 1
+      }
+    })");
+    std::ifstream in(QD_MANIFEST_PATH);
+    const auto manifest = nlohmann::json::parse(in);
+    // Compared part by part, so that a failure names the part that differs.
+    for (const auto& [key, value] : expected.items()) {
+        EXPECT_EQ(manifest.value(key, nlohmann::json()), value) << key;
+    }
+    EXPECT_EQ(manifest, expected);
+}
+
 TEST(BundleManifest, HasItsKeysInOrder)
 {
     std::ifstream in(QD_MANIFEST_PATH);
