@@ -3,6 +3,7 @@
 
 #include "loader/BundleFile.hpp"
 #include "loader/ElfImage.hpp"
+#include "support/ForeignBundle.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -126,17 +127,8 @@ TEST_F(BundleFileCheck, RefusesFilesThatCannotBeLoadedSayingWhy)
 
 TEST_F(BundleFileCheck, RefusesABundleBuiltForTheOtherFramework)
 {
-    // The needed service-component library renamed to the other
-    // framework's, padded to its length so that the file stays sound.
-    const std::string ours = QD_REAL_FRAMEWORK ? "libusServiceComponent.so" : "libqdus_servicecomponent.so.1";
+    const std::string message = refusalOf("other.so", qdtest::builtForTheOtherFramework(bundle_, QD_REAL_FRAMEWORK));
     const std::string theirs = QD_REAL_FRAMEWORK ? "libqdus_framework.so.1" : "libusServiceComponent.so";
-    std::string other = bundle_;
-    const std::size_t at = other.find(ours + '\0');
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t length = std::max(ours.size(), theirs.size());
-    other.replace(at, length, theirs + std::string(length - theirs.size(), '\0'));
-
-    const std::string message = refusalOf("other.so", other);
     EXPECT_NE(
         message.find(std::string("the bundle was built for ")
                      + BundleFile::frameworkName(QD_REAL_FRAMEWORK ? Framework::own : Framework::cppMicroServices)),

@@ -1,6 +1,7 @@
 // The host program refuses bundle files that would crash it or load other
 // code than the file it checked: exit status 2 and a message naming the file.
 
+#include "support/ForeignBundle.hpp"
 #include "tests/tools/DashboardProcess.hpp"
 
 #include <gtest/gtest.h>
@@ -42,15 +43,7 @@ TEST(DashboardBundle, RefusesDamagedAndForeignBundleFiles)
     const std::size_t library = archiveStart(bundle);
     ASSERT_EQ(bundle.compare(library, 4, "PK\x03\x04"), 0);
 
-    // The service-component library renamed to the other framework's, of
-    // the same length or padded to it.
-    const std::string ours = QD_REAL_FRAMEWORK ? "libusServiceComponent.so" : "libqdus_servicecomponent.so.1";
-    const std::string theirs = QD_REAL_FRAMEWORK ? "libqdus_framework.so.1" : "libusServiceComponent.so";
-    std::string foreign = bundle;
-    const std::size_t at = foreign.find(ours + '\0');
-    ASSERT_NE(at, std::string::npos);
-    const std::size_t length = std::max(ours.size(), theirs.size());
-    foreign.replace(at, length, theirs + std::string(length - theirs.size(), '\0'));
+    const std::string foreign = qdtest::builtForTheOtherFramework(bundle, QD_REAL_FRAMEWORK);
 
     struct Case {
         const char* why;

@@ -5,6 +5,7 @@
 
 #include "ResourceArchive.hpp"
 #include "ZipFixture.hpp"
+#include "support/ForeignBundle.hpp"
 
 #include <cppmicroservices/Bundle.h>
 #include <cppmicroservices/BundleContext.h>
@@ -44,14 +45,10 @@ struct FixedGreeter final : Greeter {
 const char* const plainManifest = R"({"bundle.symbolic_name": "test_bundle"})";
 
 // The framework library the own runtime's libraries need, renamed to the one
-// a CppMicroServices bundle needs (the same length, so the file stays sound).
+// a CppMicroServices bundle needs.
 void renameNeededFramework(std::string& library)
 {
-    const std::string own = "libqdus_framework.so.1";
-    const std::string real = "libCppMicroServices.so";
-    const std::size_t at = library.find(own + '\0');
-    ASSERT_NE(at, std::string::npos);
-    library.replace(at, own.size(), real);
+    library = qdtest::withNeededLibraryRenamed(library, "libqdus_framework.so.1", "libCppMicroServices.so");
 }
 
 class Framework : public ::testing::Test {
