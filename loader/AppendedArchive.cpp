@@ -49,7 +49,8 @@ std::optional<ArchiveSpan> findAppendedArchive(std::string_view tail, std::uint6
         }
         // Offsets in the archive count from its own first byte, which lies
         // where the library's bytes end.
-        return ArchiveSpan {record - directorySize - directoryOffset, fileSize};
+        const std::uint64_t begin = record - directorySize - directoryOffset;
+        return ArchiveSpan {begin, fileSize, begin + directoryOffset, directorySize, readLe(tail, at + 10, 2)};
     }
     return std::nullopt;
 }

@@ -6,10 +6,15 @@
 
 namespace qd::loader {
 
-// Where a ZIP archive appended to a file lies, in the file's byte offsets.
+// Where a ZIP archive appended to a file lies, in the file's byte offsets,
+// and where its central directory is.
 struct ArchiveSpan {
     std::uint64_t begin;
     std::uint64_t end;
+    std::uint64_t directory;
+    std::uint64_t directorySize;
+    // The number of entries the end record announces.
+    std::uint32_t entries;
 };
 
 // The longest tail of a file that can hold a ZIP end record and its comment.

@@ -2,14 +2,10 @@
 
 #include "loader/AppendedArchive.hpp"
 #include "loader/ElfImage.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "loader/FileReader.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -18,13 +14,6 @@
 
 namespace qd::loader {
 namespace {
-
-struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-};
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -65,37 +54,13 @@ BundleFile BundleFile::check(const std::string& path, Framework host)
 {
     BundleFile file;
     file.path_ = absolutePath(path);
-    const int fd = ::open(file.path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw std::runtime_error(std::strerror(errno));
-    }
-    const FdCloser closer {fd};
-    struct stat info { };
-    if (::fstat(fd, &info) != 0) {
-        throw std::runtime_error(std::strerror(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw std::runtime_error("not a regular file");
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-
-    std::string tail(static_cast<std::size_t>(std::min(size, maxArchiveTail)), '\0');
-    std::size_t done = 0;
-    while (done < tail.size()) {
-        const ssize_t n
-            = ::pread(fd, tail.data() + done, tail.size() - done, static_cast<off_t>(size - tail.size() + done));
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            throw std::runtime_error(n < 0 ? std::strerror(errno) : "the file ends early");
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const FileReader reader(file.path_);
+    const std::uint64_t size = reader.size();
+    const std::string tail = reader.read(size - std::min(size, maxArchiveTail), std::min(size, maxArchiveTail));
     const std::optional<ArchiveSpan> archive = findAppendedArchive(tail, size);
     file.libraryBytes_ = archive ? archive->begin : size;
 
-    const ElfImage image = ElfImage::read(fd, file.libraryBytes_);
+    const ElfImage image = ElfImage::read(reader, file.libraryBytes_);
     for (const std::string& needed : image.needed()) {
         const std::optional<Framework> builtFor = frameworkOf(needed);
         if (builtFor && *builtFor != host) {

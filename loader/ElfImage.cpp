@@ -1,10 +1,10 @@
 #include "loader/ElfImage.hpp"
 
+#include "loader/FileReader.hpp"
+
 #include <elf.h>
 #include <link.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -34,25 +34,6 @@ bool within(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
     return offset <= size && length <= size - offset;
 }
 
-void readAt(int fd, void* into, std::size_t length, std::uint64_t offset)
-{
-    auto* bytes = static_cast<char*>(into);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw std::runtime_error(std::string("the library cannot be read: ") + std::strerror(errno));
-        }
-        if (n == 0) {
-            throw std::runtime_error("the library file ends early");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 std::string hex(std::uint64_t value)
 {
     static const char digits[] = "0123456789abcdef";
@@ -77,14 +58,14 @@ std::uint64_t fileOffsetOf(const std::vector<ElfW(Phdr)>& segments, std::uint64_
 
 } // namespace
 
-ElfImage ElfImage::read(int fd, std::uint64_t size)
+ElfImage ElfImage::read(const FileReader& file, std::uint64_t size)
 {
     ElfW(Ehdr) header {};
     if (size < sizeof header) {
         throw std::runtime_error("not a loadable library: " + std::to_string(size)
                                  + " bytes are too few for an ELF header");
     }
-    readAt(fd, &header, sizeof header, 0);
+    file.read(&header, sizeof header, 0);
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
         throw std::runtime_error("not a loadable library: the file does not begin with an ELF header");
     }
@@ -101,7 +82,7 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
                                  + std::to_string(size) + " bytes");
     }
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
-    readAt(fd, segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff);
+    file.read(segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff);
 
     const ElfW(Phdr)* dynamic = nullptr;
     for (const ElfW(Phdr) & segment : segments) {
@@ -127,7 +108,7 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
     }
 
     std::vector<ElfW(Dyn)> entries(dynamic->p_filesz / sizeof(ElfW(Dyn)));
-    readAt(fd, entries.data(), entries.size() * sizeof(ElfW(Dyn)), dynamic->p_offset);
+    file.read(entries.data(), entries.size() * sizeof(ElfW(Dyn)), dynamic->p_offset);
     std::uint64_t stringsAddress = 0;
     std::uint64_t stringsSize = 0;
     for (const ElfW(Dyn) & entry : entries) {
@@ -149,7 +130,7 @@ ElfImage ElfImage::read(int fd, std::uint64_t size)
         throw std::runtime_error("the library is damaged or cut short: its dynamic string table lies outside it");
     }
     std::string strings(static_cast<std::size_t>(stringsSize), '\0');
-    readAt(fd, strings.data(), strings.size(), stringsOffset);
+    file.read(strings.data(), strings.size(), stringsOffset);
     const auto text = [&](std::uint64_t at) {
         if (at >= strings.size()) {
             throw std::runtime_error("the library is damaged: a dynamic entry names no string");

@@ -6,6 +6,8 @@
 
 namespace qd::loader {
 
+class FileReader;
+
 // A shared library as the dynamic loader will map it, read from its file
 // without loading it: its header, its program headers and the names in its
 // dynamic section. Reading it checks that every part the loader maps lies
@@ -13,12 +15,12 @@ namespace qd::loader {
 // end of the file (SIGBUS).
 class ElfImage {
 public:
-    // Reads the library in the first `size` bytes of the file open as `fd`.
+    // Reads the library in the first `size` bytes of `file`.
     // Throws std::runtime_error saying what is wrong: not an ELF file, not a
     // shared object of this machine's kind, or headers, a loadable segment
     // or the dynamic section reaching past `size` (the section headers too,
     // which a loader does not read, but whose absence shows a cut file).
-    static ElfImage read(int fd, std::uint64_t size);
+    static ElfImage read(const FileReader& file, std::uint64_t size);
 
     // The libraries it needs (DT_NEEDED), in order.
     const std::vector<std::string>& needed() const { return needed_; }

@@ -2,9 +2,7 @@
 // paths that name no directory of the build tree.
 
 #include "loader/ElfImage.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "loader/FileReader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +24,8 @@ TEST(InstalledLibraries, HaveVersionedSonamesAndRelocatableRunPaths)
             continue;
         }
         SCOPED_TRACE(entry.path().string());
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(fd, 0);
-        const auto size = static_cast<std::uint64_t>(fs::file_size(entry.path()));
-        const qd::loader::ElfImage image = qd::loader::ElfImage::read(fd, size);
-        ::close(fd);
+        const qd::loader::FileReader file(entry.path().string());
+        const qd::loader::ElfImage image = qd::loader::ElfImage::read(file, file.size());
 
         EXPECT_TRUE(std::regex_match(image.soname(), std::regex(R"(lib[A-Za-z0-9_]+\.so\.[0-9]+)"))) << image.soname();
         EXPECT_EQ(entry.path().filename().string().rfind(image.soname(), 0), 0U) << image.soname();

@@ -3,9 +3,9 @@
 
 #include "loader/BundleFile.hpp"
 #include "loader/ElfImage.hpp"
+#include "loader/FileReader.hpp"
 #include "support/ForeignBundle.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -34,16 +34,7 @@ std::string readFile(const std::string& path)
 
 ElfImage imageOf(const std::string& path, std::uint64_t size)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0) << path;
-    try {
-        ElfImage image = ElfImage::read(fd, size);
-        ::close(fd);
-        return image;
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
+    return ElfImage::read(qd::loader::FileReader(path), size);
 }
 
 class BundleFileCheck : public ::testing::Test {

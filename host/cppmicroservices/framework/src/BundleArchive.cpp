@@ -3,32 +3,142 @@
 #include "loader/AppendedArchive.hpp"
 
 #include <nlohmann/json.hpp>
-#include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 
 namespace cppmicroservices::detail {
 namespace {
 
 // Manifests are small; a larger entry is refused rather than inflated.
-constexpr zip_uint64_t maxManifestSize = 4U << 20U;
+constexpr std::uint64_t maxManifestSize = 4U << 20U;
 // Deeper nesting than any manifest needs is refused before the values are built.
 constexpr int maxManifestDepth = 64;
 
-std::string zipMessage(zip_error_t* error)
+constexpr std::uint32_t centralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t localHeaderSignature = 0x04034b50;
+constexpr std::size_t centralHeaderSize = 46;
+constexpr std::size_t localHeaderSize = 30;
+constexpr unsigned methodStored = 0;
+constexpr unsigned methodDeflated = 8;
+
+std::uint32_t readLe(std::string_view bytes, std::size_t at, int width)
 {
-    return zip_error_strerror(error);
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i) {
+        value = (value << 8U) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
 }
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+[[noreturn]] void damaged(const std::string& what)
+{
+    throw std::runtime_error("the resource archive is damaged or truncated: " + what);
+}
+
+// One entry of the central directory, its offsets made the file's.
+struct Entry {
+    std::string name;
+    unsigned method;
+    std::uint32_t crc;
+    std::uint64_t compressedSize;
+    std::uint64_t size;
+    std::uint64_t localHeader;
 };
-struct EntryCloser {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
-};
+
+std::vector<Entry> readDirectory(const ReadBytes& read, const qd::loader::ArchiveSpan& span)
+{
+    const std::string directory = read(span.directory, static_cast<std::size_t>(span.directorySize));
+    std::vector<Entry> entries;
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < span.entries; ++i) {
+        const std::string which = "central directory entry " + std::to_string(i);
+        if (directory.size() - at < centralHeaderSize || readLe(directory, at, 4) != centralHeaderSignature) {
+            damaged(which + " is not where the end record puts it");
+        }
+        const std::size_t nameLength = readLe(directory, at + 28, 2);
+        const std::size_t recordLength
+            = centralHeaderSize + nameLength + readLe(directory, at + 30, 2) + readLe(directory, at + 32, 2);
+        if (directory.size() - at < recordLength) {
+            damaged(which + " runs past the end of the directory");
+        }
+        Entry entry {directory.substr(at + centralHeaderSize, nameLength),
+                     readLe(directory, at + 10, 2),
+                     readLe(directory, at + 16, 4),
+                     readLe(directory, at + 20, 4),
+                     readLe(directory, at + 24, 4),
+                     span.begin + readLe(directory, at + 42, 4)};
+        if ((readLe(directory, at + 8, 2) & 1U) != 0) {
+            throw std::runtime_error(entry.name + ": encrypted entries are not supported");
+        }
+        if (entry.compressedSize == 0xFFFFFFFF || entry.size == 0xFFFFFFFF
+            || entry.localHeader - span.begin == 0xFFFFFFFF) {
+            throw std::runtime_error("the resource archive is a ZIP64 archive, which is not supported");
+        }
+        entries.push_back(std::move(entry));
+        at += recordLength;
+    }
+    return entries;
+}
+
+// The entry's bytes as stored, after its local header, which must name it.
+std::string storedBytes(const ReadBytes& read, const qd::loader::ArchiveSpan& span, const Entry& entry)
+{
+    if (entry.localHeader > span.directory || span.directory - entry.localHeader < localHeaderSize) {
+        damaged(entry.name + ": its local header lies outside the archive");
+    }
+    const std::string header = read(entry.localHeader, localHeaderSize);
+    const std::size_t nameLength = readLe(header, 26, 2);
+    const std::uint64_t data = entry.localHeader + localHeaderSize + nameLength + readLe(header, 28, 2);
+    if (readLe(header, 0, 4) != localHeaderSignature || data > span.directory
+        || span.directory - data < entry.compressedSize) {
+        damaged(entry.name + ": its local header or data lie outside the archive");
+    }
+    if (read(entry.localHeader + localHeaderSize, nameLength) != entry.name) {
+        damaged(entry.name + ": its local header names another entry");
+    }
+    return read(data, static_cast<std::size_t>(entry.compressedSize));
+}
+
+std::string inflated(const std::string& stored, const Entry& entry)
+{
+    if (entry.method == methodStored) {
+        if (stored.size() != entry.size) {
+            throw std::runtime_error(entry.name + ": its data holds " + std::to_string(stored.size())
+                                     + " bytes, its entry claims " + std::to_string(entry.size));
+        }
+        return stored;
+    }
+    if (entry.method != methodDeflated) {
+        throw std::runtime_error(entry.name + ": compression method " + std::to_string(entry.method)
+                                 + " is not supported (only stored and deflated entries are)");
+    }
+    std::string text(static_cast<std::size_t>(entry.size), '\0');
+    z_stream stream {};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+        throw std::runtime_error(entry.name + ": cannot be inflated: " + (stream.msg != nullptr ? stream.msg : "zlib"));
+    }
+    // zlib takes its input through a non-const pointer but does not write it.
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data()));
+    stream.avail_in = static_cast<uInt>(stored.size());
+    stream.next_out = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_out = static_cast<uInt>(text.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const std::string reason = stream.msg != nullptr ? stream.msg : "its data does not end where its size says";
+    const std::uint64_t produced = stream.total_out;
+    inflateEnd(&stream);
+    if (status == Z_STREAM_END && produced < entry.size) {
+        throw std::runtime_error(entry.name + ": cannot be inflated: its data ends after " + std::to_string(produced)
+                                 + " bytes, its entry claims " + std::to_string(entry.size));
+    }
+    if (status != Z_STREAM_END) {
+        throw std::runtime_error(entry.name + ": cannot be inflated: " + reason);
+    }
+    return text;
+}
 
 Any toAny(const nlohmann::json& value, int depth)
 {
@@ -89,78 +199,42 @@ AnyMap parseManifest(std::string_view text)
     return any_cast<AnyMap>(toAny(json, 0));
 }
 
-std::vector<BundleManifest> readBundleManifests(std::string_view file)
+std::vector<BundleManifest> readBundleManifests(const ReadBytes& read, std::uint64_t size)
 {
-    const std::optional<qd::loader::ArchiveSpan> span = qd::loader::findAppendedArchive(file, file.size());
+    const std::uint64_t tailSize = std::min(size, qd::loader::maxArchiveTail);
+    const std::optional<qd::loader::ArchiveSpan> span
+        = qd::loader::findAppendedArchive(read(size - tailSize, static_cast<std::size_t>(tailSize)), size);
     if (!span) {
         throw std::runtime_error(
             "no resource archive: the file does not end with a ZIP end-of-central-directory record");
     }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(file.data() + span->begin, span->end - span->begin, 0, &error);
-    if (source == nullptr) {
-        const std::string message = zipMessage(&error);
-        zip_error_fini(&error);
-        throw std::runtime_error("the resource archive cannot be read: " + message);
-    }
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!archive) {
-        zip_source_free(source);
-        const std::string message = zipMessage(&error);
-        zip_error_fini(&error);
-        throw std::runtime_error("the resource archive is damaged or truncated: " + message);
-    }
-    zip_error_fini(&error);
-
     std::vector<BundleManifest> manifests;
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        const char* rawName = zip_get_name(archive.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
-        if (rawName == nullptr) {
+    for (const Entry& entry : readDirectory(read, *span)) {
+        const std::size_t slash = entry.name.find('/');
+        if (slash == 0 || slash == std::string::npos
+            || entry.name.compare(slash, std::string::npos, "/manifest.json") != 0) {
             continue;
         }
-        const std::string name = rawName;
-        const std::size_t slash = name.find('/');
-        if (slash == 0 || slash == std::string::npos || name.compare(slash, std::string::npos, "/manifest.json") != 0) {
-            continue;
+        if (entry.size > maxManifestSize || entry.compressedSize > maxManifestSize) {
+            throw std::runtime_error(entry.name + ": " + std::to_string(entry.size)
+                                     + " bytes, more than a manifest may have");
         }
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0
-            || (stat.valid & ZIP_STAT_SIZE) == 0) {
-            throw std::runtime_error(name + ": " + zip_strerror(archive.get()));
+        const std::string text = inflated(storedBytes(read, *span, entry), entry);
+        if (crc32(0, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())) != entry.crc) {
+            throw std::runtime_error(entry.name + ": cannot be inflated: its checksum does not match");
         }
-        if (stat.size > maxManifestSize) {
-            throw std::runtime_error(name + ": " + std::to_string(stat.size) + " bytes, more than a manifest may have");
-        }
-        std::unique_ptr<zip_file_t, EntryCloser> entry(
-            zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-        if (!entry) {
-            throw std::runtime_error(name + ": " + zip_strerror(archive.get()));
-        }
-        std::string text(static_cast<std::size_t>(stat.size), '\0');
-        const zip_int64_t read = zip_fread(entry.get(), text.data(), stat.size);
-        if (read < 0) {
-            throw std::runtime_error(name + ": cannot be inflated: " + zip_file_strerror(entry.get()));
-        }
-        if (static_cast<zip_uint64_t>(read) != stat.size) {
-            // The data ends early without an error of its own.
-            throw std::runtime_error(name + ": cannot be inflated: its data ends after " + std::to_string(read)
-                                     + " bytes, its entry claims " + std::to_string(stat.size));
-        }
-        BundleManifest manifest {name.substr(0, slash), {}};
+        BundleManifest manifest {entry.name.substr(0, slash), {}};
         try {
             manifest.headers = parseManifest(text);
         } catch (const std::runtime_error& e) {
-            throw std::runtime_error(name + ": " + e.what());
+            throw std::runtime_error(entry.name + ": " + e.what());
         }
         const auto symbolicName = manifest.headers.find("bundle.symbolic_name");
         if (symbolicName == manifest.headers.end() || symbolicName->second.Type() != typeid(std::string)) {
-            throw std::runtime_error(name + ": \"bundle.symbolic_name\" is missing or not a text");
+            throw std::runtime_error(entry.name + ": \"bundle.symbolic_name\" is missing or not a text");
         }
         if (any_cast<std::string>(symbolicName->second) != manifest.directory) {
-            throw std::runtime_error(name + ": \"bundle.symbolic_name\" \""
+            throw std::runtime_error(entry.name + ": \"bundle.symbolic_name\" \""
                                      + any_cast<std::string>(symbolicName->second)
                                      + "\" is not the name of its directory \"" + manifest.directory + "\"");
         }
@@ -170,6 +244,18 @@ std::vector<BundleManifest> readBundleManifests(std::string_view file)
         throw std::runtime_error("the resource archive holds no \"<symbolic name>/manifest.json\"");
     }
     return manifests;
+}
+
+std::vector<BundleManifest> readBundleManifests(std::string_view file)
+{
+    return readBundleManifests(
+        [file](std::uint64_t offset, std::size_t length) {
+            if (offset > file.size() || length > file.size() - offset) {
+                throw std::runtime_error("the file ends early");
+            }
+            return std::string(file.substr(static_cast<std::size_t>(offset), length));
+        },
+        file.size());
 }
 
 } // namespace cppmicroservices::detail

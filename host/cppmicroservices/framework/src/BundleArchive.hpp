@@ -3,6 +3,8 @@
 #include "cppmicroservices/AnyMap.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,10 +19,18 @@ struct BundleManifest {
     AnyMap headers;
 };
 
-// The manifests ("<name>/manifest.json") of the archive appended to `file`,
-// in archive order. Throws std::runtime_error saying what is wrong: no
-// archive, a damaged one, no manifest, a manifest that is not a JSON object
-// or whose "bundle.symbolic_name" is not its directory's name.
+// Reads `length` bytes at `offset` of a bundle file; throws
+// std::runtime_error when the file has fewer.
+using ReadBytes = std::function<std::string(std::uint64_t offset, std::size_t length)>;
+
+// The manifests ("<name>/manifest.json") of the archive appended to the
+// bundle file of `size` bytes that `read` reads, in archive order. Only the
+// end record, the central directory and the manifests' entries are read.
+// Throws std::runtime_error saying what is wrong: no archive, a damaged one,
+// no manifest, a manifest that is not a JSON object or whose
+// "bundle.symbolic_name" is not its directory's name.
+std::vector<BundleManifest> readBundleManifests(const ReadBytes& read, std::uint64_t size);
+// The same for the bundle file `file` held in memory.
 std::vector<BundleManifest> readBundleManifests(std::string_view file);
 
 // The JSON object `text` as values: objects become AnyMap, arrays

@@ -2,11 +2,11 @@
 
 #include "BundleArchive.hpp"
 #include "loader/BundleFile.hpp"
+#include "loader/FileReader.hpp"
 
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -14,16 +14,6 @@
 
 namespace cppmicroservices {
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        throw std::runtime_error("the file cannot be read");
-    }
-    return bytes;
-}
 
 bool isActivatorDeclared(const AnyMap& headers)
 {
@@ -124,7 +114,9 @@ std::vector<std::shared_ptr<BundlePrivate>> CoreBundleContext::install(const std
                 return installed;
             }
         }
-        manifests = detail::readBundleManifests(readFile(file.path()));
+        const qd::loader::FileReader reader(file.path());
+        manifests = detail::readBundleManifests(
+            [&reader](std::uint64_t offset, std::size_t length) { return reader.read(offset, length); }, reader.size());
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(location + ": cannot install a bundle: " + error.what());
     }
