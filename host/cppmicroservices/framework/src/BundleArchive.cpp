@@ -107,8 +107,9 @@ std::string inflated(const std::string& stored, const Entry& entry)
 {
     if (entry.method == methodStored) {
         if (stored.size() != entry.size) {
-            throw std::runtime_error(entry.name + ": its data holds " + std::to_string(stored.size())
-                                     + " bytes, its entry claims " + std::to_string(entry.size));
+            throw std::runtime_error(
+                entry.name + ": cannot be inflated: its data " + (stored.size() < entry.size ? "ends after " : "holds ")
+                + std::to_string(stored.size()) + " bytes, its entry claims " + std::to_string(entry.size));
         }
         return stored;
     }
