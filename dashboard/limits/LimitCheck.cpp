@@ -15,16 +15,18 @@ void LimitCheck::addResult(const std::string& metric, const ResultValue& value, 
     if (!limit) {
         return;
     }
-    bool above = false;
-    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        above = *count > *limit;
-    } else {
-        const auto& list = std::get<std::vector<std::uint64_t>>(value);
-        above = std::any_of(list.begin(), list.end(), [&](std::uint64_t v) { return v > *limit; });
-    }
-    if (above) {
+    if (isAbove(value, *limit)) {
         violations_.push_back(Violation {metric, value, artifacts, forArtifacts, *limit});
     }
+}
+
+bool LimitCheck::isAbove(const ResultValue& value, std::uint64_t limit)
+{
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        return *count > limit;
+    }
+    const auto& list = std::get<std::vector<std::uint64_t>>(value);
+    return std::any_of(list.begin(), list.end(), [&](std::uint64_t v) { return v > limit; });
 }
 
 void LimitCheck::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,

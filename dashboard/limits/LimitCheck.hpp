@@ -19,6 +19,9 @@ public:
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
 
+    // Whether `value` is above `limit`: a count, or one of a list's counts.
+    static bool isAbove(const ResultValue& value, std::uint64_t limit);
+
     // In the order the results came.
     const std::vector<Violation>& getViolations() const { return violations_; }
 

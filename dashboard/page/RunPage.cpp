@@ -1,5 +1,6 @@
 #include "dashboard/page/RunPage.hpp"
 
+#include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/page/PageDocument.hpp"
 #include "dashboard/page/PageJson.hpp"
 #include "host/foundation/i18n/ustring.hpp"
@@ -48,6 +49,10 @@ void RunPage::addResult(const std::string& metric, const ResultValue& value, con
     MetricRows& rows = metrics_[m];
     ++rows.results;
     rows_.push_back(m);
+    if (rows.limit && LimitCheck::isAbove(value, *rows.limit)) {
+        ++rows.violations;
+        over_.push_back(static_cast<std::uint32_t>(results_));
+    }
     const auto* count = std::get_if<std::uint64_t>(&value);
     if (count != nullptr) {
         rows.values.add(*count);
@@ -102,7 +107,8 @@ std::uint32_t RunPage::metricIndex(const std::string& metric)
 {
     const auto [at, added] = metricIndex_.emplace(metric, static_cast<std::uint32_t>(metrics_.size()));
     if (added) {
-        metrics_.push_back(MetricRows {metric, 0, 0, 0, {}});
+        metrics_.push_back(
+            MetricRows {metric, 0, 0, 0, {}, limits_ != nullptr ? limits_->find(metric) : std::nullopt, 0});
     }
     return at->second;
 }
@@ -111,12 +117,19 @@ void RunPage::writeSummary()
 {
     out_ << "{\"kind\":\"run\",\"title\":" << pageJsonString(title_)
          << ",\"artifacts\":" << graph_.getArtifacts().size() << ",\"results\":" << results_
-         << ",\"errors\":" << errors_.size() << ",\"limited\":false,\"violations\":0,\n\"metrics\":[";
+         << ",\"errors\":" << errors_.size()
+         << ",\"limited\":" << (limits_ != nullptr && !limits_->empty() ? "true" : "false")
+         << ",\"violations\":" << over_.size() << ",\n\"metrics\":[";
     for (std::size_t i = 0; i < metrics_.size(); ++i) {
         const MetricRows& m = metrics_[i];
         out_ << (i == 0 ? "\n" : ",\n") << "{\"name\":" << pageJsonString(m.name) << ",\"results\":" << m.results
-             << ",\"errors\":" << m.errors << ",\"lists\":" << m.lists << ",\"limit\":null,\"violations\":0"
-             << ",\"values\":";
+             << ",\"errors\":" << m.errors << ",\"lists\":" << m.lists << ",\"limit\":";
+        if (m.limit) {
+            writePageCount(out_, *m.limit);
+        } else {
+            out_ << "null";
+        }
+        out_ << ",\"violations\":" << m.violations << ",\"values\":";
         m.values.write(out_);
         out_ << '}';
     }
@@ -132,7 +145,9 @@ void RunPage::writeResults()
         out_ << (i == 0 ? "\"" : ",\"") << bigValues_[i].first << "\":";
         writePageValue(out_, bigValues_[i].second);
     }
-    out_ << "},\n\"over\":\"\",\n\"errors\":[";
+    out_ << "},\n\"over\":";
+    writePageNumbers(out_, over_);
+    out_ << ",\n\"errors\":[";
     for (std::size_t i = 0; i < errors_.size(); ++i) {
         const ErrorRow& row = errors_[i];
         out_ << (i == 0 ? "\n[" : ",\n[") << metricIndex_.at(row.metric) << ',';

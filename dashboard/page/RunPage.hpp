@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/limits/Limits.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/page/ValueDistribution.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -16,8 +18,9 @@
 namespace qddash {
 
 // The dashboard page of one run: a summary (counts, and per metric its
-// range and distribution), then the detail: every result, the errors, the
-// model's hierarchy with each node's layer depth and breadth. The rows are
+// range, distribution and limit), then the detail: every result (those
+// above their limit marked), the errors, the model's hierarchy with each
+// node's layer depth and breadth. The rows are
 // kept, compactly, until finish() writes the page, when `layers` is
 // complete.
 //
@@ -39,6 +42,10 @@ public:
                   const std::string& message) override;
     void finish() override;
 
+    // The limits the results are checked against, as LimitCheck checks
+    // them; set before the first row.
+    void setLimits(const Limits& limits) { limits_ = &limits; }
+
 private:
     struct MetricRows {
         std::string name;
@@ -47,6 +54,8 @@ private:
         // Results whose value is a list, not in the distribution.
         std::size_t lists = 0;
         ValueDistribution values;
+        std::optional<std::uint64_t> limit;
+        std::size_t violations = 0;
     };
 
     // The metric's index on the page, added when new.
@@ -60,11 +69,14 @@ private:
     void addNodes(const std::vector<NodeIndex>& nodes, std::uint32_t countOffset);
 
     const HierarchyLayers& layers_;
+    const Limits* limits_ = nullptr;
     std::string title_;
     std::map<std::string, std::uint32_t> metricIndex_;
     std::vector<MetricRows> metrics_;
     std::vector<std::uint32_t> rows_;
     std::vector<std::pair<std::size_t, ResultValue>> bigValues_;
+    // The numbers of the rows above their limit.
+    std::vector<std::uint32_t> over_;
     std::size_t results_ = 0;
 };
 

@@ -8,7 +8,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
-import {mkdirSync, readFileSync} from 'node:fs';
+import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {launch} from './browser.mjs';
@@ -273,6 +273,67 @@ describe('a model whose texts are markup', () => {
     assert.equal(await page.evaluate(() => typeof window.pwned), 'undefined');
     assert.equal(await page.title(), 'qd-dashboard: ' + model);
     await screenshot(page, 'run-hostile.png');
+  });
+});
+
+describe('a run with limits', () => {
+  const file = join(out, 'limits.html');
+  before(() => {
+    // speed has 4 decisions: above 3, the only one.
+    run(['run', exampleModel, '--max', 'qdcomp.TELVARDecisions=3', '--html', file], [3]);
+  });
+
+  test('shows the results above their limit in red and the others within it', async (t) => {
+    const page = await open(file, t);
+    assert.equal(await page.$eval('#limits', (e) => [e.className, e.textContent].join(': ')),
+      'bad: 1 result above its limit');
+    const card = await page.$$eval('#metrics .card', (cards) => cards
+      .find((c) => c.querySelector('.metric').textContent === 'qdcomp.TELVARDecisions')
+      .querySelector('.limit').textContent);
+    assert.equal(card, '1 result above its limit 3');
+    await openSection(page, 'results');
+    await page.click('#only-over');
+    await page.waitForFunction(() => document.querySelector('#shown').textContent.startsWith('1 of '));
+    const over = await page.$$eval('#results .result-row', (rows) => rows.map((r) => [r.className, r.textContent]));
+    assert.equal(over.length, 1);
+    assert.match(over[0][0], /\bover\b/);
+    assert.match(over[0][1], /qdcomp\.TELVARDecisions\s*4\s*speed/);
+    await screenshot(page, 'run-limits.png');
+  });
+});
+
+describe('the history page of two stored runs', () => {
+  const store = join(out, 'page-history.db');
+  const file = join(out, 'history.html');
+  // A label is text from outside too.
+  const secondLabel = 'second-rev</script><b>bold</b>';
+  before(() => {
+    rmSync(store, {force: true});
+    run(['run', exampleModel, '--store', store, '--label', 'first-rev']);
+    // One more condition in scale: one more decision, and so complexity.
+    const changed = join(out, 'page-history-model.json');
+    const text = readFileSync(exampleModel, 'utf8');
+    assert.ok(text.includes('if x > 0 && x < 9'));
+    writeFileSync(changed, text.replace('if x > 0 && x < 9', 'if x > 0 && x < 9 && x != 5'));
+    run(['run', changed, '--store', store, '--label', secondLabel]);
+    run(['report', '--store', store, '--html', file]);
+  });
+
+  test('shows both labels and the last difference', async (t) => {
+    const page = await open(file, t);
+    const text = await page.$eval('main', (e) => e.textContent);
+    for (const label of ['first-rev', secondLabel]) assert.ok(text.includes(label), label);
+    const axis = await page.$$eval('#metrics .run-label', (e) => e.map((x) => x.textContent));
+    assert.ok(axis.includes('first-rev') && axis.includes(secondLabel));
+    assert.equal(await page.$$eval('main b, main script', (e) => e.length), 0);
+    await page.waitForSelector('#difference .change-row');
+    const rows = await visibleRows(page, '#difference .change-row');
+    assert.deepEqual(rows.map((r) => [r[0], r[3], r[4]]).sort(), [
+      ['qdcomp.CyclomaticComplexity', '3', '4'],
+      ['qdcomp.TELVARDecisions', '2', '3'],
+    ]);
+    assert.ok((await page.$eval('#summary', (e) => e.textContent)).includes(`first-rev → ${secondLabel}: 2 rows changed`));
+    await screenshot(page, 'history.png');
   });
 });
 

@@ -244,6 +244,7 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     std::optional<qddash::RunPage> page;
     if (htmlFile) {
         page.emplace(htmlFile->stream(), graph, *layers, modelPath);
+        page->setLimits(limits);
         report.add(*page);
     }
     report.add(limitCheck);

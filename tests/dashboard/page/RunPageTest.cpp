@@ -4,6 +4,7 @@
 
 #include "dashboard/page/RunPage.hpp"
 
+#include "dashboard/limits/Limits.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
@@ -54,9 +55,10 @@ protected:
 
     // The page of the rows `feed` gives; its summary and detail blocks.
     template <typename Feed>
-    std::pair<json, json> page(const Feed& feed)
+    std::pair<json, json> page(const Feed& feed, const qddash::Limits& limits = {})
     {
         qddash::RunPage page(out_, graph_, layers_, "models/</title>.json");
+        page.setLimits(limits);
         feed(page);
         page.finish();
         return {qdtest::pageBlock(out_.str(), "page-summary"), qdtest::pageBlock(out_.str(), "page-detail")};
@@ -135,6 +137,33 @@ TEST_F(RunPageTest, RowsAndHierarchyAsNumbers)
     // The query's artifacts that no hierarchy row numbers, as the picture
     // draws them dashed.
     EXPECT_EQ(numbers(detail["references"]), (std::vector<std::uint32_t> {1}));
+}
+
+TEST_F(RunPageTest, ResultsAboveTheirLimitAreMarked)
+{
+    qddash::Limits limits;
+    limits.addOption("d=2");
+    limits.addOption("unused=1");
+    const auto [summary, detail] = page(
+        [&](qddash::RunPage& p) {
+            p.addResult("d", std::uint64_t {2}, {0}, {0});
+            p.addResult("e", std::uint64_t {9}, {0}, {0});
+            p.addResult("d", std::uint64_t {3}, {1}, {1});
+            // A list is above when one of its counts is.
+            p.addResult("d", std::vector<std::uint64_t> {1, 5}, {2}, {2});
+        },
+        limits);
+    EXPECT_EQ(summary["limited"], true);
+    EXPECT_EQ(summary["violations"], 2);
+    EXPECT_EQ(summary["metrics"][0]["limit"], 2);
+    EXPECT_EQ(summary["metrics"][0]["violations"], 2);
+    EXPECT_EQ(summary["metrics"][1]["limit"], nullptr);
+    EXPECT_EQ(numbers(detail["over"]), (std::vector<std::uint32_t> {2, 3}));
+
+    out_.str("");
+    const auto [unlimited, none] = page([&](qddash::RunPage& p) { p.addResult("d", std::uint64_t {3}, {0}, {0}); });
+    EXPECT_EQ(unlimited["limited"], false);
+    EXPECT_EQ(numbers(none["over"]), std::vector<std::uint32_t> {});
 }
 
 } // namespace
