@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/ErrorCopy.hpp"
 #include "host/foundation/diag/terminate.hpp"
 #include "host/interpreter/cmddistributor/IIPResult.hpp"
 #include "host/interpreter/cmddistributor/PromiseDelegate.hpp"
@@ -14,20 +15,34 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace cmddistributor {
 
 // Turns the distributor's completion of one request into the caller's one-shot result slot.
 // Until start, a delivery is held (a later one replaces it); after start it fills the slot at
-// once. Destroying the delegate with the slot still empty leaves boost::broken_promise in it.
+// once. Releasing the promise, or destroying the delegate, with the slot still empty leaves
+// boost::broken_promise in it, so a waiting caller wakes at once. Every error enters the slot
+// as a copy made by copyError (ErrorCopy.hpp) on the delivering thread: the caller rethrows it
+// while the distributor may still hold the error it delivered.
 template <typename T>
 class PromiseDelegateT : public PromiseDelegate {
 public:
     using Converter = std::function<T(IIPResult&)>;
 
     explicit PromiseDelegateT(Converter converter) : converter_(std::move(converter)) { }
-    ~PromiseDelegateT() override = default;
+    ~PromiseDelegateT() override
+    {
+        if (!settled_) {
+            // Without memory for the copy, Boost's own broken promise fills the slot instead.
+            try {
+                promise_.set_exception(brokenPromiseError());
+            } catch (...) {
+            }
+        }
+    }
+
+    PromiseDelegateT(const PromiseDelegateT&) = delete;
+    PromiseDelegateT& operator=(const PromiseDelegateT&) = delete;
 
     // The caller's end of the slot; call once.
     boost::unique_future<T> getFuture() { return promise_.get_future(); }
@@ -40,23 +55,18 @@ public:
             return false;
         }
         setPromiseValue(promise_, converter_, std::move(result));
+        settled_ = true;
         tryRunTask();
         return true;
     }
 
+    // An empty `error` names no error; it is delivered as std::invalid_argument "The delivered
+    // error is empty." rather than stored as nothing.
     bool deliverError(boost::exception_ptr error) override
     {
-        if (!error) {
-            error = boost::copy_exception(std::invalid_argument("The delivered error is empty."));
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!isStarted()) {
-            pending_ = Pending {nullptr, std::move(error)};
-            return false;
-        }
-        promise_.set_exception(error);
-        tryRunTask();
-        return true;
+        return deliverCopiedError(
+            error ? copyError(error)
+                  : copyError(boost::copy_exception(std::invalid_argument("The delivered error is empty."))));
     }
 
     void setWaitCallback(boost::function<void()> callback) override
@@ -88,7 +98,7 @@ public:
             deliverResult(std::move(taken->result));
             return status;
         }
-        deliverError(taken->error);
+        deliverCopiedError(taken->error);
         try {
             boost::rethrow_exception(taken->error);
         } catch (const RuntimeException& error) {
@@ -96,10 +106,15 @@ public:
         }
     }
 
+    // The slot is broken at once (unless it is already filled), so that a caller waiting on it
+    // is not left waiting for ever; a delivery after the release is refused as for a filled slot.
     void releasePromise() override
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        abandon(std::move(promise_));
+        if (!settled_) {
+            promise_.set_exception(brokenPromiseError());
+            settled_ = true;
+        }
         tryRunTask();
     }
 
@@ -116,7 +131,7 @@ public:
             }
             // With assertions off an empty result is an error in the slot, never read through.
             promise.set_exception(
-                boost::copy_exception(std::logic_error("The interpreter delivered an empty result.")));
+                copyError(boost::copy_exception(std::logic_error("The interpreter delivered an empty result."))));
             return;
         }
         bool converted = false;
@@ -126,7 +141,7 @@ public:
             converted = true;
         } catch (...) {
             result.reset();
-            promise.set_exception(boost::current_exception());
+            promise.set_exception(copyCurrentError());
         }
         if (converted) {
             result.reset();
@@ -140,19 +155,25 @@ private:
         boost::exception_ptr error;
     };
 
-    // A released promise lives on, never destroyed, so its slot is neither filled nor broken.
-    static void abandon(boost::promise<T>&& promise)
+    // `error` is already a copy made on this thread.
+    bool deliverCopiedError(boost::exception_ptr error)
     {
-        static std::mutex parkMutex;
-        // Reachable for the rest of the process, so leak checkers do not count it.
-        static auto* parked = new std::vector<boost::promise<T>*>();
-        std::lock_guard<std::mutex> lock(parkMutex);
-        parked->push_back(new boost::promise<T>(std::move(promise)));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!isStarted()) {
+            pending_ = Pending {nullptr, std::move(error)};
+            return false;
+        }
+        promise_.set_exception(std::move(error));
+        settled_ = true;
+        tryRunTask();
+        return true;
     }
 
     std::mutex mutex_;
     boost::optional<Pending> pending_;
     boost::promise<T> promise_;
+    // Whether this delegate has filled the slot or broken it; guarded by mutex_.
+    bool settled_ = false;
     Converter converter_;
 };
 

@@ -66,7 +66,12 @@ std::u16string readOutputs(FEvalResult& record)
 std::u16string extractTextResult(IIPResult& delivered)
 {
     auto& record = dynamic_cast<FEvalResult&>(delivered);
-    std::lock_guard<std::mutex> lock(record.mutex());
+    std::lock_guard lock(record.mutex());
+    // A record that carries the interpreter's error reports a failure, whatever outputs it
+    // holds: the error is raised and the record is left as it was.
+    if (const boost::optional<RuntimeException>& error = record.getError()) {
+        throw *error;
+    }
     std::u16string text = readOutputs(record);
     record.setMovedOut();
     return text;

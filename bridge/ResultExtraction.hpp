@@ -15,7 +15,8 @@ class IIPResult;
 std::u16string convertOutputsToText(const std::vector<txArray*>& outputs);
 
 // Takes the text out of a delivered result record, which must be an FEvalResult (else
-// std::bad_cast); the record can be read once.
+// std::bad_cast); the record can be read once. A record that carries an interpreter error
+// raises that cmddistributor::RuntimeException instead and stays readable.
 std::u16string extractTextResult(IIPResult& delivered);
 
 } // namespace cmddistributor

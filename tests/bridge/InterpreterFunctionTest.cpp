@@ -14,22 +14,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/any.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/thread/thread.hpp>
+#include <boost/throw_exception.hpp>
 
 #include <future>
+#include <ios>
 #include <ostream>
-
-// Boost 1.74 counts the error information that boost::current_exception attaches to a standard
-// exception without atomics, and the caller's thrown copy shares it with the copy in the result
-// slot, which a worker may release at the same time. RuntimeException carries no such
-// information; for standard errors this is Boost's own race, reported here rather than hidden.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name ThreadSanitizer looks for
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:boost::exception_detail::error_info_container_impl::release\n"
-           "race:boost::exception_detail::error_info_container_impl::add_ref\n";
-}
+#include <system_error>
+#include <typeinfo>
 
 namespace {
 
@@ -134,24 +128,54 @@ TEST(InterpreterFunction, InterpreterErrorArrivesWithEveryField)
     }
 }
 
-TEST(InterpreterFunction, StandardErrorArrivesWithItsClassAndMessage)
+// An error that the interpreter function raises, and what the caller then catches: an object
+// of exactly this class with this message (empty: not checked).
+struct RaisedError {
+    const char* why;
+    std::function<void()> raise;
+    const std::type_info& arrives;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& out, const RaisedError& row)
 {
-    Interpreter interpreter;
-    interpreter.distributor->registerTextFunction(
-        function, [](const std::u16string&) -> std::u16string { throw std::out_of_range("index 9 of 3"); });
-    EXPECT_THROW(
-        {
+    return out << row.why;
+}
+
+const RaisedError raisedErrors[] = {
+    {"a standard error", [] { throw std::out_of_range("index 9 of 3"); }, typeid(std::out_of_range), "index 9 of 3"},
+    {"a stream failure keeps its code", [] { throw std::ios_base::failure("stream closed"); },
+     typeid(std::ios_base::failure), std::ios_base::failure("stream closed").what()},
+    {"a class derived from a standard one arrives as that one",
+     [] { throw std::system_error(std::make_error_code(std::errc::result_out_of_range), "scaling"); },
+     typeid(std::runtime_error),
+     std::system_error(std::make_error_code(std::errc::result_out_of_range), "scaling").what()},
+    {"an error that copies itself arrives as itself", [] { boost::throw_exception(boost::bad_any_cast()); },
+     typeid(boost::wrapexcept<boost::bad_any_cast>), boost::bad_any_cast().what()},
+    {"anything else", [] { throw 42; }, typeid(boost::unknown_exception), ""},
+};
+
+TEST(InterpreterFunction, OtherErrorsArriveWithTheirClassAndMessage)
+{
+    for (const Path& path : everyPath) {
+        Interpreter interpreter(behaviour(path.completion, path.startBeforeDelivery));
+        for (const RaisedError& row : raisedErrors) {
+            SCOPED_TRACE(testing::PrintToString(row) + ", " + testing::PrintToString(path));
+            interpreter.distributor->registerTextFunction(function, [&row](const std::u16string&) -> std::u16string {
+                row.raise();
+                return u"";
+            });
             try {
                 metric::callInterpreterFunction(function, u"x");
-            } catch (const std::out_of_range& error) {
-                // The standard message text is shared between copies through a count that
-                // ThreadSanitizer cannot see; read it once the workers are done with theirs.
-                interpreter.distributor->waitUntilIdle();
-                EXPECT_STREQ(error.what(), "index 9 of 3");
-                throw;
+                ADD_FAILURE() << "no error";
+            } catch (const std::exception& error) {
+                EXPECT_EQ(typeid(error), row.arrives) << typeid(error).name();
+                if (!row.message.empty()) {
+                    EXPECT_EQ(error.what(), row.message);
+                }
             }
-        },
-        std::out_of_range);
+        }
+    }
 }
 
 TEST(InterpreterFunction, WithoutInterpreterTheCallFailsBeforeAnythingIsSubmitted)
@@ -226,9 +250,12 @@ TEST(InterpreterFunction, UnansweredRequestBreaksThePromise)
     refuse.takeDelegate = false;
     CmdDistributor::Behaviour drop;
     drop.fate = CmdDistributor::Fate::DropDelegate;
+    CmdDistributor::Behaviour release;
+    release.fate = CmdDistributor::Fate::ReleasePromise;
     const std::pair<const char*, CmdDistributor::Behaviour> cases[] = {
         {"delegate not taken", refuse},
         {"delegate dropped unanswered", drop},
+        {"promise released", release},
     };
     for (const auto& [why, how] : cases) {
         SCOPED_TRACE(why);
@@ -249,17 +276,19 @@ TEST(InterpreterFunction, RefusedDelegateMeansTheRequestNeverRuns)
     EXPECT_EQ(interpreter.distributor->requestsRun(), 0u);
 }
 
-TEST(InterpreterFunction, ReleasedPromiseIsNeitherFilledNorBroken)
+TEST(InterpreterFunction, EachCallIsANewRequestThatLeavesTheQueueOnCompletion)
 {
-    CmdDistributor::Behaviour release;
-    release.fate = CmdDistributor::Fate::ReleasePromise;
-    Interpreter interpreter(release);
-    interpreter.distributor->registerTextFunction(function, [](const std::u16string&) { return u"answer"; });
-    boost::unique_future<std::u16string> slot
-        = cmddistributor::submitFunctionCall(interpreter.distributor, function, u"x");
-    interpreter.distributor->waitUntilIdle();
-    EXPECT_TRUE(slot.valid());
-    EXPECT_FALSE(slot.is_ready());
+    Interpreter interpreter;
+    std::vector<foundation::msg_svc::exchange::IDType> seen;
+    interpreter.answerWith([&seen](const std::vector<const txArray*>&, const CallContext& context) {
+        EXPECT_EQ(context.dequeueMode, tlutil::cmddistributor::WhenToDequeue::OnCompletion);
+        seen.push_back(context.requestID);
+        return std::vector<txArray*> {text(u"same")};
+    });
+    EXPECT_EQ(metric::callInterpreterFunction(function, u"x"), u"same");
+    EXPECT_EQ(metric::callInterpreterFunction(function, u"x"), u"same");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_NE(seen[0], seen[1]);
 }
 
 // What the function answers and what the caller then receives.
@@ -330,7 +359,6 @@ TEST(InterpreterFunction, ConvertsTheFirstOutputOrReportsWhyNot)
                 metric::callInterpreterFunction(function, u"x");
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& error) {
-                interpreter.distributor->waitUntilIdle(); // as for standard errors above
                 EXPECT_THAT(error.what(), HasSubstr(answer.error));
             }
         }
@@ -351,7 +379,6 @@ TEST(InterpreterFunction, OutputsAsDataArraysAreRefused)
             metric::callInterpreterFunction(function, u"x");
             ADD_FAILURE() << "no error";
         } catch (const std::runtime_error& error) {
-            interpreter.distributor->waitUntilIdle(); // as for standard errors above
             EXPECT_THAT(error.what(), HasSubstr(message));
         }
     }

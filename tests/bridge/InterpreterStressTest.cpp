@@ -1,5 +1,6 @@
 // Many callers at once through one distributor with several workers: every caller receives
-// exactly its own answer. Run under ThreadSanitizer by the concurrency label.
+// exactly its own answer, or exactly its own error. Run under ThreadSanitizer by the
+// concurrency label.
 #include "bridge/InterpreterFunction.hpp"
 
 #include "host/interpreter/cmddistributor/CmdDistributor.hpp"
@@ -10,37 +11,33 @@
 #include <boost/make_shared.hpp>
 
 #include <atomic>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
 
-TEST(InterpreterStress, EveryCallerReceivesItsOwnAnswer)
-{
-    constexpr int callers = 16;
-    constexpr int callsEach = 10000;
-    auto distributor = boost::make_shared<cmddistributor::CmdDistributor>(4);
-    distributor->registerTextFunction("metric.internal.getPVScript",
-                                      [](const std::u16string& argument) { return u"answer to " + argument; });
-    auto vm = std::make_shared<tvm::TVM>(distributor);
+const char* const function = "metric.internal.getPVScript";
 
+// Runs `callsEach` calls on each of `callers` threads against a distributor with four workers;
+// `check` says whether one call with its argument went as it should.
+template <typename Check>
+int countWrongCalls(const boost::shared_ptr<cmddistributor::CmdDistributor>& distributor, int callers, int callsEach,
+                    Check check)
+{
+    auto vm = std::make_shared<tvm::TVM>(distributor);
     std::atomic<int> wrong {0};
-    std::atomic<int> failed {0};
     std::vector<std::thread> threads;
     for (int caller = 0; caller < callers; ++caller) {
         threads.emplace_back([&, caller] {
             tvm::Factory::CurrentTVMScope current(vm);
             for (int call = 0; call < callsEach; ++call) {
                 const std::string key = std::to_string(caller) + "/" + std::to_string(call);
-                const std::u16string argument(key.begin(), key.end());
-                try {
-                    if (metric::callInterpreterFunction("metric.internal.getPVScript", argument)
-                        != u"answer to " + argument) {
-                        ++wrong;
-                    }
-                } catch (...) {
-                    ++failed;
+                if (!check(std::u16string(key.begin(), key.end()), call)) {
+                    ++wrong;
                 }
             }
         });
@@ -48,9 +45,63 @@ TEST(InterpreterStress, EveryCallerReceivesItsOwnAnswer)
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(failed.load(), 0);
+    return wrong.load();
+}
+
+TEST(InterpreterStress, EveryCallerReceivesItsOwnAnswer)
+{
+    constexpr int callers = 16;
+    constexpr int callsEach = 10000;
+    auto distributor = boost::make_shared<cmddistributor::CmdDistributor>(4);
+    distributor->registerTextFunction(function,
+                                      [](const std::u16string& argument) { return u"answer to " + argument; });
+    const int wrong = countWrongCalls(distributor, callers, callsEach, [](const std::u16string& argument, int) {
+        try {
+            return metric::callInterpreterFunction(function, argument) == u"answer to " + argument;
+        } catch (...) {
+            return false;
+        }
+    });
+    EXPECT_EQ(wrong, 0);
     EXPECT_EQ(distributor->requestsRun(), static_cast<std::size_t>(callers * callsEach));
+}
+
+// The function fails with a standard error that names its argument; every caller must receive
+// that error with its exact class and message, whether the distributor starts the delegate
+// before or after it delivers. The classes alternate so that two neighbouring calls differ.
+TEST(InterpreterStress, EveryCallerReceivesItsOwnStandardError)
+{
+    constexpr int callers = 8;
+    constexpr int callsEach = 20000;
+    for (const bool startBeforeDelivery : {false, true}) {
+        SCOPED_TRACE(startBeforeDelivery ? "start before delivery" : "delivery before start");
+        auto distributor = boost::make_shared<cmddistributor::CmdDistributor>(4);
+        cmddistributor::CmdDistributor::Behaviour behaviour;
+        behaviour.startBeforeDelivery = startBeforeDelivery;
+        distributor->setBehaviour(behaviour);
+        distributor->registerTextFunction(function, [](const std::u16string& argument) -> std::u16string {
+            const std::string message(argument.begin(), argument.end());
+            if (message.back() % 2 == 0) {
+                throw std::out_of_range(message);
+            }
+            throw std::runtime_error(message);
+        });
+        const int wrong
+            = countWrongCalls(distributor, callers, callsEach, [](const std::u16string& argument, int call) {
+                  const std::string message(argument.begin(), argument.end());
+                  const std::type_info& expected
+                      = call % 2 == 0 ? typeid(std::out_of_range) : typeid(std::runtime_error);
+                  try {
+                      metric::callInterpreterFunction(function, argument);
+                  } catch (const std::exception& error) {
+                      return typeid(error) == expected && std::strcmp(error.what(), message.c_str()) == 0;
+                  } catch (...) {
+                  }
+                  return false;
+              });
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(distributor->requestsRun(), static_cast<std::size_t>(callers * callsEach));
+    }
 }
 
 } // namespace

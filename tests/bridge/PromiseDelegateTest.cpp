@@ -2,7 +2,9 @@
 // delegate destroyed unfilled, the wait callback, an empty result, and the submission's checks.
 #include "bridge/PromiseDelegateT.hpp"
 
+#include "bridge/FEvalCmdRequest.hpp"
 #include "bridge/FunctionCall.hpp"
+#include "bridge/ResultExtraction.hpp"
 #include "host/foundation/diag/terminate.hpp"
 #include "host/interpreter/cmddistributor/FEvalResult.hpp"
 
@@ -12,6 +14,8 @@
 #include <boost/make_shared.hpp>
 #include <boost/optional/optional_io.hpp>
 
+#include <mutex>
+
 namespace {
 
 using cmddistributor::FEvalResult;
@@ -19,10 +23,13 @@ using cmddistributor::IIPResult;
 using cmddistributor::RuntimeException;
 using Delegate = cmddistributor::PromiseDelegateT<std::u16string>;
 
-// Reads the typed value of a record; the bridge's converter does more, but this suffices here.
+// Reads the typed value of a record, whatever error it carries; the bridge's converter does
+// more, but this suffices where the delegate alone is under test.
 std::u16string readText(IIPResult& result)
 {
-    return boost::any_cast<std::u16string>(dynamic_cast<FEvalResult&>(result).typedValue());
+    auto& record = dynamic_cast<FEvalResult&>(result);
+    std::lock_guard lock(record.mutex());
+    return boost::any_cast<std::u16string>(record.typedValue());
 }
 
 std::unique_ptr<IIPResult> record(const std::u16string& text, boost::optional<RuntimeException> error = boost::none)
@@ -39,14 +46,29 @@ TEST(PromiseDelegate, ResultHeldBeforeStartFillsTheSlotAtStart)
 {
     Delegate delegate(&readText);
     auto slot = delegate.getFuture();
-    EXPECT_FALSE(delegate.deliverResult(record(u"text", interrupted())));
+    EXPECT_FALSE(delegate.deliverResult(record(u"text")));
     EXPECT_FALSE(slot.is_ready());
     EXPECT_FALSE(delegate.isPromiseDone());
-    // The status is the record's own, read before it is converted.
-    EXPECT_EQ(delegate.start(), boost::make_optional(tlutil::cmddistributor::Interrupted));
+    EXPECT_EQ(delegate.start(), boost::make_optional(tlutil::cmddistributor::Completed));
     EXPECT_TRUE(delegate.isPromiseDone());
     EXPECT_EQ(slot.get(), u"text");
     EXPECT_EQ(delegate.start(), boost::none);
+}
+
+TEST(PromiseDelegate, HeldRecordCarryingAnInterpreterErrorFillsTheSlotWithIt)
+{
+    Delegate delegate(&cmddistributor::extractTextResult);
+    auto slot = delegate.getFuture();
+    delegate.deliverResult(record(u"text", interrupted()));
+    // The status is the record's own, read before it is converted.
+    EXPECT_EQ(delegate.start(), boost::make_optional(tlutil::cmddistributor::Interrupted));
+    try {
+        slot.get();
+        FAIL() << "the record's text arrived";
+    } catch (const RuntimeException& error) {
+        EXPECT_EQ(error.getExecutionStatus(), tlutil::cmddistributor::Interrupted);
+        EXPECT_STREQ(error.what(), "stopped");
+    }
 }
 
 TEST(PromiseDelegate, ErrorHeldBeforeStart)
@@ -65,14 +87,71 @@ TEST(PromiseDelegate, ErrorHeldBeforeStart)
     EXPECT_THROW(otherSlot.get(), std::domain_error);
 }
 
+// One delivery: a record with this text, or an interpreter error with it as its message.
+struct Delivery {
+    bool error;
+    const char* text;
+};
+
+void deliver(Delegate& delegate, const Delivery& delivery)
+{
+    const std::u16string text(delivery.text, delivery.text + std::char_traits<char>::length(delivery.text));
+    if (delivery.error) {
+        delegate.deliverError(boost::copy_exception(
+            RuntimeException(tlutil::cmddistributor::Interrupted, delivery.text, "", "", {}, {}, false, {})));
+    } else {
+        delegate.deliverResult(record(text));
+    }
+}
+
 TEST(PromiseDelegate, LaterDeliveryBeforeStartReplacesTheEarlier)
 {
-    Delegate delegate(&readText);
-    auto slot = delegate.getFuture();
-    delegate.deliverError(boost::copy_exception(interrupted()));
-    delegate.deliverResult(record(u"later"));
-    EXPECT_EQ(delegate.start(), boost::make_optional(tlutil::cmddistributor::Completed));
-    EXPECT_EQ(slot.get(), u"later");
+    const std::pair<Delivery, Delivery> rows[] = {
+        {{true, "earlier error"}, {true, "later error"}},
+        {{true, "earlier error"}, {false, "later text"}},
+        {{false, "earlier text"}, {true, "later error"}},
+        {{false, "earlier text"}, {false, "later text"}},
+    };
+    for (const auto& [earlier, later] : rows) {
+        SCOPED_TRACE(std::string(earlier.text) + ", then " + later.text);
+        Delegate delegate(&readText);
+        auto slot = delegate.getFuture();
+        deliver(delegate, earlier);
+        deliver(delegate, later);
+        EXPECT_EQ(delegate.start(),
+                  boost::make_optional(later.error ? tlutil::cmddistributor::Interrupted
+                                                   : tlutil::cmddistributor::Completed));
+        try {
+            const std::u16string text = slot.get();
+            EXPECT_FALSE(later.error);
+            EXPECT_EQ(text, std::u16string(u"later text"));
+        } catch (const RuntimeException& error) {
+            EXPECT_TRUE(later.error);
+            EXPECT_STREQ(error.what(), "later error");
+        }
+    }
+}
+
+TEST(PromiseDelegate, EmptyDeliveredErrorIsReportedAsOne)
+{
+    for (const bool startFirst : {true, false}) {
+        SCOPED_TRACE(startFirst ? "after start" : "before start");
+        Delegate delegate(&readText);
+        auto slot = delegate.getFuture();
+        if (startFirst) {
+            delegate.start();
+        }
+        delegate.deliverError(boost::exception_ptr());
+        if (!startFirst) {
+            EXPECT_THROW(delegate.start(), std::invalid_argument);
+        }
+        try {
+            slot.get();
+            ADD_FAILURE() << "no error";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_STREQ(error.what(), "The delivered error is empty.");
+        }
+    }
 }
 
 TEST(PromiseDelegate, AfterStartADeliveryFillsAtOnceAndASecondIsRefused)
@@ -93,7 +172,12 @@ TEST(PromiseDelegate, FailedConversionFillsTheSlotWithItsError)
     auto slot = delegate.getFuture();
     delegate.start();
     delegate.deliverResult(record(u"text"));
-    EXPECT_THROW(slot.get(), std::length_error);
+    try {
+        slot.get();
+        FAIL() << "no error";
+    } catch (const std::length_error& error) {
+        EXPECT_STREQ(error.what(), "too long");
+    }
 }
 
 TEST(PromiseDelegate, DestroyedUnfilledLeavesABrokenPromise)
@@ -111,18 +195,28 @@ TEST(PromiseDelegate, DestroyedUnfilledLeavesABrokenPromise)
     EXPECT_THROW(heldOnly.get(), boost::broken_promise);
 }
 
-TEST(PromiseDelegate, ReleasedPromiseOutlivesTheDelegateUnfilled)
+TEST(PromiseDelegate, ReleasedPromiseBreaksTheSlotAtOnce)
 {
-    boost::unique_future<std::u16string> slot;
-    {
-        Delegate delegate(&readText);
-        slot = delegate.getFuture();
-        delegate.releasePromise();
-        EXPECT_TRUE(delegate.isPromiseDone());
-        delegate.waitTillReady();
-    }
-    EXPECT_TRUE(slot.valid());
-    EXPECT_FALSE(slot.is_ready());
+    Delegate delegate(&readText);
+    auto slot = delegate.getFuture();
+    delegate.releasePromise();
+    EXPECT_TRUE(delegate.isPromiseDone());
+    delegate.waitTillReady();
+    ASSERT_TRUE(slot.is_ready());
+    EXPECT_THROW(slot.get(), boost::broken_promise);
+    // The slot is settled: a late answer is refused as for a filled slot.
+    delegate.start();
+    EXPECT_THROW(delegate.deliverResult(record(u"late")), boost::promise_already_satisfied);
+}
+
+TEST(PromiseDelegate, ReleaseAfterTheAnswerKeepsIt)
+{
+    Delegate delegate(&readText);
+    auto slot = delegate.getFuture();
+    delegate.start();
+    delegate.deliverResult(record(u"answer"));
+    delegate.releasePromise();
+    EXPECT_EQ(slot.get(), u"answer");
 }
 
 TEST(PromiseDelegate, WaitCallbackRunsBeforeTheWaiterBlocks)
@@ -174,11 +268,13 @@ public:
     EmptyRequest() : CmdRequest(cmddistributor::IqmStreamID::Unattached, nullptr, nullptr) { }
 };
 
-TEST(PromiseDelegate, SubmissionRefusesAnUnusableRequest)
+TEST(PromiseDelegate, SubmissionRefusesAnUnusableRequestOrDistributor)
 {
+    const auto usable = boost::make_shared<cmddistributor::FEvalCmdRequest>("f", u"x", cmddistributor::RunOptions());
     const std::pair<boost::shared_ptr<cmddistributor::CmdRequest>, const char*> cases[] = {
         {nullptr, "request cannot be null."},
         {boost::make_shared<EmptyRequest>(), "request must contain an IIP."},
+        {usable, "submitRequest: the distributor is null"},
     };
     for (const auto& [request, message] : cases) {
         SCOPED_TRACE(message);
@@ -189,6 +285,7 @@ TEST(PromiseDelegate, SubmissionRefusesAnUnusableRequest)
             EXPECT_STREQ(error.what(), message);
         }
     }
+    EXPECT_THROW(cmddistributor::submitFunctionCall(nullptr, "f", u"x"), std::invalid_argument);
 }
 
 } // namespace

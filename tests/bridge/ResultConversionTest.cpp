@@ -6,16 +6,35 @@
 #include "host/interpreter/cmddistributor/FEvalResult.hpp"
 #include "host/interpreter/cmddistributor/detail/Serializer.hpp"
 #include "host/interpreter/matrix/txArray.hpp"
+#include "host/interpreter/tlutil/cmddistributor/LockBFLHelper.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace {
 
 using cmddistributor::FEvalIIP;
 using cmddistributor::FEvalResult;
+using cmddistributor::RuntimeException;
 using testing::HasSubstr;
+using tlutil::cmddistributor::LockBFLHelper;
 namespace detail = cmddistributor::detail;
+
+// The stand-in's serializer and record refuse to work without their locks, so the code under
+// test takes them itself; the tests take them only around what they do on their own.
+std::vector<detail::ByteVector> serialized(const std::vector<txArray*>& arrays)
+{
+    LockBFLHelper lock;
+    return detail::serializeTxArrays(arrays);
+}
+
+FEvalResult::Form formOf(FEvalResult& record)
+{
+    std::lock_guard lock(record.mutex());
+    return record.getForm();
+}
 
 TEST(ResultConversion, RequestCarriesOneTextInputAndAsksForOneOutput)
 {
@@ -43,10 +62,14 @@ TEST(ResultConversion, RequestCarriesOneTextInputAndAsksForOneOutput)
     EXPECT_EQ(matrix::get_ustring(inputs[0]), u"plant:7");
     detail::nullSafeTxVecDestroy(inputs);
 
-    std::vector<txArray*> fromBytes = detail::deserializeTxArrays(data.serializedInputs());
-    ASSERT_EQ(fromBytes.size(), 1u);
-    EXPECT_EQ(matrix::get_ustring(fromBytes[0]), u"plant:7");
-    detail::nullSafeTxVecDestroy(fromBytes);
+    const std::vector<detail::ByteVector> bytes = data.serializedInputs();
+    {
+        LockBFLHelper lock;
+        std::vector<txArray*> fromBytes = detail::deserializeTxArrays(bytes);
+        ASSERT_EQ(fromBytes.size(), 1u);
+        EXPECT_EQ(matrix::get_ustring(fromBytes[0]), u"plant:7");
+        detail::nullSafeTxVecDestroy(fromBytes);
+    }
 
     try {
         data.createResult(std::vector<foundation::telvardata::Array> {});
@@ -61,7 +84,7 @@ TEST(ResultConversion, TypedValueIsReadOnce)
 {
     auto record = FEvalResult::withTypedValue({}, boost::none, boost::any(std::u16string(u"once")));
     EXPECT_EQ(cmddistributor::extractTextResult(*record), u"once");
-    EXPECT_EQ(record->getForm(), FEvalResult::Form::MovedOut);
+    EXPECT_EQ(formOf(*record), FEvalResult::Form::MovedOut);
     try {
         cmddistributor::extractTextResult(*record);
         FAIL() << "read twice";
@@ -74,14 +97,12 @@ TEST(ResultConversion, SerializedArraysAreConvertedAndAFailedReadKeepsTheRecord)
 {
     txArray* answer = matrix::create(u"from bytes", 10);
     txArray* number = matrix::createDouble(4);
-    auto record = FEvalResult::withSerializedArrays({}, boost::none,
-                                                    detail::serializeTxArrays(std::vector<txArray*> {answer, number}));
+    auto record = FEvalResult::withSerializedArrays({}, boost::none, serialized({answer, number}));
     EXPECT_EQ(cmddistributor::extractTextResult(*record), u"from bytes");
 
-    auto refused
-        = FEvalResult::withSerializedArrays({}, boost::none, detail::serializeTxArrays(std::vector<txArray*> {number}));
+    auto refused = FEvalResult::withSerializedArrays({}, boost::none, serialized({number}));
     EXPECT_THROW(cmddistributor::extractTextResult(*refused), std::runtime_error);
-    EXPECT_EQ(refused->getForm(), FEvalResult::Form::SerializedArrays);
+    EXPECT_EQ(formOf(*refused), FEvalResult::Form::SerializedArrays);
     matrix::destroy(answer);
     matrix::destroy(number);
 }
@@ -101,6 +122,31 @@ TEST(ResultConversion, UnreadableRecordsAreRefused)
 
     cmddistributor::IIPResult otherClass({}, boost::none);
     EXPECT_THROW(cmddistributor::extractTextResult(otherClass), std::bad_cast);
+}
+
+TEST(ResultConversion, RecordCarryingAnInterpreterErrorRaisesIt)
+{
+    const RuntimeException interrupted(tlutil::cmddistributor::Interrupted, "stopped by the user", "tl:Stopped", "f",
+                                       {{"f.tl", "f", 4}}, {}, false, {});
+    txArray* answer = matrix::create(u"partial", 7);
+    std::unique_ptr<FEvalResult> records[] = {
+        FEvalResult::withTypedValue({}, interrupted, boost::any(std::u16string(u"partial"))),
+        FEvalResult::withSerializedArrays({}, interrupted, serialized({answer})),
+    };
+    matrix::destroy(answer);
+    for (std::unique_ptr<FEvalResult>& record : records) {
+        const FEvalResult::Form form = formOf(*record);
+        SCOPED_TRACE(static_cast<int>(form));
+        try {
+            cmddistributor::extractTextResult(*record);
+            ADD_FAILURE() << "read as a success";
+        } catch (const RuntimeException& error) {
+            EXPECT_EQ(error.getExecutionStatus(), tlutil::cmddistributor::Interrupted);
+            EXPECT_STREQ(error.what(), "stopped by the user");
+            EXPECT_EQ(error.GetStack(), interrupted.GetStack());
+        }
+        EXPECT_EQ(formOf(*record), form);
+    }
 }
 
 } // namespace

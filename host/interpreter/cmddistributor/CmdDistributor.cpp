@@ -10,6 +10,12 @@
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -68,6 +74,26 @@ struct CmdDistributor::Job {
     std::function<void()> onFinished;
 };
 
+struct CmdDistributor::State {
+    void work();
+    void process(Job& job);
+    void complete(Job& job, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
+    void deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
+    std::shared_ptr<const ArrayFunction> lookup(const std::string& name) const;
+
+    mutable std::mutex mutex;
+    std::condition_variable queueChanged;
+    std::condition_variable idleChanged;
+    std::deque<std::unique_ptr<Job>> queue;
+    std::set<IDType> running;
+    std::size_t busy = 0;
+    bool stopping = false;
+    std::map<std::string, std::shared_ptr<const ArrayFunction>> functions;
+    Behaviour behaviour;
+    std::atomic<std::size_t> requestsRun {0};
+    std::atomic<std::size_t> refusedDeliveries {0};
+};
+
 class CmdDistributor::Tracked {
 public:
     std::unique_ptr<Job> job;
@@ -78,26 +104,27 @@ void CmdDistributor::RequestTrackingDeleter::operator()(RequestTracking tracking
     delete tracking;
 }
 
-CmdDistributor::CmdDistributor(std::size_t workerCount)
+CmdDistributor::CmdDistributor(std::size_t workerCount) : state_(std::make_shared<State>())
 {
     if (workerCount == 0) {
         throw std::invalid_argument("CmdDistributor: at least one worker thread is needed");
     }
     workers_.reserve(workerCount);
     for (std::size_t i = 0; i < workerCount; ++i) {
-        workers_.emplace_back([this] { work(); });
+        workers_.emplace_back([state = state_] { state->work(); });
     }
 }
 
 CmdDistributor::~CmdDistributor()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
     }
-    queueChanged_.notify_all();
+    state_->queueChanged.notify_all();
     for (boost::thread& worker : workers_) {
-        // A function that drops the last share of its own distributor cannot join itself.
+        // The worker that dropped the last share cannot join itself; it keeps its share of the
+        // state and ends once the queue is empty.
         if (worker.get_id() == boost::this_thread::get_id()) {
             worker.detach();
         } else {
@@ -109,8 +136,8 @@ CmdDistributor::~CmdDistributor()
 void CmdDistributor::registerFunction(const std::string& name, ArrayFunction function)
 {
     auto shared = std::make_shared<const ArrayFunction>(std::move(function));
-    std::lock_guard<std::mutex> lock(mutex_);
-    functions_[name] = std::move(shared);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->functions[name] = std::move(shared);
 }
 
 void CmdDistributor::registerTextFunction(const std::string& name, TextFunction function)
@@ -129,8 +156,8 @@ void CmdDistributor::registerTextFunction(const std::string& name, TextFunction 
 
 void CmdDistributor::setBehaviour(Behaviour behaviour)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    behaviour_ = std::move(behaviour);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->behaviour = std::move(behaviour);
 }
 
 CmdDistributor::RequestTracking CmdDistributor::registerRequest(const boost::shared_ptr<CmdRequest>& request,
@@ -144,8 +171,8 @@ CmdDistributor::RequestTracking CmdDistributor::registerRequest(const boost::sha
     }
     auto job = std::make_unique<Job>(Job {request, nullptr, id, {}, options, std::move(onFinished)});
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job->behaviour = behaviour_;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        job->behaviour = state_->behaviour;
     }
     if (job->behaviour.takeDelegate && delegate) {
         if (job->behaviour.waitCallback) {
@@ -169,42 +196,44 @@ void CmdDistributor::runRequest(RequestTracking tracking, const IDType& id, RunO
     }
     tracking->job->options = std::move(options);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (state_->stopping) {
             throw std::logic_error("CmdDistributor::runRequest: the distributor is stopping");
         }
-        queue_.push_back(std::move(tracking->job));
+        state_->queue.push_back(std::move(tracking->job));
     }
-    queueChanged_.notify_one();
+    state_->queueChanged.notify_one();
 }
 
 tvm::TaskReference::CancelStatus CmdDistributor::cancel(const IDType& id, bool /*force*/)
 {
     std::unique_ptr<Job> job;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = std::find_if(queue_.begin(), queue_.end(), [&](const auto& queued) { return queued->id == id; });
-        if (found == queue_.end()) {
-            return running_.count(id) != 0 ? tvm::TaskReference::CancelStatus::Running
-                                           : tvm::TaskReference::CancelStatus::NotFound;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        auto found = std::find_if(state_->queue.begin(), state_->queue.end(),
+                                  [&](const auto& queued) { return queued->id == id; });
+        if (found == state_->queue.end()) {
+            return state_->running.count(id) != 0 ? tvm::TaskReference::CancelStatus::Running
+                                                  : tvm::TaskReference::CancelStatus::NotFound;
         }
         job = std::move(*found);
-        queue_.erase(found);
-        ++busy_;
+        state_->queue.erase(found);
+        ++state_->busy;
     }
     PromiseDelegate& delegate = *job->delegate;
     try {
         delegate.start();
     } catch (...) {
     }
-    deliver(delegate, nullptr,
-            boost::copy_exception(failure(Interrupted, "The request was cancelled before it ran.", "Cancelled", "")));
+    state_->deliver(
+        delegate, nullptr,
+        boost::copy_exception(failure(Interrupted, "The request was cancelled before it ran.", "Cancelled", "")));
     job.reset();
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --busy_;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        --state_->busy;
     }
-    idleChanged_.notify_all();
+    state_->idleChanged.notify_all();
     return tvm::TaskReference::CancelStatus::Cancelled;
 }
 
@@ -214,31 +243,41 @@ void CmdDistributor::setReadyToExecute(const IDType& /*id*/)
 
 void CmdDistributor::waitUntilIdle()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idleChanged_.wait(lock, [this] { return queue_.empty() && busy_ == 0; });
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->idleChanged.wait(lock, [this] { return state_->queue.empty() && state_->busy == 0; });
 }
 
-std::shared_ptr<const CmdDistributor::ArrayFunction> CmdDistributor::lookup(const std::string& name) const
+std::size_t CmdDistributor::requestsRun() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = functions_.find(name);
-    return found == functions_.end() ? nullptr : found->second;
+    return state_->requestsRun.load();
 }
 
-void CmdDistributor::work()
+std::size_t CmdDistributor::refusedDeliveries() const
+{
+    return state_->refusedDeliveries.load();
+}
+
+std::shared_ptr<const CmdDistributor::ArrayFunction> CmdDistributor::State::lookup(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto found = functions.find(name);
+    return found == functions.end() ? nullptr : found->second;
+}
+
+void CmdDistributor::State::work()
 {
     for (;;) {
         std::unique_ptr<Job> job;
         {
-            std::unique_lock<std::mutex> lock(mutex_);
-            queueChanged_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) {
+            std::unique_lock<std::mutex> lock(mutex);
+            queueChanged.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty()) {
                 return;
             }
-            job = std::move(queue_.front());
-            queue_.pop_front();
-            running_.insert(job->id);
-            ++busy_;
+            job = std::move(queue.front());
+            queue.pop_front();
+            running.insert(job->id);
+            ++busy;
         }
         process(*job);
         std::function<void()> onFinished = std::move(job->onFinished);
@@ -250,20 +289,20 @@ void CmdDistributor::work()
         }
         bool idle = false;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            running_.erase(id);
-            --busy_;
-            idle = queue_.empty() && busy_ == 0;
+            std::lock_guard<std::mutex> lock(mutex);
+            running.erase(id);
+            --busy;
+            idle = queue.empty() && busy == 0;
         }
         if (idle) {
-            idleChanged_.notify_all();
+            idleChanged.notify_all();
         }
     }
 }
 
-void CmdDistributor::process(Job& job)
+void CmdDistributor::State::process(Job& job)
 {
-    ++requestsRun_;
+    ++requestsRun;
     std::unique_ptr<IIPResult> result;
     boost::exception_ptr error;
     try {
@@ -293,7 +332,9 @@ void CmdDistributor::process(Job& job)
         } else {
             inputs = data.inputs();
         }
-        const CallContext context {*name, iip->getOutputCount(), iip->getOutputSink().get(), iip->getErrorSink().get()};
+        const CallContext context {
+            *name,  iip->getOutputCount(),       iip->getOutputSink().get(), iip->getErrorSink().get(),
+            job.id, job.options.getDequeueMode()};
         std::vector<txArray*> outputs = (*function)(std::vector<const txArray*>(inputs.begin(), inputs.end()), context);
         ArrayListGuard outputsGuard(outputs);
 
@@ -324,7 +365,7 @@ void CmdDistributor::process(Job& job)
     complete(job, std::move(result), error);
 }
 
-void CmdDistributor::complete(Job& job, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error)
+void CmdDistributor::State::complete(Job& job, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error)
 {
     PromiseDelegate& delegate = *job.delegate;
     switch (job.behaviour.fate) {
@@ -357,8 +398,8 @@ void CmdDistributor::complete(Job& job, std::unique_ptr<IIPResult> result, const
     }
 }
 
-void CmdDistributor::deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResult> result,
-                             const boost::exception_ptr& error)
+void CmdDistributor::State::deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResult> result,
+                                    const boost::exception_ptr& error)
 {
     try {
         if (result) {
@@ -367,7 +408,7 @@ void CmdDistributor::deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResul
             delegate.deliverError(error);
         }
     } catch (...) {
-        ++refusedDeliveries_;
+        ++refusedDeliveries;
     }
 }
 

@@ -10,15 +10,9 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/thread.hpp>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +29,10 @@ struct CallContext {
     // The request's sinks, either may be null.
     tlutil::io::TLSink* outputSink;
     tlutil::io::TLSink* errorSink;
+    // The identifier the request was registered and run with.
+    const foundation::msg_svc::exchange::IDType& requestID;
+    // When the run options ask for the request to leave the queue.
+    tlutil::cmddistributor::WhenToDequeue dequeueMode;
 
     void writeOutput(const std::u16string& text) const;
     void writeError(const std::u16string& text) const;
@@ -93,7 +91,9 @@ public:
     };
 
     explicit CmdDistributor(std::size_t workerCount);
-    // Finishes the queued requests, then stops and joins the workers.
+    // Finishes the queued requests, then stops and joins the workers. When the last share is
+    // dropped on one of its own workers (by a function or a delegate), that worker cannot be
+    // joined: it finishes its request and whatever is still queued on its own and then ends.
     ~CmdDistributor();
 
     CmdDistributor(const CmdDistributor&) = delete;
@@ -123,30 +123,17 @@ public:
 
     // Blocks until the queue is empty and no worker is busy.
     void waitUntilIdle();
-    std::size_t requestsRun() const { return requestsRun_.load(); }
+    std::size_t requestsRun() const;
     // Deliveries the delegate refused (a second answer to a filled slot).
-    std::size_t refusedDeliveries() const { return refusedDeliveries_.load(); }
+    std::size_t refusedDeliveries() const;
 
 private:
     struct Job;
+    // Everything the workers use; each worker holds a share, so a worker that outlives the
+    // distributor (see the destructor) still has it.
+    struct State;
 
-    void work();
-    void process(Job& job);
-    void complete(Job& job, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
-    void deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
-    std::shared_ptr<const ArrayFunction> lookup(const std::string& name) const;
-
-    mutable std::mutex mutex_;
-    std::condition_variable queueChanged_;
-    std::condition_variable idleChanged_;
-    std::deque<std::unique_ptr<Job>> queue_;
-    std::set<foundation::msg_svc::exchange::IDType> running_;
-    std::size_t busy_ = 0;
-    bool stopping_ = false;
-    std::map<std::string, std::shared_ptr<const ArrayFunction>> functions_;
-    Behaviour behaviour_;
-    std::atomic<std::size_t> requestsRun_ {0};
-    std::atomic<std::size_t> refusedDeliveries_ {0};
+    std::shared_ptr<State> state_;
     std::vector<boost::thread> workers_;
 };
 

@@ -1,5 +1,7 @@
 #include "host/interpreter/cmddistributor/FEvalResult.hpp"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace cmddistributor {
@@ -49,8 +51,40 @@ std::unique_ptr<FEvalResult> FEvalResult::withDataArrays(foundation::msg_svc::ex
     return result;
 }
 
+void FEvalResult::requireLock(const char* operation) const
+{
+    if (!mutex_.isHeldByThisThread()) {
+        throw std::logic_error(std::string("FEvalResult::") + operation + ": the record's lock is not held.");
+    }
+}
+
+FEvalResult::Form FEvalResult::getForm() const
+{
+    requireLock("getForm");
+    return form_;
+}
+
+boost::any& FEvalResult::typedValue()
+{
+    requireLock("typedValue");
+    return typedValue_;
+}
+
+std::vector<detail::ByteVector>& FEvalResult::serializedArrays()
+{
+    requireLock("serializedArrays");
+    return serializedArrays_;
+}
+
+std::vector<foundation::telvardata::Array>& FEvalResult::dataArrays()
+{
+    requireLock("dataArrays");
+    return dataArrays_;
+}
+
 void FEvalResult::setMovedOut()
 {
+    requireLock("setMovedOut");
     form_ = Form::MovedOut;
     typedValue_ = boost::any();
     serializedArrays_.clear();

@@ -1,19 +1,20 @@
 #pragma once
 
 #include "host/interpreter/cmddistributor/IIPResult.hpp"
+#include "host/interpreter/cmddistributor/detail/OwnedMutex.hpp"
 #include "host/interpreter/cmddistributor/detail/Serializer.hpp"
 #include "host/interpreter/telvardata/Array.hpp"
 
 #include <boost/any.hpp>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace cmddistributor {
 
 // The result of a function call. Its outputs are held in one of four forms and can be taken
-// once; the reader holds mutex() while it reads them and then marks them moved out.
+// once; the reader holds mutex() while it reads them and then marks them moved out. Reading or
+// changing the outputs without holding mutex() throws std::logic_error.
 class FEvalResult : public IIPResult {
 public:
     enum class Form : int {
@@ -33,18 +34,19 @@ public:
                                                        std::vector<foundation::telvardata::Array> arrays);
     ~FEvalResult() override;
 
-    std::mutex& mutex() { return mutex_; }
-    Form getForm() const { return form_; }
-    boost::any& typedValue() { return typedValue_; }
-    std::vector<detail::ByteVector>& serializedArrays() { return serializedArrays_; }
-    std::vector<foundation::telvardata::Array>& dataArrays() { return dataArrays_; }
+    detail::OwnedMutex& mutex() { return mutex_; }
+    Form getForm() const;
+    boost::any& typedValue();
+    std::vector<detail::ByteVector>& serializedArrays();
+    std::vector<foundation::telvardata::Array>& dataArrays();
     // Drops the outputs; the record is in form MovedOut from now on.
     void setMovedOut();
 
 private:
     FEvalResult(foundation::msg_svc::exchange::IDType id, boost::optional<RuntimeException> error, Form form);
+    void requireLock(const char* operation) const;
 
-    std::mutex mutex_;
+    detail::OwnedMutex mutex_;
     Form form_;
     boost::any typedValue_;
     std::vector<detail::ByteVector> serializedArrays_;

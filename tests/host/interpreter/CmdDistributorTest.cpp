@@ -1,5 +1,5 @@
-// The stand-in distributor's own duties: draining its queue on destruction,
-// and the calling thread's current VM.
+// The stand-in distributor's own duties: draining its queue on destruction, surviving the last
+// share dropped on its own worker, and the calling thread's current VM.
 #include "host/interpreter/cmddistributor/CmdDistributor.hpp"
 
 #include "bridge/FunctionCall.hpp"
@@ -39,6 +39,42 @@ TEST(CmdDistributor, DestructionFinishesQueuedRequestsFirst)
         answers += slot.get();
     }
     EXPECT_EQ(answers, u"abcdefgh");
+}
+
+// Tells when the distributor's registered functions, the last of its state, are gone. It
+// holds a share of its promise, so the promise outlives the call that fulfils it.
+class Sentinel {
+public:
+    explicit Sentinel(std::shared_ptr<std::promise<void>> gone) : gone_(std::move(gone)) { }
+    ~Sentinel() { gone_->set_value(); }
+    Sentinel(const Sentinel&) = delete;
+    Sentinel& operator=(const Sentinel&) = delete;
+
+private:
+    std::shared_ptr<std::promise<void>> gone_;
+};
+
+TEST(CmdDistributor, LastShareDroppedByItsOwnWorker)
+{
+    // Repeated, so that a worker touching the destroyed distributor meets freed memory.
+    for (int round = 0; round < 200; ++round) {
+        std::promise<void> open;
+        auto gone = std::make_shared<std::promise<void>>();
+        std::future<void> stateGone = gone->get_future();
+        auto distributor = boost::make_shared<CmdDistributor>(2);
+        auto sentinel = std::make_shared<Sentinel>(std::move(gone));
+        distributor->registerTextFunction(
+            "drop", [&distributor, opened = open.get_future().share(), sentinel](const std::u16string&) {
+                opened.wait();
+                distributor.reset();
+                return u"dropped";
+            });
+        sentinel.reset();
+        auto slot = cmddistributor::submitFunctionCall(distributor, "drop", u"x");
+        open.set_value(); // from here on only the function touches `distributor`
+        ASSERT_EQ(slot.get(), u"dropped");
+        stateGone.wait();
+    }
 }
 
 TEST(CmdDistributor, CurrentVMIsPerThreadAndScoped)

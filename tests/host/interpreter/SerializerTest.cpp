@@ -1,7 +1,9 @@
-// Serialized interpreter arrays: what goes in comes out, and malformed bytes are refused with
-// a clear error instead of being read past their end.
+// Serialized interpreter arrays: what goes in comes out, malformed bytes are refused with a
+// clear error instead of being read past their end, and neither direction runs without the
+// array lock.
 #include "host/interpreter/cmddistributor/detail/Serializer.hpp"
 #include "host/interpreter/matrix/txArray.hpp"
+#include "host/interpreter/tlutil/cmddistributor/LockBFLHelper.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,9 +12,11 @@ namespace {
 
 using cmddistributor::detail::ByteVector;
 namespace detail = cmddistributor::detail;
+using tlutil::cmddistributor::LockBFLHelper;
 
 TEST(Serializer, RoundTripKeepsClassesDimensionsAndAbsentElements)
 {
+    LockBFLHelper lock;
     txArray* cell = matrix::createCell(2, 2);
     matrix::setCell(cell, 0, matrix::create(u"\u00e9t\u00e9", 3));
     matrix::setCell(cell, 1, matrix::createDouble(-0.5));
@@ -76,6 +80,7 @@ std::ostream& operator<<(std::ostream& out, const Malformed& row)
 
 TEST(Serializer, MalformedBytesAreRefused)
 {
+    LockBFLHelper lock;
     ByteVector truncatedText = header(4, {1, 3});
     truncatedText.insert(truncatedText.end(), {'a', 0, 'b'});
     ByteVector trailing = header(4, {1, 0});
@@ -102,6 +107,27 @@ TEST(Serializer, MalformedBytesAreRefused)
             EXPECT_THAT(error.what(), testing::HasSubstr("deserializeTxArrays: vector 1"));
             EXPECT_THAT(error.what(), testing::HasSubstr(row.error));
         }
+    }
+}
+
+TEST(Serializer, RefusesToRunWithoutTheArrayLock)
+{
+    std::vector<ByteVector> bytes;
+    {
+        LockBFLHelper lock;
+        bytes = detail::serializeTxArrays(std::vector<txArray*> {nullptr});
+    }
+    try {
+        detail::serializeTxArrays(std::vector<txArray*> {nullptr});
+        ADD_FAILURE() << "serialized without the lock";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "serializeTxArrays: the interpreter array lock is not held.");
+    }
+    try {
+        detail::deserializeTxArrays(bytes);
+        ADD_FAILURE() << "deserialized without the lock";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(), "deserializeTxArrays: the interpreter array lock is not held.");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "host/interpreter/cmddistributor/detail/Serializer.hpp"
 
 #include "host/interpreter/matrix/txArray.hpp"
+#include "host/interpreter/tlutil/cmddistributor/LockBFLHelper.hpp"
 
 #include <cstring>
 #include <limits>
@@ -148,9 +149,17 @@ private:
     std::size_t offset_ = 0;
 };
 
+void requireArrayLock(const char* operation)
+{
+    if (!tlutil::cmddistributor::LockBFLHelper::isHeldByThisThread()) {
+        throw std::logic_error(std::string(operation) + ": the interpreter array lock is not held.");
+    }
+}
+
 template <typename Arrays>
 std::vector<ByteVector> serializeAll(const Arrays& arrays)
 {
+    requireArrayLock("serializeTxArrays");
     std::vector<ByteVector> out;
     out.reserve(arrays.size());
     for (const txArray* array : arrays) {
@@ -175,6 +184,7 @@ std::vector<ByteVector> serializeTxArrays(const std::vector<const txArray*>& arr
 
 std::vector<txArray*> deserializeTxArrays(const std::vector<ByteVector>& bytes)
 {
+    requireArrayLock("deserializeTxArrays");
     std::vector<txArray*> arrays;
     arrays.reserve(bytes.size());
     try {

@@ -9,6 +9,9 @@ namespace cmddistributor::detail {
 
 using ByteVector = std::vector<std::uint8_t>;
 
+// Both directions need the interpreter array lock (tlutil::cmddistributor::LockBFLHelper) held
+// by the calling thread; without it they throw std::logic_error.
+
 // One byte vector per array (a null array has a form of its own). The caller keeps the arrays.
 std::vector<ByteVector> serializeTxArrays(const std::vector<txArray*>& arrays);
 std::vector<ByteVector> serializeTxArrays(const std::vector<const txArray*>& arrays);
