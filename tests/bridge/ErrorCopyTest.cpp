@@ -145,8 +145,9 @@ TEST(ErrorCopy, CopiesAnExceptionPointerAndMakesABrokenPromise)
         boosted = boost::current_exception();
     }
     const std::exception_ptr copied = rethrown(cmddistributor::copyError(boosted));
-    EXPECT_EQ(typeid(asStandard(copied)), typeid(std::length_error));
-    EXPECT_STREQ(asStandard(copied).what(), "too long");
+    const std::exception& error = asStandard(copied);
+    EXPECT_EQ(typeid(error), typeid(std::length_error));
+    EXPECT_STREQ(error.what(), "too long");
 
     EXPECT_THROW(boost::rethrow_exception(cmddistributor::brokenPromiseError()), boost::broken_promise);
 }
