@@ -22,6 +22,22 @@ namespace {
 
 const char* const function = "metric.internal.getPVScript";
 
+// Under ThreadSanitizer every rethrow through boost::rethrow_exception leaves a frame on the
+// sanitizer's shadow stack, so its memory grows with the square of the errors a thread sees
+// (some 20 GB for the full run). A few hundred errors per caller still meet every race: it
+// reports accesses that nothing orders whether or not they happen to collide.
+#if defined(__SANITIZE_THREAD__)
+constexpr int errorCallsEach = 250;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int errorCallsEach = 250;
+#else
+constexpr int errorCallsEach = 20000;
+#endif
+#else
+constexpr int errorCallsEach = 20000;
+#endif
+
 // Runs `callsEach` calls on each of `callers` threads against a distributor with four workers;
 // `check` says whether one call with its argument went as it should.
 template <typename Check>
@@ -69,10 +85,11 @@ TEST(InterpreterStress, EveryCallerReceivesItsOwnAnswer)
 // The function fails with a standard error that names its argument; every caller must receive
 // that error with its exact class and message, whether the distributor starts the delegate
 // before or after it delivers. The classes alternate so that two neighbouring calls differ.
+// 8 callers make 20,000 calls each (fewer under ThreadSanitizer, see errorCallsEach).
 TEST(InterpreterStress, EveryCallerReceivesItsOwnStandardError)
 {
     constexpr int callers = 8;
-    constexpr int callsEach = 20000;
+    constexpr int callsEach = errorCallsEach;
     for (const bool startBeforeDelivery : {false, true}) {
         SCOPED_TRACE(startBeforeDelivery ? "start before delivery" : "delivery before start");
         auto distributor = boost::make_shared<cmddistributor::CmdDistributor>(4);
