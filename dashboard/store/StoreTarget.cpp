@@ -1,5 +1,6 @@
 #include "dashboard/store/StoreTarget.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <vector>
@@ -94,6 +95,32 @@ std::string maskedTarget(const std::string& target)
     // From the last span back, so that the earlier positions stay valid.
     for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
         masked.replace(span->first, span->second - span->first, mask);
+    }
+    return masked;
+}
+
+std::string maskedUris(const std::string& text)
+{
+    std::string masked;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t start = std::string::npos;
+        for (const char* scheme : uriSchemes) {
+            std::string lower(text.size() - at, '\0');
+            std::transform(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const std::size_t found = lower.find(scheme);
+            if (found != std::string::npos && (start == std::string::npos || at + found < start)) {
+                start = at + found;
+            }
+        }
+        if (start == std::string::npos) {
+            masked += text.substr(at);
+            break;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \t\n\"'", start), text.size());
+        masked += text.substr(at, start - at) + maskedTarget(text.substr(start, end - start));
+        at = end;
     }
     return masked;
 }

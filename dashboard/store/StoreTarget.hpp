@@ -12,6 +12,11 @@ bool isPostgresUri(const std::string& target);
 // every password= parameter replaced by "***"; a file path unchanged.
 std::string maskedTarget(const std::string& target);
 
+// `text` with every PostgreSQL URI in it (up to the next blank or quote)
+// masked as maskedTarget() masks one: for messages that quote what was given,
+// such as a command-line parser's.
+std::string maskedUris(const std::string& text);
+
 // `message` with every occurrence of the password in `target` (as written
 // and percent-decoded) replaced by "***": for texts a client library builds
 // from the URI, such as a complaint about a malformed escape.

@@ -382,6 +382,9 @@ TEST(DashboardStore, StoreProblemsAreUsageErrorsThatNameTheStore)
          {"history", "--store", "postgresql:///runs?host=/nonexistent-qd-dir&password=s3cret"},
          "password=***"},
         {"a label without a store", {"run", "--label", "x"}, "--label requires --store"},
+        {"a URI where none is expected",
+         {"history", "postgresql://qd:s3cret@/runs", "--store", "x.db"},
+         "postgresql://qd:***@/runs"},
         {"an empty store", {"run", "--store", ""}, "must not be empty"},
         {"an empty store to read", {"history", "--store", ""}, "must not be empty"},
     };

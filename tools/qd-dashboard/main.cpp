@@ -42,6 +42,7 @@
 #include "dashboard/store/RunRecorder.hpp"
 #include "dashboard/store/RunStore.hpp"
 #include "dashboard/store/StoreError.hpp"
+#include "dashboard/store/StoreTarget.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
 
@@ -498,6 +499,12 @@ int main(int argc, char** argv)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        // The parser quotes what it did not expect, a store's URI among them,
+        // whose password is never shown.
+        if (e.get_exit_code() != 0) {
+            std::cerr << qddash::maskedUris(e.what()) << "\nRun with --help for more information.\n";
+            return exitNotRun;
+        }
         const int status = app.exit(e);
         // Help that did not reach standard output is an output failure too.
         if (status == 0) {

@@ -42,4 +42,11 @@ TEST(StoreTarget, ScrubsThePasswordFromMessages)
     EXPECT_EQ(scrubbedMessage("nothing secret", "runs.db"), "nothing secret");
 }
 
+TEST(StoreTarget, MasksEveryUriInAText)
+{
+    EXPECT_EQ(qddash::maskedUris("not expected: postgresql://ci:pw@h/qd and \"Postgres://u:x@h/d\"\n"),
+              "not expected: postgresql://ci:***@h/qd and \"Postgres://u:***@h/d\"\n");
+    EXPECT_EQ(qddash::maskedUris("no URI here"), "no URI here");
+}
+
 } // namespace
