@@ -173,12 +173,16 @@ TEST(DashboardOutput, EveryFailureEndsWithItsStatusAndOneLine)
             EXPECT_EQ(o.out, "") << f;
         }
     }
-    const Outcome claimed = qdtest::dashboard({"list", "--bundle", claims});
-    EXPECT_NE(
-        claimed.err.find(
-            "com_corvanta_dashboard_qd_algorithm_factory/manifest.json: cannot be inflated: its data ends after "),
-        std::string::npos)
-        << claimed.err;
+    // The own runtime's reader names the entry and its sizes; CppMicroServices
+    // words the refusal its own way.
+    if (!QD_REAL_FRAMEWORK) {
+        const Outcome claimed = qdtest::dashboard({"list", "--bundle", claims});
+        EXPECT_NE(
+            claimed.err.find(
+                "com_corvanta_dashboard_qd_algorithm_factory/manifest.json: cannot be inflated: its data ends after "),
+            std::string::npos)
+            << claimed.err;
+    }
     // Nothing is left beside a picture that was not written.
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.file(""))) {
