@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -50,6 +50,21 @@ std::string changedExample()
         throw std::runtime_error("the example no longer has scale's line \"y = 2*x\"");
     }
     return text.replace(at, line.size(), "    if x > 1, y = 2*x, end\\n  else");
+}
+
+// Whether `text` is a UTC time to the second, as 2026-12-23T19:00:00Z.
+bool isIsoTime(const std::string& text)
+{
+    const std::string shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) == 0 : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 json parsed(const Outcome& outcome)
@@ -129,11 +144,10 @@ TEST_P(DashboardStoreTest, LabelledRunsThenHistoryAndDiff)
     const json all = history();
     ASSERT_EQ(all["runs"].size(), 3U) << all.dump(2);
     const std::vector<std::string> labels = {"rev-1", "rev-2", "rev-3 changed"};
-    const std::regex isoTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
     for (std::size_t i = 0; i < 3; ++i) {
         const json& r = all["runs"][i];
         EXPECT_EQ(r["label"], labels[i]);
-        EXPECT_TRUE(std::regex_match(r["time"].get<std::string>(), isoTime)) << r["time"];
+        EXPECT_TRUE(isIsoTime(r["time"].get<std::string>())) << r["time"];
         EXPECT_EQ(r["digest"], qddash::sha256OfFile(i < 2 ? exampleModel : changed));
         EXPECT_EQ(r["model"], i < 2 ? exampleModel : changed);
     }
