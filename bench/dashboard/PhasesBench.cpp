@@ -1,0 +1,251 @@
+// The phases of a dashboard run, one benchmark each, on a model made by
+// scripts/gen-model (QD_BENCH_ARTIFACTS artifacts, default 100000): reading
+// the description, loading it into the artifact database, running each
+// metric family (and all fifteen metrics as the program runs them) and
+// writing the results in each format. Each family runs against the bundle
+// and the interpreter as the program sets them up, so a figure that moves
+// names the phase that moved.
+
+#include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/run/AlgorithmService.hpp"
+#include "dashboard/run/MetricRunner.hpp"
+#include "dashboard/run/ModelInterpreter.hpp"
+
+#include "host/foundation/i18n/ustring.hpp"
+#include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const modelName = "generated.json";
+
+std::size_t artifactCount()
+{
+    const char* count = std::getenv("QD_BENCH_ARTIFACTS");
+    return count != nullptr ? std::stoul(count) : 100000;
+}
+
+// The generated model's text, made once.
+const std::string& modelText()
+{
+    static const std::string text = [] {
+        const std::string command = std::string(QD_GEN_MODEL) + " " + std::to_string(artifactCount());
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) {
+            throw std::runtime_error("cannot run " + command);
+        }
+        std::string out;
+        char buffer[1 << 16];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            out.append(buffer, n);
+        }
+        if (::pclose(pipe) != 0) {
+            throw std::runtime_error(command + " failed");
+        }
+        return out;
+    }();
+    return text;
+}
+
+// The graph, the algorithm service and the interpreter as the program has
+// them for a run, made once.
+struct Session {
+    qddash::ModelGraph graph {qddash::readModelDescription(modelText(), modelName), modelName};
+    qddash::AlgorithmService service {qddash::AlgorithmService::defaultBundlePath()};
+    qddash::ModelInterpreter interpreter {graph, modelName, service.getFactory(), service.getPublishedIDs()};
+};
+
+Session& session()
+{
+    static Session s;
+    return s;
+}
+
+// Counts the rows and drops them.
+class CountingSink : public qddash::ReportSink {
+public:
+    void addResult(const std::string& /*metric*/, const qddash::ResultValue& /*value*/,
+                   const std::vector<qddash::NodeIndex>& artifacts) override
+    {
+        ++rows_;
+        benchmark::DoNotOptimize(artifacts.data());
+    }
+    void addError(const std::string& /*metric*/, const std::vector<qddash::NodeIndex>& /*artifacts*/,
+                  const std::string& message) override
+    {
+        throw std::runtime_error("a run raised: " + message);
+    }
+
+    std::size_t getRows() const { return rows_; }
+
+private:
+    std::size_t rows_ = 0;
+};
+
+// Keeps the rows to write them again.
+class RecordingSink : public qddash::ReportSink {
+public:
+    struct Row {
+        std::string metric;
+        qddash::ResultValue value;
+        std::vector<qddash::NodeIndex> artifacts;
+    };
+
+    void addResult(const std::string& metric, const qddash::ResultValue& value,
+                   const std::vector<qddash::NodeIndex>& artifacts) override
+    {
+        rows_.push_back(Row {metric, value, artifacts});
+    }
+    void addError(const std::string& /*metric*/, const std::vector<qddash::NodeIndex>& /*artifacts*/,
+                  const std::string& message) override
+    {
+        throw std::runtime_error("a run raised: " + message);
+    }
+
+    std::vector<Row> takeRows() { return std::move(rows_); }
+
+private:
+    std::vector<Row> rows_;
+};
+
+// Swallows what the writers write.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return c; }
+    std::streamsize xsputn(const char* /*s*/, std::streamsize n) override { return n; }
+};
+
+// The published identifiers in the program's order, of the family `family`.
+std::vector<std::string> metricsOf(const std::string& family)
+{
+    Session& s = session();
+    std::vector<std::string> ids;
+    for (const std::string& id : s.service.getPublishedIDs()) {
+        const std::unique_ptr<metric::Algorithm> algorithm
+            = s.service.getFactory().createAlgorithm(fl::i18n::utf8_to_ustring(id));
+        const bool wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get()) != nullptr;
+        const bool hierarchy = id == "qdcomp.LayerDepth" || id == "qdcomp.LayerBreadth";
+        const bool code = id == "qdcomp.TELVARDecisions" || id == "qdcomp.TELVAReLOC";
+        const bool aggregation = id == "qdcomp.CyclomaticComplexity";
+        if (family == "all" || (family == "wrappers" && wrapper) || (family == "hierarchy" && hierarchy)
+            || (family == "code" && code) || (family == "aggregation" && aggregation)) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+void runAll(const std::vector<std::string>& ids, qddash::ReportSink& sink)
+{
+    Session& s = session();
+    qddash::MetricRunner runner(s.service.getFactory(), s.graph);
+    for (const std::string& id : ids) {
+        runner.run(fl::i18n::utf8_to_ustring(id), sink);
+    }
+}
+
+// The rows of all fifteen metrics, made once.
+const std::vector<RecordingSink::Row>& allRows()
+{
+    static const std::vector<RecordingSink::Row> rows = [] {
+        RecordingSink sink;
+        runAll(metricsOf("all"), sink);
+        return sink.takeRows();
+    }();
+    return rows;
+}
+
+void BM_ReadModel(benchmark::State& state)
+{
+    const std::string& text = modelText();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(qddash::readModelDescription(text, modelName));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.counters["artifacts"] = static_cast<double>(artifactCount());
+}
+
+void BM_LoadGraph(benchmark::State& state)
+{
+    const std::string& text = modelText();
+    for (auto _ : state) {
+        state.PauseTiming();
+        qddash::ModelDescription description = qddash::readModelDescription(text, modelName);
+        state.ResumeTiming();
+        auto graph = std::make_unique<qddash::ModelGraph>(std::move(description), modelName);
+        state.PauseTiming();
+        graph.reset();
+        state.ResumeTiming();
+    }
+    state.counters["artifacts"] = static_cast<double>(artifactCount());
+}
+
+void BM_RunFamily(benchmark::State& state, const std::string& family)
+{
+    const std::vector<std::string> ids = metricsOf(family);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        runAll(ids, sink);
+        rows = sink.getRows();
+    }
+    state.counters["metrics"] = static_cast<double>(ids.size());
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+// The node index of every artifact, as each result's artifacts are turned
+// into the rows' nodes.
+void BM_NodeIndices(benchmark::State& state)
+{
+    Session& s = session();
+    const qddash::MetricRunner runner(s.service.getFactory(), s.graph);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(runner.indicesOf(s.graph.getArtifacts()));
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.graph.getArtifacts().size()));
+}
+
+void BM_WriteResults(benchmark::State& state, const std::string& format)
+{
+    const std::vector<RecordingSink::Row>& rows = allRows();
+    NullBuffer buffer;
+    std::ostream out(&buffer);
+    for (auto _ : state) {
+        const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(format, out, session().graph);
+        for (const RecordingSink::Row& row : rows) {
+            writer->addResult(row.metric, row.value, row.artifacts);
+        }
+        writer->finish();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows.size()));
+}
+
+BENCHMARK(BM_ReadModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RunFamily, hierarchy, std::string("hierarchy"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunFamily, code, std::string("code"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunFamily, aggregation, std::string("aggregation"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunFamily, wrappers, std::string("wrappers"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunFamily, all, std::string("all"))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NodeIndices)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteResults, csv, std::string("csv"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteResults, json, std::string("json"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteResults, table, std::string("table"))->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
