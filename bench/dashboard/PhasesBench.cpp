@@ -59,12 +59,12 @@ const std::string& modelText()
     return text;
 }
 
-// The graph, the algorithm service and the interpreter as the program has
-// them for a run, made once.
+// The graph and the algorithm service as the program has them for a run,
+// made once; each run gets an interpreter of its own, as a program run does,
+// so that none takes the answers another one remembered.
 struct Session {
     qddash::ModelGraph graph {qddash::readModelDescription(modelText(), modelName), modelName};
     qddash::AlgorithmService service {qddash::AlgorithmService::defaultBundlePath()};
-    qddash::ModelInterpreter interpreter {graph, modelName, service.getFactory(), service.getPublishedIDs()};
 };
 
 Session& session()
@@ -77,7 +77,8 @@ Session& session()
 class CountingSink : public qddash::ReportSink {
 public:
     void addResult(const std::string& /*metric*/, const qddash::ResultValue& /*value*/,
-                   const std::vector<qddash::NodeIndex>& artifacts) override
+                   const std::vector<qddash::NodeIndex>& artifacts,
+                   const std::vector<qddash::NodeIndex>& /*forArtifacts*/) override
     {
         ++rows_;
         benchmark::DoNotOptimize(artifacts.data());
@@ -101,12 +102,14 @@ public:
         std::string metric;
         qddash::ResultValue value;
         std::vector<qddash::NodeIndex> artifacts;
+        std::vector<qddash::NodeIndex> forArtifacts;
     };
 
     void addResult(const std::string& metric, const qddash::ResultValue& value,
-                   const std::vector<qddash::NodeIndex>& artifacts) override
+                   const std::vector<qddash::NodeIndex>& artifacts,
+                   const std::vector<qddash::NodeIndex>& forArtifacts) override
     {
-        rows_.push_back(Row {metric, value, artifacts});
+        rows_.push_back(Row {metric, value, artifacts, forArtifacts});
     }
     void addError(const std::string& /*metric*/, const std::vector<qddash::NodeIndex>& /*artifacts*/,
                   const std::string& message) override
@@ -135,7 +138,8 @@ std::vector<std::string> metricsOf(const std::string& family)
     for (const std::string& id : s.service.getPublishedIDs()) {
         const std::unique_ptr<metric::Algorithm> algorithm
             = s.service.getFactory().createAlgorithm(fl::i18n::utf8_to_ustring(id));
-        const bool wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get()) != nullptr;
+        const bool wrapper
+            = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get()) != nullptr;
         const bool hierarchy = id == "qdcomp.LayerDepth" || id == "qdcomp.LayerBreadth";
         const bool code = id == "qdcomp.TELVARDecisions" || id == "qdcomp.TELVAReLOC";
         const bool aggregation = id == "qdcomp.CyclomaticComplexity";
@@ -150,6 +154,7 @@ std::vector<std::string> metricsOf(const std::string& family)
 void runAll(const std::vector<std::string>& ids, qddash::ReportSink& sink)
 {
     Session& s = session();
+    const qddash::ModelInterpreter interpreter(s.graph, modelName, s.service.getFactory(), s.service.getPublishedIDs());
     qddash::MetricRunner runner(s.service.getFactory(), s.graph);
     for (const std::string& id : ids) {
         runner.run(fl::i18n::utf8_to_ustring(id), sink);
@@ -225,7 +230,7 @@ void BM_WriteResults(benchmark::State& state, const std::string& format)
     for (auto _ : state) {
         const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(format, out, session().graph);
         for (const RecordingSink::Row& row : rows) {
-            writer->addResult(row.metric, row.value, row.artifacts);
+            writer->addResult(row.metric, row.value, row.artifacts, row.forArtifacts);
         }
         writer->finish();
     }
@@ -236,9 +241,7 @@ BENCHMARK(BM_ReadModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunFamily, hierarchy, std::string("hierarchy"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RunFamily, code, std::string("code"))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_RunFamily, aggregation, std::string("aggregation"))
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_RunFamily, aggregation, std::string("aggregation"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RunFamily, wrappers, std::string("wrappers"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RunFamily, all, std::string("all"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NodeIndices)->Unit(benchmark::kMillisecond);
