@@ -61,7 +61,6 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     const std::size_t artifactCount = artifacts.size();
     artifacts_.reserve(artifactCount);
     ids_.reserve(artifactCount + description.items.size());
-    nodesByObject_.reserve(artifactCount + description.items.size());
     // Each description is let go of once the database holds it; what the
     // parents and scripts need later is kept aside.
     std::vector<NodeIndex> parents(artifactCount, noNode);
@@ -79,7 +78,7 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
         if (a.script) {
             scripts.emplace_back(i, std::move(*a.script));
         }
-        nodesByObject_.emplace_back(artifact.getImpl().get(), static_cast<NodeIndex>(i));
+        database_.setHostIndex(artifact, static_cast<NodeIndex>(i));
         ids_.push_back(std::move(a.id));
         artifacts_.push_back(std::move(artifact));
         artifacts.pop_front();
@@ -137,12 +136,11 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     items_.reserve(description.items.size());
     for (std::string& id : description.items) {
         alm::Item item = database_.addItem();
-        nodesByObject_.emplace_back(item.getImpl().get(), static_cast<NodeIndex>(ids_.size()));
+        database_.setHostIndex(item, static_cast<NodeIndex>(ids_.size()));
         ids_.push_back(std::move(id));
         items_.push_back(std::move(item));
     }
     description.items = {};
-    std::sort(nodesByObject_.begin(), nodesByObject_.end());
     artifactsById_.resize(artifacts_.size());
     for (std::size_t i = 0; i < artifactsById_.size(); ++i) {
         artifactsById_[i] = static_cast<NodeIndex>(i);
@@ -189,9 +187,15 @@ NodeIndex ModelGraph::findNode(const alm::Item& item) const
     if (object == nullptr) {
         return noNode;
     }
-    const auto it = std::lower_bound(nodesByObject_.begin(), nodesByObject_.end(), object,
-                                     [](const auto& entry, const alm::Item::Impl* o) { return entry.first < o; });
-    return it == nodesByObject_.end() || it->first != object ? noNode : it->second;
+    // An item of another database may carry an index into its own graph.
+    const NodeIndex node = object->getHostIndex();
+    if (node >= ids_.size()) {
+        return noNode;
+    }
+    const std::vector<alm::Artifact>& artifacts = getArtifacts();
+    const alm::Item::Impl* atNode
+        = node < artifacts.size() ? artifacts[node].getImpl().get() : items_[node - artifacts.size()].getImpl().get();
+    return atNode == object ? node : noNode;
 }
 
 std::optional<std::size_t> ModelGraph::findArtifactIndex(const std::string& id) const

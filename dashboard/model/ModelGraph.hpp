@@ -58,7 +58,7 @@ public:
     // The id of node `node`; null for noNode.
     const std::string* getNodeId(NodeIndex node) const { return node == noNode ? nullptr : &ids_[node]; }
     // The node `item` is, or noNode for the empty item and for an item of
-    // another database.
+    // another database. Constant time: the index is kept with the item.
     NodeIndex findNode(const alm::Item& item) const;
     // The id of `item` in the description; null where findNode gives noNode.
     const std::string* findId(const alm::Item& item) const { return getNodeId(findNode(item)); }
@@ -87,9 +87,9 @@ private:
     std::vector<std::size_t> codeArtifacts_;
     // Artifact ids, then item ids.
     std::vector<std::string> ids_;
-    // Every node by its object, sorted by address; the artifacts' indices
-    // sorted by id. Sorted arrays rather than hash maps: a few bytes a node.
-    std::vector<std::pair<const alm::Item::Impl*, NodeIndex>> nodesByObject_;
+    // Each node's index is kept with its object in the database (the host
+    // index). The artifacts' indices sorted by id: a sorted array rather
+    // than a hash map, a few bytes an artifact.
     std::vector<NodeIndex> artifactsById_;
     // Empty where the query holds the same list.
     bool artifactsInQuery_ = false;

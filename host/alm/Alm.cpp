@@ -346,6 +346,12 @@ void Database::setCode(const Artifact& artifact, std::u16string code)
     *slot = std::move(code);
 }
 
+void Database::setHostIndex(const Item& item, std::uint32_t index)
+{
+    checkOwned(item, "setHostIndex", "item");
+    item.getImpl()->hostIndex_ = index;
+}
+
 std::size_t Database::getRelationshipCount() const
 {
     return store_->relationships.size();

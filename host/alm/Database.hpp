@@ -44,6 +44,9 @@ public:
     // `parent` is what `child`'s getParentArtifact answers from now on.
     void setParent(const Artifact& child, const Artifact& parent);
     void setCode(const Artifact& artifact, std::u16string code);
+    // `index` is what `item`'s getHostIndex answers from now on. Set it
+    // before the item is shared with other threads: it is a plain field.
+    void setHostIndex(const Item& item, std::uint32_t index);
 
     std::size_t getRelationshipCount() const;
 

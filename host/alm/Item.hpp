@@ -61,6 +61,12 @@ public:
     // Throws std::logic_error when the database no longer exists.
     void appendIncomingRelationships(std::vector<const Relationship*>& out) const;
 
+    // The number the database's owner keeps with the item (Database::
+    // setHostIndex), such as the item's place in its own tables; the
+    // database itself never reads it. noHostIndex until it is set.
+    static constexpr std::uint32_t noHostIndex = UINT32_MAX;
+    std::uint32_t getHostIndex() const { return hostIndex_; }
+
 private:
     friend class Database;
 
@@ -70,6 +76,8 @@ private:
     // others, if any, after it.
     static constexpr std::uint32_t noIncoming = UINT32_MAX;
     std::uint32_t firstIncoming_ = noIncoming;
+    // Beside firstIncoming_, in what would otherwise be padding.
+    std::uint32_t hostIndex_ = noHostIndex;
     std::unique_ptr<std::vector<std::uint32_t>> moreIncoming_;
 };
 

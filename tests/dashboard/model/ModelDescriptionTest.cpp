@@ -393,4 +393,25 @@ TEST(ModelGraph, MapsItemsBackToTheirIds)
     EXPECT_EQ(graph.findAnswer("g", "a"), std::nullopt);
 }
 
+TEST(ModelGraph, FindsEveryNodeOfItsOwnDatabaseOnly)
+{
+    // The query takes a subset, so the graph keeps its own artifact list.
+    const std::string text = R"({
+        "artifacts": [{"id": "a", "type": "t"}, {"id": "b", "type": "t"}], "items": [{"id": "n"}],
+        "relationships": [{"source": "a", "destination": "n"}, {"source": "a", "destination": "b"}],
+        "query": {"artifacts": ["b"]}})";
+    const qddash::ModelGraph graph(readModelDescription(text, "m.json"), "m.json");
+    const qddash::ModelGraph twin(readModelDescription(text, "m.json"), "m.json");
+    EXPECT_EQ(graph.findNode(graph.getArtifacts()[0]), 0U);
+    EXPECT_EQ(graph.findNode(graph.getArtifacts()[1]), 1U);
+    EXPECT_EQ(graph.findNode(graph.getRelationships()[0]->getDestinationItem()), 2U);
+    EXPECT_EQ(graph.findNode(graph.getQuery().getArtifacts()[0]), 1U);
+    // The twin's nodes carry the same indices, of the twin's objects.
+    EXPECT_EQ(graph.findNode(twin.getArtifacts()[1]), qddash::ModelGraph::noNode);
+    EXPECT_EQ(graph.findNode(twin.getRelationships()[0]->getDestinationItem()), qddash::ModelGraph::noNode);
+    alm::Database other;
+    EXPECT_EQ(graph.findNode(other.addArtifact("t")), qddash::ModelGraph::noNode);
+    EXPECT_EQ(graph.findNode(alm::Item()), qddash::ModelGraph::noNode);
+}
+
 } // namespace

@@ -132,6 +132,21 @@ TEST(Database, RejectsItemsOfAnotherDatabase)
     const alm::Artifact b = two.addArtifact("qd_model", u"N");
     EXPECT_THROW(one.addRelationship(a, b), std::invalid_argument);
     EXPECT_THROW(one.setParent(a, b), std::invalid_argument);
+    EXPECT_THROW(one.setHostIndex(b, 0), std::invalid_argument);
+}
+
+TEST(Database, HostIndexIsKeptWithTheItemUntilSetAgain)
+{
+    alm::Database db;
+    const alm::Artifact artifact = db.addArtifact("qd_model", u"M");
+    const alm::Item item = db.addItem();
+    EXPECT_EQ(artifact->getHostIndex(), alm::Item::Impl::noHostIndex);
+    db.setHostIndex(artifact, 7);
+    db.setHostIndex(item, 8);
+    EXPECT_EQ(alm::Item(artifact)->getHostIndex(), 7U);
+    EXPECT_EQ(item->getHostIndex(), 8U);
+    db.setHostIndex(item, 0);
+    EXPECT_EQ(item->getHostIndex(), 0U);
 }
 
 } // namespace
