@@ -30,7 +30,9 @@ public:
     InterpreterSession(const InterpreterSession&) = delete;
     InterpreterSession& operator=(const InterpreterSession&) = delete;
 
-    void registerTextFunction(const std::string& name, TextFunction function);
+    // With `remembered`, the function answers an argument alike all through
+    // the session, and the distributor answers a repeated request itself.
+    void registerTextFunction(const std::string& name, TextFunction function, bool remembered = false);
 
     // Runs `functionName` with the one text input `argument` on the
     // distributor and waits for its text answer. The interpreter's error

@@ -41,14 +41,19 @@ ModelInterpreter::ModelInterpreter(const ModelGraph& graph, metric::IAlgorithmFa
     : session_(workerCount), currentVM_(session_.getVM())
 {
     const std::set<std::string> functions = wrapperFunctions(factory, wrapperIDs);
-    session_.registerTextFunction(scriptFunction, [&graph](const std::u16string& key) {
-        const std::u16string* script = graph.findScript(key);
-        if (script == nullptr) {
-            throw interpreterError(scriptFunction, "No script is known for \"" + fl::i18n::ustring_to_utf8(key) + "\".",
-                                   "NoScript");
-        }
-        return *script;
-    });
+    // A chart's script is the same all through the run: the code metrics
+    // fetch it once and take it from the interpreter's memory after that.
+    session_.registerTextFunction(
+        scriptFunction,
+        [&graph](const std::u16string& key) {
+            const std::u16string* script = graph.findScript(key);
+            if (script == nullptr) {
+                throw interpreterError(
+                    scriptFunction, "No script is known for \"" + fl::i18n::ustring_to_utf8(key) + "\".", "NoScript");
+            }
+            return *script;
+        },
+        true);
     for (const std::string& function : functions) {
         session_.registerTextFunction(function, [&graph, function](const std::u16string& argument) {
             const std::string id = fl::i18n::ustring_to_utf8(argument);

@@ -15,8 +15,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 namespace cmddistributor {
@@ -74,12 +76,48 @@ struct CmdDistributor::Job {
     std::function<void()> onFinished;
 };
 
+// The answers a text function gave, by argument.
+class CmdDistributor::Memory {
+public:
+    std::optional<std::u16string> find(const std::u16string& argument) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = answers_.find(argument);
+        return found == answers_.end() ? std::nullopt : std::optional<std::u16string>(found->second);
+    }
+    bool contains(const std::u16string& argument) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return answers_.count(argument) != 0;
+    }
+    void keep(const std::u16string& argument, const std::u16string& answer)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answers_.emplace(argument, answer);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::u16string, std::u16string> answers_;
+};
+
+struct CmdDistributor::Registered {
+    ArrayFunction function;
+    // Null unless the function's answers are remembered.
+    std::shared_ptr<Memory> memory;
+};
+
 struct CmdDistributor::State {
     void work();
+    // Runs the job taken off the queue (or never queued), which is counted busy and running.
+    void execute(std::unique_ptr<Job> job);
+    // Whether `job` asks a function with remembered answers for an argument it answered before.
+    bool isRemembered(Job& job) const;
     void process(Job& job);
     void complete(Job& job, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
     void deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
-    std::shared_ptr<const ArrayFunction> lookup(const std::string& name) const;
+    void add(const std::string& name, ArrayFunction function, std::shared_ptr<Memory> memory);
+    std::shared_ptr<const Registered> lookup(const std::string& name) const;
 
     mutable std::mutex mutex;
     std::condition_variable queueChanged;
@@ -88,9 +126,10 @@ struct CmdDistributor::State {
     std::set<IDType> running;
     std::size_t busy = 0;
     bool stopping = false;
-    std::map<std::string, std::shared_ptr<const ArrayFunction>> functions;
+    std::map<std::string, std::shared_ptr<const Registered>> functions;
     Behaviour behaviour;
     std::atomic<std::size_t> requestsRun {0};
+    std::atomic<std::size_t> requestsRemembered {0};
     std::atomic<std::size_t> refusedDeliveries {0};
 };
 
@@ -133,25 +172,40 @@ CmdDistributor::~CmdDistributor()
     }
 }
 
-void CmdDistributor::registerFunction(const std::string& name, ArrayFunction function)
+void CmdDistributor::State::add(const std::string& name, ArrayFunction function, std::shared_ptr<Memory> memory)
 {
-    auto shared = std::make_shared<const ArrayFunction>(std::move(function));
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->functions[name] = std::move(shared);
+    auto shared = std::make_shared<const Registered>(Registered {std::move(function), std::move(memory)});
+    std::lock_guard<std::mutex> lock(mutex);
+    functions[name] = std::move(shared);
 }
 
-void CmdDistributor::registerTextFunction(const std::string& name, TextFunction function)
+void CmdDistributor::registerFunction(const std::string& name, ArrayFunction function)
 {
-    registerFunction(name,
-                     [function = std::move(function)](const std::vector<const txArray*>& inputs,
-                                                      const CallContext& context) -> std::vector<txArray*> {
-                         if (inputs.size() != 1 || inputs[0] == nullptr || inputs[0]->getClassID() != txClassID::Char) {
-                             throw failure(Failed, "Function '" + context.functionName + "' expects one text input.",
-                                           "BadInput", context.functionName);
-                         }
-                         const std::u16string answer = function(matrix::get_ustring(inputs[0]));
-                         return {matrix::create(answer.data(), answer.size())};
-                     });
+    state_->add(name, std::move(function), nullptr);
+}
+
+void CmdDistributor::registerTextFunction(const std::string& name, TextFunction function, Answers answers)
+{
+    std::shared_ptr<Memory> memory = answers == Answers::Remembered ? std::make_shared<Memory>() : nullptr;
+    state_->add(
+        name,
+        [function = std::move(function), memory](const std::vector<const txArray*>& inputs,
+                                                 const CallContext& context) -> std::vector<txArray*> {
+            if (inputs.size() != 1 || inputs[0] == nullptr || inputs[0]->getClassID() != txClassID::Char) {
+                throw failure(Failed, "Function '" + context.functionName + "' expects one text input.", "BadInput",
+                              context.functionName);
+            }
+            const std::u16string argument = matrix::get_ustring(inputs[0]);
+            std::optional<std::u16string> answer = memory ? memory->find(argument) : std::nullopt;
+            if (!answer) {
+                answer = function(argument);
+                if (memory) {
+                    memory->keep(argument, *answer);
+                }
+            }
+            return {matrix::create(answer->data(), answer->size())};
+        },
+        memory);
 }
 
 void CmdDistributor::setBehaviour(Behaviour behaviour)
@@ -195,14 +249,50 @@ void CmdDistributor::runRequest(RequestTracking tracking, const IDType& id, RunO
         return;
     }
     tracking->job->options = std::move(options);
+    const bool remembered = state_->isRemembered(*tracking->job);
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         if (state_->stopping) {
             throw std::logic_error("CmdDistributor::runRequest: the distributor is stopping");
         }
-        state_->queue.push_back(std::move(tracking->job));
+        if (remembered) {
+            state_->running.insert(id);
+            ++state_->busy;
+        } else {
+            state_->queue.push_back(std::move(tracking->job));
+        }
     }
-    state_->queueChanged.notify_one();
+    if (remembered) {
+        ++state_->requestsRemembered;
+        state_->execute(std::move(tracking->job));
+    } else {
+        state_->queueChanged.notify_one();
+    }
+}
+
+bool CmdDistributor::State::isRemembered(Job& job) const
+{
+    // Only the plain completion is made on the requesting thread; the other paths stay
+    // reachable as they are.
+    if (job.behaviour.completion != Completion::TypedValue) {
+        return false;
+    }
+    const auto iip = boost::dynamic_pointer_cast<FEvalIIP>(job.request->getIIP());
+    const std::string* name = iip && iip->getData() ? boost::get<std::string>(&iip->getFunction()) : nullptr;
+    const std::shared_ptr<const Registered> registered = name != nullptr ? lookup(*name) : nullptr;
+    if (!registered || !registered->memory) {
+        return false;
+    }
+    std::vector<txArray*> inputs;
+    try {
+        inputs = iip->getData()->inputs();
+    } catch (...) {
+        // The worker meets the same error and reports it.
+        return false;
+    }
+    const ArrayListGuard inputsGuard(inputs);
+    return inputs.size() == 1 && inputs[0] != nullptr && inputs[0]->getClassID() == txClassID::Char
+        && registered->memory->contains(matrix::get_ustring(inputs[0]));
 }
 
 tvm::TaskReference::CancelStatus CmdDistributor::cancel(const IDType& id, bool /*force*/)
@@ -252,12 +342,17 @@ std::size_t CmdDistributor::requestsRun() const
     return state_->requestsRun.load();
 }
 
+std::size_t CmdDistributor::requestsRemembered() const
+{
+    return state_->requestsRemembered.load();
+}
+
 std::size_t CmdDistributor::refusedDeliveries() const
 {
     return state_->refusedDeliveries.load();
 }
 
-std::shared_ptr<const CmdDistributor::ArrayFunction> CmdDistributor::State::lookup(const std::string& name) const
+std::shared_ptr<const CmdDistributor::Registered> CmdDistributor::State::lookup(const std::string& name) const
 {
     std::lock_guard<std::mutex> lock(mutex);
     auto found = functions.find(name);
@@ -279,24 +374,29 @@ void CmdDistributor::State::work()
             running.insert(job->id);
             ++busy;
         }
-        process(*job);
-        std::function<void()> onFinished = std::move(job->onFinished);
-        const IDType id = job->id;
-        // The delegate goes here: a slot it has not filled now holds a broken promise.
-        job.reset();
-        if (onFinished) {
-            onFinished();
-        }
-        bool idle = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            running.erase(id);
-            --busy;
-            idle = queue.empty() && busy == 0;
-        }
-        if (idle) {
-            idleChanged.notify_all();
-        }
+        execute(std::move(job));
+    }
+}
+
+void CmdDistributor::State::execute(std::unique_ptr<Job> job)
+{
+    process(*job);
+    std::function<void()> onFinished = std::move(job->onFinished);
+    const IDType id = job->id;
+    // The delegate goes here: a slot it has not filled now holds a broken promise.
+    job.reset();
+    if (onFinished) {
+        onFinished();
+    }
+    bool idle = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        running.erase(id);
+        --busy;
+        idle = queue.empty() && busy == 0;
+    }
+    if (idle) {
+        idleChanged.notify_all();
     }
 }
 
@@ -314,7 +414,7 @@ void CmdDistributor::State::process(Job& job)
         if (name == nullptr) {
             throw failure(Failed, "Calling a function given as a value is not supported.", "FunctionValue", "");
         }
-        std::shared_ptr<const ArrayFunction> function = lookup(*name);
+        std::shared_ptr<const Registered> function = lookup(*name);
         if (!function) {
             throw RuntimeException(Failed, "Undefined function '" + *name + "'.", "cmddistributor:UndefinedFunction",
                                    *name, {}, {}, false, {std::u16string(name->begin(), name->end())});
@@ -335,7 +435,8 @@ void CmdDistributor::State::process(Job& job)
         const CallContext context {
             *name,  iip->getOutputCount(),       iip->getOutputSink().get(), iip->getErrorSink().get(),
             job.id, job.options.getDequeueMode()};
-        std::vector<txArray*> outputs = (*function)(std::vector<const txArray*>(inputs.begin(), inputs.end()), context);
+        std::vector<txArray*> outputs
+            = function->function(std::vector<const txArray*>(inputs.begin(), inputs.end()), context);
         ArrayListGuard outputsGuard(outputs);
 
         switch (completion) {

@@ -52,6 +52,15 @@ public:
     // One text input, one text output.
     using TextFunction = std::function<std::u16string(const std::u16string& argument)>;
 
+    enum class Answers {
+        // Every request runs the function on a worker.
+        Computed,
+        // The function answers an argument alike for as long as it is registered: each answer
+        // is kept (errors are not), and a request for an argument answered before is completed
+        // on the requesting thread, without a worker.
+        Remembered,
+    };
+
     enum class Completion {
         // The data object converts the outputs into a typed-value record.
         TypedValue,
@@ -101,7 +110,8 @@ public:
 
     void registerFunction(const std::string& name, ArrayFunction function);
     // The one input must be a character array; the answer becomes the one output.
-    void registerTextFunction(const std::string& name, TextFunction function);
+    // Registering a name again forgets the answers remembered for it.
+    void registerTextFunction(const std::string& name, TextFunction function, Answers answers = Answers::Computed);
 
     void setBehaviour(Behaviour behaviour);
 
@@ -124,11 +134,15 @@ public:
     // Blocks until the queue is empty and no worker is busy.
     void waitUntilIdle();
     std::size_t requestsRun() const;
+    // Requests completed from a remembered answer on the requesting thread.
+    std::size_t requestsRemembered() const;
     // Deliveries the delegate refused (a second answer to a filled slot).
     std::size_t refusedDeliveries() const;
 
 private:
     struct Job;
+    class Memory;
+    struct Registered;
     // Everything the workers use; each worker holds a share, so a worker that outlives the
     // distributor (see the destructor) still has it.
     struct State;

@@ -1,5 +1,5 @@
 // The stand-in distributor's own duties: draining its queue on destruction, surviving the last
-// share dropped on its own worker, and the calling thread's current VM.
+// share dropped on its own worker, remembered answers, and the calling thread's current VM.
 #include "host/interpreter/cmddistributor/CmdDistributor.hpp"
 
 #include "bridge/FunctionCall.hpp"
@@ -10,7 +10,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -75,6 +77,67 @@ TEST(CmdDistributor, LastShareDroppedByItsOwnWorker)
         ASSERT_EQ(slot.get(), u"dropped");
         stateGone.wait();
     }
+}
+
+TEST(CmdDistributor, RemembersAnswersButNotErrorsUntilRegisteredAgain)
+{
+    auto distributor = boost::make_shared<CmdDistributor>(2);
+    std::atomic<int> calls {0};
+    std::atomic<bool> failOnce {true};
+    const auto remembered = [&](const std::u16string& argument) {
+        ++calls;
+        if (argument == u"bad" && failOnce.exchange(false)) {
+            throw std::runtime_error("not yet");
+        }
+        return argument + u"!";
+    };
+    distributor->registerTextFunction("f", remembered, CmdDistributor::Answers::Remembered);
+    const auto call = [&](const std::u16string& argument) {
+        return cmddistributor::submitFunctionCall(distributor, "f", argument);
+    };
+    EXPECT_EQ(call(u"a").get(), u"a!");
+    // Answered on this thread: ready as the submission returns.
+    boost::unique_future<std::u16string> again = call(u"a");
+    ASSERT_TRUE(again.is_ready());
+    EXPECT_EQ(again.get(), u"a!");
+    EXPECT_EQ(call(u"b").get(), u"b!");
+    boost::unique_future<std::u16string> failed = call(u"bad");
+    // The worker lets go of its share of the error first: the error's
+    // information is counted without atomics.
+    distributor->waitUntilIdle();
+    EXPECT_THROW(failed.get(), std::runtime_error);
+    EXPECT_EQ(call(u"bad").get(), u"bad!");
+    EXPECT_EQ(calls.load(), 4);
+    EXPECT_EQ(distributor->requestsRemembered(), 1U);
+
+    distributor->registerTextFunction("f", remembered, CmdDistributor::Answers::Remembered);
+    EXPECT_EQ(call(u"a").get(), u"a!");
+    EXPECT_EQ(calls.load(), 5);
+}
+
+TEST(CmdDistributor, RemembersAcrossConcurrentCallers)
+{
+    auto distributor = boost::make_shared<CmdDistributor>(2);
+    distributor->registerTextFunction(
+        "f", [](const std::u16string& argument) { return argument + argument; }, CmdDistributor::Answers::Remembered);
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong {0};
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const std::u16string argument(1, static_cast<char16_t>(u'a' + i % 8));
+                if (cmddistributor::submitFunctionCall(distributor, "f", argument).get() != argument + argument) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(distributor->requestsRun(), 800U);
+    EXPECT_GE(distributor->requestsRemembered(), 800U - 4 * 8);
 }
 
 TEST(CmdDistributor, CurrentVMIsPerThreadAndScoped)
