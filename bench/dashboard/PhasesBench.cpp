@@ -156,9 +156,13 @@ void runAll(const std::vector<std::string>& ids, qddash::ReportSink& sink)
     Session& s = session();
     const qddash::ModelInterpreter interpreter(s.graph, modelName, s.service.getFactory(), s.service.getPublishedIDs());
     qddash::MetricRunner runner(s.service.getFactory(), s.graph);
+    std::vector<qddash::MetricRunner::Run> runs;
     for (const std::string& id : ids) {
-        runner.run(fl::i18n::utf8_to_ustring(id), sink);
+        runs.push_back({fl::i18n::utf8_to_ustring(id), false});
     }
+    runner.runAll(
+        runs, [&sink](std::size_t) -> qddash::ReportSink& { return sink; }, [](std::size_t) {},
+        qddash::MetricRunner::availableCores());
 }
 
 // The rows of all fifteen metrics, made once.

@@ -230,6 +230,12 @@ const std::u16string& ModelGraph::getScriptKey(std::size_t index) const
     return *it->second;
 }
 
+const std::map<std::size_t, std::uint64_t>* ModelGraph::findAnswers(const std::string& function) const
+{
+    const auto table = answers_.find(function);
+    return table == answers_.end() ? nullptr : &table->second;
+}
+
 std::optional<std::uint64_t> ModelGraph::findAnswer(const std::string& function, const std::string& id) const
 {
     const auto table = answers_.find(function);

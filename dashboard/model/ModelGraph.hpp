@@ -73,6 +73,8 @@ public:
 
     // The recorded answer of `function` for artifact `id`, if there is one.
     std::optional<std::uint64_t> findAnswer(const std::string& function, const std::string& id) const;
+    // The recorded answers of `function` by artifact index, or null.
+    const std::map<std::size_t, std::uint64_t>* findAnswers(const std::string& function) const;
     const std::map<std::string, std::map<std::size_t, std::uint64_t>>& getAnswers() const { return answers_; }
 
 private:

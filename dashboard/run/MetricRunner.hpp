@@ -9,6 +9,7 @@
 #include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -28,31 +29,64 @@ namespace qddash {
 // results reach the sink only once the run has succeeded. Every row names
 // the artifacts its run was made for: the artifact of a per-artifact run,
 // the query's roots for a graph metric's one run on the whole query.
+//
+// The runs are independent (the algorithms keep no state between calls), so
+// they may be made on several threads at once; the rows still reach the sink
+// on the calling thread, in the order of running them one after another.
+// Graph metrics, which hold all their results at once, run on the calling
+// thread in their turn, so that the memory's peak stays that of one.
+// Cyclomatic complexity takes the decision counts that a decision count run
+// of the same runner made, and makes them itself where there are none.
 class MetricRunner {
 public:
     // The identifier whose results cyclomatic complexity aggregates.
     static constexpr const char16_t* decisionsID = u"qdcomp.TELVARDecisions";
     static constexpr const char16_t* depthID = u"qdcomp.LayerDepth";
+    // Per-artifact runs are shared out in slices of this many artifacts.
+    static constexpr std::size_t sliceSize = 1024;
 
     MetricRunner(metric::IAlgorithmFactory& factory, const ModelGraph& graph);
+    ~MetricRunner();
 
-    // `named`: the metric was asked for by name. A wrapper whose function
-    // has no recorded answer for any of its targets is then run on them all,
-    // so that the missing answers are reported rather than nothing at all.
+    MetricRunner(const MetricRunner&) = delete;
+    MetricRunner& operator=(const MetricRunner&) = delete;
+
+    struct Run {
+        std::u16string metricID;
+        // The metric was asked for by name. A wrapper whose function has no
+        // recorded answer for any of its targets is then run on them all, so
+        // that the missing answers are reported rather than nothing at all.
+        bool named = false;
+    };
+    // Called on the calling thread as the rows of run `index` begin; gives
+    // the sink they go to.
+    using SinkFor = std::function<ReportSink&(std::size_t index)>;
+    // Called on the calling thread once every row of run `index` is out.
+    using RunDone = std::function<void(std::size_t index)>;
+
+    // Runs `metricID` on this thread.
     void run(const std::u16string& metricID, ReportSink& sink, bool named = false);
+    // Makes `runs` on up to `threads` threads, each with the interpreter VM
+    // current on this thread, and gives the rows here, run by run, in the
+    // order in which run() one after another would give them.
+    void runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, const RunDone& runDone, std::size_t threads);
 
     // The node indices of `artifacts`, as rows carry them.
     std::vector<NodeIndex> indicesOf(const std::vector<alm::Artifact>& artifacts) const;
 
-private:
-    struct Outcome {
-        metric::data::Result result;
-        std::string error;
-    };
+    // The cores this process may run on (at least 1).
+    static std::size_t availableCores();
 
-    // The decision count of one artifact, made afresh for each aggregation
-    // so that no run keeps the counts of all artifacts.
-    Outcome decisionsFor(std::size_t artifact);
+private:
+    struct Task;
+    // What a decision count run gave for one slice of the code artifacts.
+    struct DecisionSlice;
+
+    // The tasks of one metric's run, made on the calling thread.
+    void plan(const Run& run, std::vector<Task>& tasks);
+    void execute(Task& task);
+    // Gives the task's rows to `sink`.
+    void runTask(Task& task, ReportSink& sink);
     // For each of `candidates` (artifact nodes) whether `wrapper` runs on it.
     std::vector<bool> answered(const metric::tl::TELVARImplementedAlgorithmMixin& wrapper,
                                const std::vector<NodeIndex>& candidates, bool named) const;
@@ -61,9 +95,9 @@ private:
 
     metric::IAlgorithmFactory& factory_;
     const ModelGraph& graph_;
-    std::shared_ptr<metric::data::ResultFactory> results_;
-    std::unique_ptr<metric::Algorithm> decisions_;
-    // Made on the first run that needs it.
+    // By slice of the code artifacts; filled by a decision count run.
+    std::vector<std::shared_ptr<DecisionSlice>> decisions_;
+    // Made by the first graph run that needs it, on the calling thread.
     std::unique_ptr<RootQueries> rootQueries_;
 };
 

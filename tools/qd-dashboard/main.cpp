@@ -261,15 +261,24 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
         qddash::RunSink toReport(reportAndLeaves, layers ? &*layers : nullptr, true);
         qddash::RunSink toPicture(report, layers ? &*layers : nullptr, false);
         const std::size_t count = selected.size() + pictureOnly.size();
+        const auto idOf = [&](std::size_t i) -> const std::string& {
+            return i < selected.size() ? selected[i] : pictureOnly[i - selected.size()];
+        };
+        std::vector<qddash::MetricRunner::Run> runs;
         for (std::size_t i = 0; i < count; ++i) {
-            const bool forReport = i < selected.size();
-            const std::string& id = forReport ? selected[i] : pictureOnly[i - selected.size()];
-            progress.startMetric(id, i, count);
-            progress.forwardTo(forReport ? toReport : toPicture);
-            runner.run(fl::i18n::utf8_to_ustring(id), progress, forReport && !options.metrics.empty());
-            // Nothing more is run for an output that is lost.
-            out.check();
+            runs.push_back({fl::i18n::utf8_to_ustring(idOf(i)), i < selected.size() && !options.metrics.empty()});
         }
+        // The runs share the machine's cores; their rows come here in the
+        // order of `runs` all the same.
+        runner.runAll(
+            runs,
+            [&](std::size_t i) -> qddash::ReportSink& {
+                progress.startMetric(idOf(i), i, count);
+                progress.forwardTo(i < selected.size() ? toReport : toPicture);
+                return progress;
+            },
+            // Nothing more is run for an output that is lost.
+            [&](std::size_t /*i*/) { out.check(); }, qddash::MetricRunner::availableCores());
     }
     progress.clear();
     if (std::find(selected.begin(), selected.end(), "qdcomp.LayerDepth") != selected.end()) {

@@ -1,0 +1,217 @@
+// The metric runner on the built bundle: runs spread over threads give the
+// rows of running each metric in turn, and cyclomatic complexity takes the
+// decision counts already made instead of fetching the scripts again.
+#include "dashboard/run/MetricRunner.hpp"
+
+#include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/run/AlgorithmService.hpp"
+#include "dashboard/run/ModelInterpreter.hpp"
+
+#include "host/foundation/i18n/ustring.hpp"
+#include "host/interpreter/cmddistributor/CmdDistributor.hpp"
+#include "host/interpreter/tvm/TVM.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qddash::NodeIndex;
+
+std::string generatedModel(std::size_t artifacts)
+{
+    const std::string command = std::string(QD_GEN_MODEL) + " " + std::to_string(artifacts);
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run " + command);
+    }
+    std::string text;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        text.append(buffer, n);
+    }
+    if (::pclose(pipe) != 0) {
+        throw std::runtime_error(command + " failed");
+    }
+    return text;
+}
+
+std::string text(const std::vector<NodeIndex>& indices)
+{
+    std::string out;
+    for (const NodeIndex i : indices) {
+        out += std::to_string(i) + " ";
+    }
+    return out;
+}
+
+// Every row as one line of text.
+class Recorder : public qddash::ReportSink {
+public:
+    void addResult(const std::string& metric, const qddash::ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override
+    {
+        std::ostringstream row;
+        row << metric << " = ";
+        if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+            row << *count;
+        } else {
+            for (const std::uint64_t v : std::get<std::vector<std::uint64_t>>(value)) {
+                row << v << ",";
+            }
+        }
+        row << " on " << text(artifacts) << "for " << text(forArtifacts);
+        rows.push_back(row.str());
+    }
+    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+                  const std::string& message) override
+    {
+        rows.push_back(metric + " raised " + message + " for " + text(forArtifacts));
+    }
+
+    std::vector<std::string> rows;
+};
+
+std::vector<std::u16string> utf16(const std::vector<std::string>& ids)
+{
+    std::vector<std::u16string> out;
+    for (const std::string& id : ids) {
+        out.push_back(fl::i18n::utf8_to_ustring(id));
+    }
+    return out;
+}
+
+// Runs `ids` with runAll, every row to `sink`; says which runs were done in
+// which order in `done`.
+void runAll(qddash::MetricRunner& runner, const std::vector<std::u16string>& ids, qddash::ReportSink& sink,
+            std::size_t threads, std::vector<std::size_t>* done = nullptr)
+{
+    std::vector<qddash::MetricRunner::Run> runs;
+    for (const std::u16string& id : ids) {
+        runs.push_back({id, false});
+    }
+    runner.runAll(
+        runs, [&sink](std::size_t) -> qddash::ReportSink& { return sink; },
+        [done](std::size_t i) {
+            if (done != nullptr) {
+                done->push_back(i);
+            }
+        },
+        threads);
+}
+
+class MetricRunnerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        service = new qddash::AlgorithmService(qddash::AlgorithmService::defaultBundlePath());
+    }
+    static void TearDownTestSuite()
+    {
+        delete service;
+        service = nullptr;
+    }
+
+    static qddash::AlgorithmService* service;
+};
+
+qddash::AlgorithmService* MetricRunnerTest::service = nullptr;
+
+TEST_F(MetricRunnerTest, RunsOnThreadsGiveTheRowsOfEachRunInTurn)
+{
+    struct Model {
+        const char* why;
+        std::string text;
+    };
+    std::string example;
+    {
+        std::FILE* file = std::fopen(QD_EXAMPLE_MODEL, "rb");
+        ASSERT_NE(file, nullptr);
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            example.append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    const Model models[] = {
+        {"the example", example},
+        // several slices of every per-artifact family
+        {"a generated model", generatedModel(12000)},
+    };
+    for (const Model& m : models) {
+        SCOPED_TRACE(m.why);
+        const qddash::ModelGraph graph(qddash::readModelDescription(m.text, "m.json"), "m.json");
+        const qddash::ModelInterpreter interpreter(graph, "m.json", service->getFactory(), service->getPublishedIDs());
+        const std::vector<std::u16string> ids = utf16(service->getPublishedIDs());
+
+        Recorder oneByOne;
+        qddash::MetricRunner sequential(service->getFactory(), graph);
+        for (const std::u16string& id : ids) {
+            sequential.run(id, oneByOne);
+        }
+        Recorder threaded;
+        qddash::MetricRunner parallel(service->getFactory(), graph);
+        std::vector<std::size_t> done;
+        runAll(parallel, ids, threaded, 6, &done);
+        EXPECT_GT(oneByOne.rows.size(), ids.size());
+        EXPECT_EQ(threaded.rows, oneByOne.rows);
+        std::vector<std::size_t> inOrder(ids.size());
+        for (std::size_t i = 0; i < inOrder.size(); ++i) {
+            inOrder[i] = i;
+        }
+        EXPECT_EQ(done, inOrder);
+    }
+}
+
+TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBefore)
+{
+    const qddash::ModelGraph graph(qddash::readModelDescription(generatedModel(3000), "m.json"), "m.json");
+    std::size_t charts = 0;
+    for (const std::size_t a : graph.getCodeArtifacts()) {
+        charts += graph.getArtifacts()[a]->getType() == "pv_chart" ? 1 : 0;
+    }
+    ASSERT_GT(charts, qddash::MetricRunner::sliceSize / 4);
+    const std::u16string complexity = u"qdcomp.CyclomaticComplexity";
+
+    Recorder alone;
+    {
+        const qddash::ModelInterpreter interpreter(graph, "m.json", service->getFactory(), service->getPublishedIDs());
+        qddash::MetricRunner runner(service->getFactory(), graph);
+        runner.run(complexity, alone);
+        EXPECT_EQ(interpreter.getSession().getVM()->getCmdDistributor()->requestsRun(), charts);
+    }
+    for (const std::size_t threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const qddash::ModelInterpreter interpreter(graph, "m.json", service->getFactory(), service->getPublishedIDs());
+        qddash::MetricRunner runner(service->getFactory(), graph);
+        Recorder rows;
+        runAll(runner, {qddash::MetricRunner::decisionsID, u"qdcomp.TELVAReLOC", complexity}, rows, threads);
+        // One fetch of each chart's script; the effective lines take it from
+        // the interpreter's memory, cyclomatic complexity does not ask.
+        const auto& distributor = *interpreter.getSession().getVM()->getCmdDistributor();
+        EXPECT_EQ(distributor.requestsRun(), 2 * charts);
+        if (threads == 1) {
+            EXPECT_EQ(distributor.requestsRemembered(), charts);
+        }
+        ASSERT_EQ(rows.rows.size(), 3 * graph.getCodeArtifacts().size());
+        const std::vector<std::string> complexityRows(rows.rows.end() - static_cast<std::ptrdiff_t>(alone.rows.size()),
+                                                      rows.rows.end());
+        EXPECT_EQ(complexityRows, alone.rows);
+
+        // A later run of the same runner takes the same counts.
+        Recorder again;
+        runner.run(complexity, again);
+        EXPECT_EQ(again.rows, alone.rows);
+        EXPECT_EQ(distributor.requestsRun(), 2 * charts);
+    }
+}
+
+} // namespace
