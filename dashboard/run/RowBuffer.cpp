@@ -6,13 +6,13 @@
 namespace qddash {
 namespace {
 
-void addWide(std::vector<std::uint32_t>& words, std::uint64_t value)
+void addWide(std::deque<std::uint32_t>& words, std::uint64_t value)
 {
     words.push_back(static_cast<std::uint32_t>(value >> 32U));
     words.push_back(static_cast<std::uint32_t>(value));
 }
 
-std::uint64_t takeWide(const std::vector<std::uint32_t>& words, std::size_t& at)
+std::uint64_t takeWide(const std::deque<std::uint32_t>& words, std::size_t& at)
 {
     const std::uint64_t high = words[at++];
     return (high << 32U) | words[at++];

@@ -3,6 +3,7 @@
 #include "dashboard/run/ReportSink.hpp"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,8 @@ private:
     // Per row: kind, metric; a scalar's value as two words, or a list's
     // length and its values as two words each, or an error's message
     // number; then the artifacts and the for-artifacts, each as a length
-    // and the indices.
-    std::vector<std::uint32_t> words_;
+    // and the indices. A deque grows without copying what it holds.
+    std::deque<std::uint32_t> words_;
     std::vector<std::string> messages_;
 };
 
