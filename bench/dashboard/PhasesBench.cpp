@@ -154,7 +154,7 @@ std::vector<std::string> metricsOf(const std::string& family)
 void runAll(const std::vector<std::string>& ids, qddash::ReportSink& sink)
 {
     Session& s = session();
-    const qddash::ModelInterpreter interpreter(s.graph, modelName, s.service.getFactory(), s.service.getPublishedIDs());
+    const qddash::ModelInterpreter interpreter(s.graph, s.service.getFactory(), s.service.getPublishedIDs());
     qddash::MetricRunner runner(s.service.getFactory(), s.graph);
     std::vector<qddash::MetricRunner::Run> runs;
     for (const std::string& id : ids) {

@@ -149,7 +149,7 @@ TEST_F(MetricRunnerTest, RunsOnThreadsGiveTheRowsOfEachRunInTurn)
     for (const Model& m : models) {
         SCOPED_TRACE(m.why);
         const qddash::ModelGraph graph(qddash::readModelDescription(m.text, "m.json"), "m.json");
-        const qddash::ModelInterpreter interpreter(graph, "m.json", service->getFactory(), service->getPublishedIDs());
+        const qddash::ModelInterpreter interpreter(graph, service->getFactory(), service->getPublishedIDs());
         const std::vector<std::u16string> ids = utf16(service->getPublishedIDs());
 
         Recorder oneByOne;
@@ -183,14 +183,14 @@ TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBefore)
 
     Recorder alone;
     {
-        const qddash::ModelInterpreter interpreter(graph, "m.json", service->getFactory(), service->getPublishedIDs());
+        const qddash::ModelInterpreter interpreter(graph, service->getFactory(), service->getPublishedIDs());
         qddash::MetricRunner runner(service->getFactory(), graph);
         runner.run(complexity, alone);
         EXPECT_EQ(interpreter.getSession().getVM()->getCmdDistributor()->requestsRun(), charts);
     }
     for (const std::size_t threads : {1, 4}) {
         SCOPED_TRACE(threads);
-        const qddash::ModelInterpreter interpreter(graph, "m.json", service->getFactory(), service->getPublishedIDs());
+        const qddash::ModelInterpreter interpreter(graph, service->getFactory(), service->getPublishedIDs());
         qddash::MetricRunner runner(service->getFactory(), graph);
         Recorder rows;
         runAll(runner, {qddash::MetricRunner::decisionsID, u"qdcomp.TELVAReLOC", complexity}, rows, threads);
