@@ -17,6 +17,25 @@
 
 namespace qdtest {
 
+namespace {
+
+// The command line of `program` with `args`, as exec takes it. The strings
+// live in `words`, which must outlive the result.
+std::vector<char*> commandLine(const std::string& program, const std::vector<std::string>& args,
+                               std::vector<std::string>& words)
+{
+    words.assign(1, program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -55,13 +74,8 @@ Outcome runProgram(const std::string& program, const std::vector<std::string>& a
     const std::string inPath = scratch.write("in", input);
     const std::string outPath = scratch.file("out");
     const std::string errPath = scratch.file("err");
-    std::vector<char*> argv;
-    std::vector<std::string> all {program};
-    all.insert(all.end(), args.begin(), args.end());
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> words;
+    const std::vector<char*> argv = commandLine(program, args, words);
     std::vector<std::string> variables = environment;
     for (char** v = environ; *v != nullptr; ++v) {
         const std::string variable = *v;
@@ -103,13 +117,8 @@ Outcome dashboardOnTerminal(const std::vector<std::string>& args, bool outputToT
 {
     const Scratch scratch;
     const std::string outPath = scratch.file("out");
-    std::vector<std::string> all {QD_DASHBOARD_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> words;
+    const std::vector<char*> argv = commandLine(QD_DASHBOARD_PATH, args, words);
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
         throw std::runtime_error("no pseudo-terminal");
@@ -156,13 +165,8 @@ DashboardProcess::DashboardProcess(const std::vector<std::string>& args, const L
 {
     // A program that ends before reading its input must not end the test.
     ::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> all {QD_DASHBOARD_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> words;
+    const std::vector<char*> argv = commandLine(QD_DASHBOARD_PATH, args, words);
     const std::string outPath = launch.outputPath.empty() ? scratch_.file("out") : launch.outputPath;
     const std::string errPath = scratch_.file("err");
     std::array<int, 2> input {-1, -1};
