@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -637,8 +638,9 @@ private:
     ModelInput* input_;
 };
 
-// Resolves ids to nodes through the nodes sorted by id: a few bytes a node,
-// where a hash map of the ids would hold a copy of each.
+// Resolves ids to nodes through open-addressed tables of node numbers
+// hashed by id (and artifacts' by uuid): four bytes a slot, at most half of
+// them in use, where a hash map of the ids would hold a copy of each.
 class Resolver {
 public:
     Resolver(const Reader& reader, const std::deque<ArtifactDescription>& artifacts,
@@ -647,7 +649,7 @@ public:
     {
     }
 
-    // Sorts the ids and refuses the first node, in file order (artifacts,
+    // Enters the ids and refuses the first node, in file order (artifacts,
     // then items), that repeats an earlier node's id or an earlier
     // artifact's uuid; at one artifact the id is checked first.
     void ids()
@@ -656,29 +658,26 @@ public:
         if (count >= UINT32_MAX) {
             reader_.fail(Path().field("artifacts"), "more artifacts and items than this program can hold");
         }
-        byId_.resize(count);
-        std::iota(byId_.begin(), byId_.end(), 0U);
-        std::stable_sort(byId_.begin(), byId_.end(),
-                         [this](std::uint32_t a, std::uint32_t b) { return id(a) < id(b); });
-        const auto idRepeat = firstRepeat(byId_, [this](std::uint32_t a, std::uint32_t b) { return id(a) == id(b); });
-
-        std::vector<std::uint32_t> byUuid(artifacts_.size());
-        std::iota(byUuid.begin(), byUuid.end(), 0U);
-        const auto uuid = [this](std::uint32_t a) -> const alm::Uuid::Bytes& { return artifacts_[a].uuid.bytes(); };
-        std::stable_sort(byUuid.begin(), byUuid.end(),
-                         [&uuid](std::uint32_t a, std::uint32_t b) { return uuid(a) < uuid(b); });
-        const auto uuidRepeat
-            = firstRepeat(byUuid, [&uuid](std::uint32_t a, std::uint32_t b) { return uuid(a) == uuid(b); });
-
-        if (idRepeat && (!uuidRepeat || idRepeat->first <= uuidRepeat->first)) {
-            reader_.fail(pathOf(idRepeat->first).field("id"),
-                         "duplicate id " + quoted(id(idRepeat->first)) + " (also " + pathOf(idRepeat->second).text()
-                             + ")");
-        }
-        if (uuidRepeat) {
-            reader_.fail(pathOf(uuidRepeat->first).field("uuid"),
-                         "duplicate uuid " + artifacts_[uuidRepeat->first].uuid.toString() + " (also "
-                             + pathOf(uuidRepeat->second).text() + ")");
+        byId_.assign(tableSize(count), empty);
+        std::vector<std::uint32_t> byUuid(tableSize(artifacts_.size()), empty);
+        for (std::uint32_t n = 0; n < count; ++n) {
+            std::uint32_t& idSlot = find(byId_, hashOf(id(n)), [&](std::uint32_t m) { return id(m) == id(n); });
+            if (idSlot != empty) {
+                reader_.fail(pathOf(n).field("id"),
+                             "duplicate id " + quoted(id(n)) + " (also " + pathOf(idSlot).text() + ")");
+            }
+            idSlot = n;
+            if (n < artifacts_.size()) {
+                const alm::Uuid& uuid = artifacts_[n].uuid;
+                std::uint32_t& uuidSlot = find(byUuid, alm::UuidHasher {}(uuid), [&](std::uint32_t m) {
+                    return artifacts_[m].uuid.bytes() == uuid.bytes();
+                });
+                if (uuidSlot != empty) {
+                    reader_.fail(pathOf(n).field("uuid"),
+                                 "duplicate uuid " + uuid.toString() + " (also " + pathOf(uuidSlot).text() + ")");
+                }
+                uuidSlot = n;
+            }
         }
     }
 
@@ -687,13 +686,12 @@ public:
     template <typename PathOf>
     NodeRef node(const std::string& key, const PathOf& path) const
     {
-        const auto it = std::lower_bound(byId_.begin(), byId_.end(), key,
-                                         [this](std::uint32_t n, const std::string& k) { return id(n) < k; });
-        if (it == byId_.end() || id(*it) != key) {
+        const std::uint32_t n = byId_.empty() ? empty : lookUp(key);
+        if (n == empty) {
             reader_.fail(path(), "unknown id " + quoted(key));
         }
-        return *it < artifacts_.size() ? NodeRef {NodeRef::Kind::Artifact, *it}
-                                       : NodeRef {NodeRef::Kind::Item, *it - artifacts_.size()};
+        return n < artifacts_.size() ? NodeRef {NodeRef::Kind::Artifact, n}
+                                     : NodeRef {NodeRef::Kind::Item, n - artifacts_.size()};
     }
 
     template <typename PathOf>
@@ -719,21 +717,41 @@ private:
                                      : Path().field("items").index(n - artifacts_.size());
     }
 
-    // In `sorted` (stably sorted, so equal runs keep file order), the node
-    // that comes first in the file among those repeating an earlier one, and
-    // the first of its run.
-    template <typename Equal>
-    static std::optional<std::pair<std::uint32_t, std::uint32_t>> firstRepeat(const std::vector<std::uint32_t>& sorted,
-                                                                              const Equal& equal)
+    static constexpr std::uint32_t empty = UINT32_MAX;
+
+    // Slots for `count` nodes: a power of two, at least twice as many.
+    static std::size_t tableSize(std::size_t count)
     {
-        std::optional<std::pair<std::uint32_t, std::uint32_t>> first;
-        for (std::size_t i = 1; i < sorted.size(); ++i) {
-            if (equal(sorted[i - 1], sorted[i]) && (i < 2 || !equal(sorted[i - 2], sorted[i]))
-                && (!first || sorted[i] < first->first)) {
-                first = std::make_pair(sorted[i], sorted[i - 1]);
+        std::size_t slots = 16;
+        while (slots < 2 * count) {
+            slots *= 2;
+        }
+        return slots;
+    }
+
+    static std::size_t hashOf(const std::string& text) { return std::hash<std::string_view> {}(text); }
+
+    // The slot of `table` (a power of two long, never full) that holds the
+    // node `same` accepts, or the empty slot where it would go.
+    template <typename Same>
+    static std::uint32_t& find(std::vector<std::uint32_t>& table, std::size_t hash, const Same& same)
+    {
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            if (table[i] == empty || same(table[i])) {
+                return table[i];
             }
         }
-        return first;
+    }
+
+    std::uint32_t lookUp(const std::string& key) const
+    {
+        const std::size_t mask = byId_.size() - 1;
+        for (std::size_t i = hashOf(key) & mask;; i = (i + 1) & mask) {
+            if (byId_[i] == empty || id(byId_[i]) == key) {
+                return byId_[i];
+            }
+        }
     }
 
     const Reader& reader_;
