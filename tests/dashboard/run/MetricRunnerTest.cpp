@@ -3,6 +3,8 @@
 // decision counts already made instead of fetching the scripts again.
 #include "dashboard/run/MetricRunner.hpp"
 
+#include "tests/dashboard/run/RowRecorder.hpp"
+
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/run/AlgorithmService.hpp"
@@ -16,13 +18,10 @@
 
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-using qddash::NodeIndex;
 
 std::string generatedModel(std::size_t artifacts)
 {
@@ -43,41 +42,7 @@ std::string generatedModel(std::size_t artifacts)
     return text;
 }
 
-std::string text(const std::vector<NodeIndex>& indices)
-{
-    std::string out;
-    for (const NodeIndex i : indices) {
-        out += std::to_string(i) + " ";
-    }
-    return out;
-}
-
-// Every row as one line of text.
-class Recorder : public qddash::ReportSink {
-public:
-    void addResult(const std::string& metric, const qddash::ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                   const std::vector<NodeIndex>& forArtifacts) override
-    {
-        std::ostringstream row;
-        row << metric << " = ";
-        if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-            row << *count;
-        } else {
-            for (const std::uint64_t v : std::get<std::vector<std::uint64_t>>(value)) {
-                row << v << ",";
-            }
-        }
-        row << " on " << text(artifacts) << "for " << text(forArtifacts);
-        rows.push_back(row.str());
-    }
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
-                  const std::string& message) override
-    {
-        rows.push_back(metric + " raised " + message + " for " + text(forArtifacts));
-    }
-
-    std::vector<std::string> rows;
-};
+using Recorder = qdtest::RowRecorder;
 
 std::vector<std::u16string> utf16(const std::vector<std::string>& ids)
 {

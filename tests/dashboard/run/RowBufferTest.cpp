@@ -1,53 +1,16 @@
 // The row buffer gives back exactly the rows it took, in their order.
 #include "dashboard/run/RowBuffer.hpp"
 
+#include "tests/dashboard/run/RowRecorder.hpp"
+
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-using qddash::NodeIndex;
-using qddash::ResultValue;
-
-std::string text(const std::vector<NodeIndex>& indices)
-{
-    std::string out;
-    for (const NodeIndex i : indices) {
-        out += std::to_string(i) + " ";
-    }
-    return out;
-}
-
-class Recorder : public qddash::ReportSink {
-public:
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                   const std::vector<NodeIndex>& forArtifacts) override
-    {
-        std::ostringstream row;
-        row << metric << " = ";
-        if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-            row << *count;
-        } else {
-            row << "[";
-            for (const std::uint64_t v : std::get<std::vector<std::uint64_t>>(value)) {
-                row << v << " ";
-            }
-            row << "]";
-        }
-        row << " on " << text(artifacts) << "for " << text(forArtifacts);
-        rows.push_back(row.str());
-    }
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
-                  const std::string& message) override
-    {
-        rows.push_back(metric + " raised " + message + " for " + text(forArtifacts));
-    }
-
-    std::vector<std::string> rows;
-};
+using Recorder = qdtest::RowRecorder;
 
 TEST(RowBuffer, ReplaysEveryRowInItsOrderAndLetsThemGo)
 {
