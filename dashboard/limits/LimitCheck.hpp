@@ -2,7 +2,7 @@
 
 #include "dashboard/limits/Limits.hpp"
 #include "dashboard/limits/Violation.hpp"
-#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 
 #include <vector>
 

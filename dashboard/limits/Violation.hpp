@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dashboard/model/ModelGraph.hpp"
-#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,21 +1,12 @@
 #include "dashboard/report/HierarchyLayers.hpp"
 
+#include "dashboard/catalog/MetricCatalog.hpp"
+
 namespace qddash {
-namespace {
-
-const std::string depthID = "qdcomp.LayerDepth";
-const std::string breadthID = "qdcomp.LayerBreadth";
-
-} // namespace
 
 HierarchyLayers::HierarchyLayers(const ModelGraph& graph)
     : depth_(graph.getNodeCount(), none), breadth_(graph.getNodeCount(), none)
 {
-}
-
-bool HierarchyLayers::isHierarchyMetric(const std::string& metric)
-{
-    return metric == depthID || metric == breadthID;
 }
 
 void HierarchyLayers::addResult(const std::string& metric, const ResultValue& value,
@@ -30,13 +21,13 @@ void HierarchyLayers::addResult(const std::string& metric, const ResultValue& va
             depth_[node] = layer;
         }
     };
-    if (metric == depthID) {
+    if (metric == metricid::layerDepth) {
         // [deepest, root, ..., parent of the deepest]
         for (std::size_t i = 1; i < artifacts.size(); ++i) {
             deepen(artifacts[i], i);
         }
         deepen(artifacts[0], artifacts.size());
-    } else if (metric == breadthID && artifacts[0] < breadth_.size()) {
+    } else if (metric == metricid::layerBreadth && artifacts[0] < breadth_.size()) {
         breadth_[artifacts[0]] = *count;
     }
 }

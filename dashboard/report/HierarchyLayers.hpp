@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dashboard/model/ModelGraph.hpp"
-#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
 #include <string>
@@ -25,8 +25,6 @@ public:
                    const std::vector<NodeIndex>& forArtifacts) override;
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
-
-    static bool isHierarchyMetric(const std::string& metric);
 
     // `none` where no row gives one.
     std::uint64_t getDepth(NodeIndex node) const { return node < depth_.size() ? depth_[node] : none; }

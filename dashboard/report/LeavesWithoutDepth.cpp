@@ -1,15 +1,11 @@
 #include "dashboard/report/LeavesWithoutDepth.hpp"
 
+#include "dashboard/catalog/MetricCatalog.hpp"
 #include "host/alm/Artifact.hpp"
 
 #include <utility>
 
 namespace qddash {
-namespace {
-
-const std::string depthID = "qdcomp.LayerDepth";
-
-} // namespace
 
 LeavesWithoutDepth::LeavesWithoutDepth(const ModelGraph& graph) : graph_(graph), inRow_(graph.getNodeCount(), false)
 {
@@ -19,7 +15,7 @@ void LeavesWithoutDepth::addResult(const std::string& metric, const ResultValue&
                                    const std::vector<NodeIndex>& artifacts,
                                    const std::vector<NodeIndex>& /*forArtifacts*/)
 {
-    if (metric != depthID) {
+    if (metric != metricid::layerDepth) {
         return;
     }
     for (const NodeIndex node : artifacts) {
@@ -32,7 +28,7 @@ void LeavesWithoutDepth::addResult(const std::string& metric, const ResultValue&
 void LeavesWithoutDepth::addError(const std::string& metric, const std::vector<NodeIndex>& /*forArtifacts*/,
                                   const std::string& /*message*/)
 {
-    failed_ = failed_ || metric == depthID;
+    failed_ = failed_ || metric == metricid::layerDepth;
 }
 
 std::vector<NodeIndex> LeavesWithoutDepth::find() const

@@ -1,5 +1,6 @@
 #include "dashboard/run/MetricRunner.hpp"
 
+#include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/run/RowBuffer.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
@@ -22,6 +23,10 @@
 #include <thread>
 
 namespace qddash {
+
+const std::u16string MetricRunner::decisionsID = wideMetricID(metricid::telvarDecisions);
+const std::u16string MetricRunner::depthID = wideMetricID(metricid::layerDepth);
+
 namespace {
 
 // The text of whatever a run raised.

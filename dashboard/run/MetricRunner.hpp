@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dashboard/model/ModelGraph.hpp"
-#include "dashboard/run/ReportSink.hpp"
 #include "dashboard/run/RootQueries.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 #include "host/metric/IAlgorithmFactory.hpp"
 #include "host/metric/data/Result.hpp"
 #include "host/metric/data/ResultFactory.hpp"
@@ -40,8 +40,8 @@ namespace qddash {
 class MetricRunner {
 public:
     // The identifier whose results cyclomatic complexity aggregates.
-    static constexpr const char16_t* decisionsID = u"qdcomp.TELVARDecisions";
-    static constexpr const char16_t* depthID = u"qdcomp.LayerDepth";
+    static const std::u16string decisionsID;
+    static const std::u16string depthID;
     // Per-artifact runs are shared out in slices of this many artifacts.
     static constexpr std::size_t sliceSize = 1024;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "dashboard/run/RunSink.hpp"
 
-#include "dashboard/report/HierarchyLayers.hpp"
+#include "dashboard/catalog/MetricCatalog.hpp"
 
 namespace qddash {
 
@@ -15,7 +15,7 @@ void RunSink::addResult(const std::string& metric, const ResultValue& value, con
     if (resultsToReport_) {
         report_.addResult(metric, value, artifacts, forArtifacts);
     }
-    if (picture_ != nullptr && HierarchyLayers::isHierarchyMetric(metric)) {
+    if (picture_ != nullptr && isHierarchyMetric(metric)) {
         picture_->addResult(metric, value, artifacts, forArtifacts);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "dashboard/limits/Violation.hpp"
 #include "dashboard/model/ModelGraph.hpp"
-#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 #include "dashboard/store/RunStore.hpp"
 
 #include <vector>

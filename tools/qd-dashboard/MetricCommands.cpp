@@ -2,6 +2,7 @@
 
 #include "tools/qd-dashboard/ExitStatus.hpp"
 
+#include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/limits/Limits.hpp"
 #include "dashboard/model/ModelDescription.hpp"
@@ -12,12 +13,12 @@
 #include "dashboard/report/LeavesWithoutDepth.hpp"
 #include "dashboard/report/ReportWriter.hpp"
 #include "dashboard/run/AlgorithmService.hpp"
-#include "dashboard/run/FanOutSink.hpp"
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
 #include "dashboard/run/ProgramFiles.hpp"
 #include "dashboard/run/Progress.hpp"
 #include "dashboard/run/RunSink.hpp"
+#include "dashboard/sink/FanOutSink.hpp"
 #include "dashboard/store/ModelDigest.hpp"
 #include "dashboard/store/RunRecorder.hpp"
 #include "dashboard/store/StoreError.hpp"
@@ -161,9 +162,9 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
     // not; runs made for them alone give only their errors to the report.
     std::vector<std::string> pictureOnly;
     if (!options.dot.empty() || !options.html.empty()) {
-        for (const std::string id : {"qdcomp.LayerDepth", "qdcomp.LayerBreadth"}) {
+        for (const std::string_view id : qddash::hierarchyMetrics) {
             if (std::find(selected.begin(), selected.end(), id) == selected.end()) {
-                pictureOnly.push_back(id);
+                pictureOnly.emplace_back(id);
             }
         }
     }
@@ -227,7 +228,7 @@ int runMetrics(const RunOptions& options, qddash::OutputFile& out)
             [&](std::size_t /*i*/) { out.check(); }, qddash::MetricRunner::availableCores());
     }
     progress.clear();
-    if (std::find(selected.begin(), selected.end(), "qdcomp.LayerDepth") != selected.end()) {
+    if (std::find(selected.begin(), selected.end(), qddash::metricid::layerDepth) != selected.end()) {
         writer->setLeavesWithoutDepth(leavesWithoutDepth.find());
     }
     const std::vector<qddash::Violation>& violations = limitCheck.getViolations();

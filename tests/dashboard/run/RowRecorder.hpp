@@ -3,7 +3,7 @@
 // A sink that keeps every row as one line of text, so that the rows of two
 // runs compare as lists of strings.
 
-#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "dashboard/run/ReportSink.hpp"
+#include "dashboard/sink/ReportSink.hpp"
 
 namespace qddash {
 

@@ -1,4 +1,4 @@
-#include "dashboard/run/FanOutSink.hpp"
+#include "dashboard/sink/FanOutSink.hpp"
 
 namespace qddash {
 
