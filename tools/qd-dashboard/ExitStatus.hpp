@@ -2,6 +2,8 @@
 
 // The program's exit statuses, as its help and docs/model-format.md list them.
 
+#include "dashboard/session/RunVerdict.hpp"
+
 #include <stdexcept>
 
 namespace qdcli {
@@ -11,6 +13,22 @@ constexpr int exitRunFailed = 1;
 constexpr int exitNotRun = 2;
 constexpr int exitLimitViolated = 3;
 constexpr int exitOutputFailed = 4;
+
+// The status of a run that got to its end.
+constexpr int exitStatusOf(qddash::RunVerdict verdict)
+{
+    switch (verdict) {
+    case qddash::RunVerdict::ok:
+        return exitOk;
+    case qddash::RunVerdict::runRaised:
+        return exitRunFailed;
+    case qddash::RunVerdict::limitViolated:
+        return exitLimitViolated;
+    case qddash::RunVerdict::notStored:
+        return exitOutputFailed;
+    }
+    return exitOutputFailed;
+}
 
 // Raised for what makes the program stop before running anything.
 class Stop : public std::runtime_error {

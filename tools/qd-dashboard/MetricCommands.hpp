@@ -3,24 +3,13 @@
 // The commands that run the bundle's metrics: list and run.
 
 #include "dashboard/output/OutputFile.hpp"
+#include "dashboard/session/RunSettings.hpp"
 
 #include <string>
-#include <vector>
 
 namespace qdcli {
 
-struct RunOptions {
-    std::string model;
-    std::vector<std::string> metrics;
-    std::string format = "table";
-    std::string dot;
-    std::string html;
-    std::string bundle;
-    std::string store;
-    std::string label;
-    std::vector<std::string> maxima;
-    std::string limitsFile;
-};
+using RunOptions = qddash::RunSettings;
 
 // Prints the identifiers the bundle at `bundle` (the default one when empty)
 // publishes; the exit status.

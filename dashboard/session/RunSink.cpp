@@ -1,18 +1,17 @@
-#include "dashboard/run/RunSink.hpp"
+#include "dashboard/session/RunSink.hpp"
 
 #include "dashboard/catalog/MetricCatalog.hpp"
 
 namespace qddash {
 
-RunSink::RunSink(ReportSink& report, ReportSink* picture, bool resultsToReport)
-    : report_(report), picture_(picture), resultsToReport_(resultsToReport)
+RunSink::RunSink(ReportSink& report, ReportSink* picture, Run run) : report_(report), picture_(picture), run_(run)
 {
 }
 
 void RunSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                         const std::vector<NodeIndex>& forArtifacts)
 {
-    if (resultsToReport_) {
+    if (run_ == Run::reported) {
         report_.addResult(metric, value, artifacts, forArtifacts);
     }
     if (picture_ != nullptr && isHierarchyMetric(metric)) {

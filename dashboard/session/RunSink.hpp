@@ -12,7 +12,15 @@ namespace qddash {
 // results to it; errors always to the report.
 class RunSink : public ReportSink {
 public:
-    RunSink(ReportSink& report, ReportSink* picture, bool resultsToReport);
+    enum class Run {
+        // Its results are reported.
+        reported,
+        // It is made for the picture alone: only its errors are reported.
+        forPictureOnly,
+    };
+
+    // `picture` is null when none is drawn.
+    RunSink(ReportSink& report, ReportSink* picture, Run run);
 
     void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
@@ -22,7 +30,7 @@ public:
 private:
     ReportSink& report_;
     ReportSink* picture_;
-    bool resultsToReport_;
+    Run run_;
 };
 
 } // namespace qddash

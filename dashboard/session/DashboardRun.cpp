@@ -1,0 +1,248 @@
+#include "dashboard/session/DashboardRun.hpp"
+
+#include "dashboard/catalog/MetricCatalog.hpp"
+#include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/report/DotPicture.hpp"
+#include "dashboard/run/MetricRunner.hpp"
+#include "dashboard/run/ProgramFiles.hpp"
+#include "dashboard/session/RunSink.hpp"
+#include "dashboard/store/ModelDigest.hpp"
+#include "dashboard/store/StoreError.hpp"
+
+#include <fmt/format.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace qddash {
+namespace {
+
+std::string modelPathOf(const std::string& model)
+{
+    if (model.empty()) {
+        return ProgramFiles::exampleModel();
+    }
+    return model == "-" ? "<stdin>" : model;
+}
+
+// Progress goes to standard error when it is a terminal, and never where it
+// would mix with output that streams to the same terminal.
+std::FILE* progressTerminal(const std::string& format)
+{
+    const bool shown = ::isatty(STDERR_FILENO) == 1 && (format == "table" || ::isatty(STDOUT_FILENO) == 0);
+    return shown ? stderr : nullptr;
+}
+
+} // namespace
+
+DashboardRun::DashboardRun(RunSettings settings, OutputFile& out, std::ostream& notes)
+    : settings_(std::move(settings)),
+      out_(out),
+      notes_(notes),
+      modelPath_(modelPathOf(settings_.model)),
+      progress_(progressTerminal(settings_.format))
+{
+}
+
+DashboardRun::~DashboardRun() = default;
+
+RunVerdict DashboardRun::run()
+{
+    openFiles();
+    startService();
+    readModel();
+    selection_.emplace(settings_.metrics, service_->getPublishedIDs(), drawsPicture());
+    interpreter_.emplace(*graph_, service_->getFactory(), service_->getPublishedIDs());
+    readLimits();
+    openStore();
+    connectSinks();
+    runMetrics();
+    progress_.clear();
+    finishReport();
+    return commit();
+}
+
+// The files' temporaries come first, so that a file that cannot be written
+// is reported before anything is read or run.
+void DashboardRun::openFiles()
+{
+    if (!settings_.dot.empty()) {
+        dotFile_ = OutputFile::open(settings_.dot);
+    }
+    if (!settings_.html.empty()) {
+        htmlFile_ = OutputFile::open(settings_.html);
+    }
+}
+
+// The service comes before the model: the reader refuses answers of a
+// function that none of its algorithms runs where the function's name stands.
+void DashboardRun::startService()
+{
+    progress_.show("starting the algorithm service");
+    service_.emplace(settings_.bundle.empty() ? AlgorithmService::defaultBundlePath() : settings_.bundle);
+    progress_.clear();
+    for (const std::string& warning : service_->getWarnings()) {
+        notes_ << "qd-dashboard: warning: " << warning << "\n";
+    }
+}
+
+void DashboardRun::readModel()
+{
+    const std::set<std::string> functions = wrapperFunctions(service_->getFactory(), service_->getPublishedIDs());
+    progress_.show("loading " + modelPath_);
+    if (settings_.model != "-") {
+        graph_.emplace(readModelDescriptionFile(modelPath_, &functions), modelPath_);
+        if (!settings_.store.empty()) {
+            digest_ = sha256OfFile(modelPath_);
+        }
+        return;
+    }
+    if (settings_.store.empty()) {
+        graph_.emplace(readModelDescription(STDIN_FILENO, modelPath_, &functions), modelPath_);
+        return;
+    }
+    // The digest is of the bytes read, so standard input is then read whole.
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    if (std::cin.bad()) {
+        throw ModelError(modelPath_ + ": cannot be read (" + std::strerror(errno) + ")");
+    }
+    digest_ = sha256Of(text.str());
+    graph_.emplace(readModelDescription(text.str(), modelPath_, &functions), modelPath_);
+}
+
+// The limits of --max and --limits, each for a metric the service publishes.
+void DashboardRun::readLimits()
+{
+    for (const std::string& option : settings_.maxima) {
+        limits_.addOption(option);
+    }
+    if (!settings_.limitsFile.empty()) {
+        limits_.addFile(settings_.limitsFile);
+    }
+    const std::vector<std::string>& published = service_->getPublishedIDs();
+    for (const std::string& id : limits_.getMetrics()) {
+        if (std::find(published.begin(), published.end(), id) == published.end()) {
+            throw RunSettingsError(fmt::format("a limit is given for \"{}\", which is not a metric of the bundle", id));
+        }
+    }
+}
+
+// The store is opened, and its run begun, before anything is run, so that a
+// store that cannot take the run stops the program at once.
+void DashboardRun::openStore()
+{
+    if (!settings_.store.empty()) {
+        recorder_.emplace(settings_.store, RunInfo {RunRecorder::utcNow(), settings_.label, modelPath_, digest_},
+                          *graph_);
+    }
+}
+
+// Results go out as they come where the format allows; the picture and the
+// page take the hierarchy metrics' rows.
+void DashboardRun::connectSinks()
+{
+    writer_ = makeReportWriter(settings_.format, out_.stream(), *graph_);
+    if (drawsPicture()) {
+        layers_.emplace(*graph_);
+    }
+    limitCheck_.emplace(limits_);
+    report_.add(*writer_);
+    if (htmlFile_) {
+        page_.emplace(htmlFile_->stream(), *graph_, *layers_, modelPath_);
+        page_->setLimits(limits_);
+        report_.add(*page_);
+    }
+    report_.add(*limitCheck_);
+    if (recorder_) {
+        report_.add(recorder_->getSink());
+    }
+    leavesWithoutDepth_.emplace(*graph_);
+    reportAndLeaves_.add(report_);
+    reportAndLeaves_.add(*leavesWithoutDepth_);
+}
+
+void DashboardRun::runMetrics()
+{
+    MetricRunner runner(service_->getFactory(), *graph_);
+    ReportSink* const picture = layers_ ? &*layers_ : nullptr;
+    RunSink toReport(reportAndLeaves_, picture, RunSink::Run::reported);
+    RunSink toPicture(report_, picture, RunSink::Run::forPictureOnly);
+    const MetricSelection& selection = *selection_;
+    std::vector<MetricRunner::Run> runs;
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        runs.push_back({wideMetricID(selection.getID(i)), selection.isNamed(i)});
+    }
+    // The runs share the machine's cores; their rows come here in the order
+    // of `runs` all the same.
+    runner.runAll(
+        runs,
+        [&](std::size_t i) -> ReportSink& {
+            progress_.startMetric(selection.getID(i), i, selection.size());
+            progress_.forwardTo(selection.isPictureOnly(i) ? toPicture : toReport);
+            return progress_;
+        },
+        // Nothing more is run for an output that is lost.
+        [&](std::size_t /*i*/) { out_.check(); }, MetricRunner::availableCores());
+}
+
+void DashboardRun::finishReport()
+{
+    if (selection_->reports(metricid::layerDepth)) {
+        writer_->setLeavesWithoutDepth(leavesWithoutDepth_->find());
+    }
+    const std::vector<Violation>& violations = limitCheck_->getViolations();
+    if (!limits_.empty()) {
+        writer_->setViolations(violations);
+    }
+    writer_->finish();
+    writer_->writeLeavesNote(notes_);
+    if (settings_.format != "json" && writer_->getErrorCount() != 0) {
+        notes_ << "qd-dashboard: " << writer_->getErrorCount() << " run(s) raised:\n";
+        writer_->writeErrors(notes_);
+    }
+    if (settings_.format == "csv" && !violations.empty()) {
+        notes_ << "qd-dashboard: " << violations.size() << " result(s) above their limit:\n";
+        writer_->writeViolations(notes_);
+    }
+}
+
+RunVerdict DashboardRun::commit()
+{
+    // The files replace the old ones only once the report is out.
+    out_.commit();
+    if (dotFile_) {
+        writeDot(dotFile_->stream(), *graph_, *layers_);
+        dotFile_->commit();
+    }
+    if (page_) {
+        page_->finish();
+        htmlFile_->commit();
+    }
+    // The run is stored once everything else is out: a run whose output was
+    // lost is not stored.
+    const std::vector<Violation>& violations = limitCheck_->getViolations();
+    if (recorder_) {
+        try {
+            const std::int64_t id = recorder_->commit(violations);
+            notes_ << "qd-dashboard: stored as run " << id << " in " << recorder_->getName() << "\n";
+        } catch (const StoreError& e) {
+            notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
+            return RunVerdict::notStored;
+        }
+    }
+    if (!violations.empty()) {
+        return RunVerdict::limitViolated;
+    }
+    return writer_->getErrorCount() == 0 ? RunVerdict::ok : RunVerdict::runRaised;
+}
+
+} // namespace qddash

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "dashboard/limits/LimitCheck.hpp"
+#include "dashboard/limits/Limits.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/output/OutputFile.hpp"
+#include "dashboard/page/RunPage.hpp"
+#include "dashboard/report/HierarchyLayers.hpp"
+#include "dashboard/report/LeavesWithoutDepth.hpp"
+#include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/run/AlgorithmService.hpp"
+#include "dashboard/run/ModelInterpreter.hpp"
+#include "dashboard/run/Progress.hpp"
+#include "dashboard/session/MetricSelection.hpp"
+#include "dashboard/session/RunSettings.hpp"
+#include "dashboard/session/RunVerdict.hpp"
+#include "dashboard/sink/FanOutSink.hpp"
+#include "dashboard/store/RunRecorder.hpp"
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace qddash {
+
+// One run of the metrics on a model, from its settings to its verdict: it
+// opens the outputs, starts the algorithm service, reads the model, runs the
+// metrics and gives their rows to the report, the picture, the page, the
+// limit check and the store, then writes and commits them all. It owns every
+// sink of the run and knows which metrics feed only the picture.
+class DashboardRun {
+public:
+    // The report goes to `out`; messages beside it (warnings, the errors of
+    // a table or CSV report, where the run was stored) to `notes`.
+    DashboardRun(RunSettings settings, OutputFile& out, std::ostream& notes);
+    ~DashboardRun();
+
+    DashboardRun(const DashboardRun&) = delete;
+    DashboardRun& operator=(const DashboardRun&) = delete;
+
+    // Makes the run; call once. Throws what stops it before any metric runs
+    // (RunSettingsError, ModelError, ServiceError, LimitsError, StoreError)
+    // and OutputError when an output cannot be written.
+    RunVerdict run();
+
+private:
+    void openFiles();
+    void startService();
+    void readModel();
+    void readLimits();
+    void openStore();
+    void connectSinks();
+    void runMetrics();
+    void finishReport();
+    RunVerdict commit();
+
+    bool drawsPicture() const { return !settings_.dot.empty() || !settings_.html.empty(); }
+
+    RunSettings settings_;
+    OutputFile& out_;
+    std::ostream& notes_;
+    // Standard input is named as compilers name it in their messages.
+    std::string modelPath_;
+    Progress progress_;
+    std::unique_ptr<OutputFile> dotFile_;
+    std::unique_ptr<OutputFile> htmlFile_;
+    std::optional<AlgorithmService> service_;
+    // A stored run keeps the digest of the very bytes that were read.
+    std::string digest_;
+    std::optional<ModelGraph> graph_;
+    std::optional<MetricSelection> selection_;
+    std::optional<ModelInterpreter> interpreter_;
+    Limits limits_;
+    std::optional<RunRecorder> recorder_;
+
+    // The sinks: the report's writer, the picture's layers and the page
+    // beside it, the limit check, the store, and the leaves that layer depth
+    // gave no row. `report_` takes what every run reports;
+    // `reportAndLeaves_` passes the reported runs' rows to the leaves too.
+    std::unique_ptr<ReportWriter> writer_;
+    std::optional<HierarchyLayers> layers_;
+    std::optional<RunPage> page_;
+    std::optional<LimitCheck> limitCheck_;
+    std::optional<LeavesWithoutDepth> leavesWithoutDepth_;
+    FanOutSink report_;
+    FanOutSink reportAndLeaves_;
+};
+
+} // namespace qddash

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// What a run of the metrics is asked to do, as the command line gives it.
+struct RunSettings {
+    // The model file; empty for the bundled example, "-" for standard input.
+    std::string model;
+    // The metrics asked for by name, in order; empty for all.
+    std::vector<std::string> metrics;
+    // "table", "json" or "csv".
+    std::string format = "table";
+    // The picture's and the page's files; empty for none.
+    std::string dot;
+    std::string html;
+    // The algorithm bundle; empty for the one beside the program.
+    std::string bundle;
+    // The store to record the run in (empty for none) and the run's label.
+    std::string store;
+    std::string label;
+    // --max options ("ID=N") and a limits file (empty for none).
+    std::vector<std::string> maxima;
+    std::string limitsFile;
+};
+
+// Settings that no run can follow: a metric or a limit the bundle does not
+// publish. The message names it.
+class RunSettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace qddash
