@@ -1,12 +1,14 @@
-// The user documentation against the program: the examples of README.md and
-// docs/model-format.md run as written and print what they show, and the
-// format's documentation names every option, identifier and exit status.
+// The user documentation against the program: the examples of README.md,
+// docs/model-format.md and docs/metrics.md run as written and print what they
+// show, the format's documentation names every option, identifier and exit
+// status, and the metrics' documentation has a section for each identifier.
 
 #include "tests/tools/DashboardProcess.hpp"
 #include "tests/tools/OutputText.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -65,23 +67,50 @@ std::set<std::string> optionsIn(const std::string& text)
     return options;
 }
 
-// The first block of JSON in `text`.
-std::string firstJsonBlock(const std::string& text)
+struct SavedFile {
+    std::string name;
+    std::string text;
+};
+
+// The blocks of JSON in `text` that the line before them, "Saved as
+// `NAME`:", names.
+std::vector<SavedFile> savedFilesOf(const std::string& text)
 {
-    const std::size_t start = text.find("```json\n");
-    const std::size_t end = text.find("```", start + 8);
-    return start == std::string::npos ? "" : text.substr(start + 8, end - start - 8);
+    const std::string opening = "Saved as `";
+    std::vector<SavedFile> files;
+    std::string name;
+    std::optional<SavedFile> file;
+    for (const std::string& line : lines(text)) {
+        if (file) {
+            if (line.rfind("```", 0) == 0) {
+                files.push_back(*file);
+                file.reset();
+            } else {
+                file->text += line + "\n";
+            }
+        } else if (line == "```json" && !name.empty()) {
+            file = SavedFile {name, ""};
+        } else if (line.rfind(opening, 0) == 0 && line.size() > opening.size() + 2
+                   && line.compare(line.size() - 2, 2, "`:") == 0) {
+            name = line.substr(opening.size(), line.size() - opening.size() - 2);
+        } else if (!line.empty()) {
+            name.clear();
+        }
+    }
+    return files;
 }
 
 TEST(Documentation, ExamplesRunAsWritten)
 {
-    for (const char* document : {"README.md", "docs/model-format.md"}) {
+    for (const char* document : {"README.md", "docs/model-format.md", "docs/metrics.md"}) {
         const std::string text = readFile(sourceDir + "/" + document);
         ASSERT_FALSE(text.empty()) << document;
-        // Examples run in a directory of their own, holding the model the
-        // format's documentation saves as pump.json.
+        // Examples run in a directory of their own, holding the models the
+        // document saves.
         const Scratch scratch;
-        scratch.write("pump.json", firstJsonBlock(text));
+        for (const SavedFile& file : savedFilesOf(text)) {
+            scratch.write(file.name, file.text);
+        }
         const std::vector<Example> examples = examplesOf(text);
         EXPECT_FALSE(examples.empty()) << document;
         for (const Example& e : examples) {
@@ -130,6 +159,22 @@ TEST(Documentation, FormatNamesEveryOptionIdentifierAndExitStatus)
     }
     EXPECT_NE(footer.find("128+N"), std::string::npos) << footer;
     EXPECT_NE(doc.find("| 128 + N |"), std::string::npos);
+}
+
+TEST(Documentation, MetricsHaveASectionEach)
+{
+    const std::string doc = readFile(sourceDir + "/docs/metrics.md");
+    ASSERT_FALSE(doc.empty());
+    const std::vector<std::string> ids = lines(dashboard({"list"}).out);
+    ASSERT_EQ(ids.size(), 15U);
+    const std::string wrappers = doc.substr(doc.find("\n## The wrappers\n"));
+    for (const std::string& id : ids) {
+        // A native metric has a heading of its own, a wrapper its row in the
+        // wrappers' table.
+        const bool own = doc.find("\n## " + id + "\n") != std::string::npos;
+        const bool row = wrappers.find("\n| `" + id + "` | `") != std::string::npos;
+        EXPECT_TRUE(own || row) << id << " has no section in docs/metrics.md";
+    }
 }
 
 } // namespace
