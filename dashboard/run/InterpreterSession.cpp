@@ -123,11 +123,11 @@ InterpreterSession::InterpreterSession(std::size_t workerCount)
 
 InterpreterSession::~InterpreterSession() = default;
 
-void InterpreterSession::registerTextFunction(const std::string& name, TextFunction function, bool remembered)
+void InterpreterSession::registerTextFunction(const std::string& name, TextFunction function, bool fromData)
 {
     distributor_->registerTextFunction(name, std::move(function),
-                                       remembered ? cmddistributor::CmdDistributor::Answers::Remembered
-                                                  : cmddistributor::CmdDistributor::Answers::Computed);
+                                       fromData ? cmddistributor::CmdDistributor::Answers::FromData
+                                                : cmddistributor::CmdDistributor::Answers::Computed);
 }
 
 std::u16string InterpreterSession::call(const std::string& functionName, const std::u16string& argument) const

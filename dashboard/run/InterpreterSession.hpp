@@ -30,9 +30,10 @@ public:
     InterpreterSession(const InterpreterSession&) = delete;
     InterpreterSession& operator=(const InterpreterSession&) = delete;
 
-    // With `remembered`, the function answers an argument alike all through
-    // the session, and the distributor answers a repeated request itself.
-    void registerTextFunction(const std::string& name, TextFunction function, bool remembered = false);
+    // With `fromData`, the function only reads data that stay as they are
+    // all through the session and may run on several threads at once: the
+    // distributor answers each request on the requesting thread.
+    void registerTextFunction(const std::string& name, TextFunction function, bool fromData = false);
 
     // Runs `functionName` with the one text input `argument` on the
     // distributor and waits for its text answer. The interpreter's error

@@ -12,8 +12,9 @@
 namespace qddash {
 namespace {
 
-// The interpreter runs its functions on two worker threads of its own.
-constexpr std::size_t workerCount = 2;
+// The model's functions are answered on the requesting threads; one worker
+// serves any other request.
+constexpr std::size_t workerCount = 1;
 
 cmddistributor::RuntimeException interpreterError(const std::string& function, const std::string& message,
                                                   const std::string& key)
@@ -41,8 +42,8 @@ ModelInterpreter::ModelInterpreter(const ModelGraph& graph, metric::IAlgorithmFa
     : session_(workerCount), currentVM_(session_.getVM())
 {
     const std::set<std::string> functions = wrapperFunctions(factory, wrapperIDs);
-    // A chart's script is the same all through the run: the code metrics
-    // fetch it once and take it from the interpreter's memory after that.
+    // Charts' scripts and recorded answers are data of the model: each
+    // request is answered on the thread that makes it.
     session_.registerTextFunction(
         scriptFunction,
         [&graph](const std::u16string& key) {
@@ -55,15 +56,18 @@ ModelInterpreter::ModelInterpreter(const ModelGraph& graph, metric::IAlgorithmFa
         },
         true);
     for (const std::string& function : functions) {
-        session_.registerTextFunction(function, [&graph, function](const std::u16string& argument) {
-            const std::string id = fl::i18n::ustring_to_utf8(argument);
-            const std::optional<std::uint64_t> answer = graph.findAnswer(function, id);
-            if (!answer) {
-                throw interpreterError(function, fmt::format("No recorded answer of '{}' for \"{}\".", function, id),
-                                       "NoAnswer");
-            }
-            return fl::i18n::utf8_to_ustring(std::to_string(*answer));
-        });
+        session_.registerTextFunction(
+            function,
+            [&graph, function](const std::u16string& argument) {
+                const std::string id = fl::i18n::ustring_to_utf8(argument);
+                const std::optional<std::uint64_t> answer = graph.findAnswer(function, id);
+                if (!answer) {
+                    throw interpreterError(
+                        function, fmt::format("No recorded answer of '{}' for \"{}\".", function, id), "NoAnswer");
+                }
+                return fl::i18n::utf8_to_ustring(std::to_string(*answer));
+            },
+            true);
     }
     previousEvaluator_ = metric::tl::setTELVARFunctionEvaluator(
         std::make_shared<InterpreterEvaluator>(session_, [&graph](const alm::Artifact& artifact) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -105,31 +106,42 @@ struct CmdDistributor::Registered {
     ArrayFunction function;
     // Null unless the function's answers are remembered.
     std::shared_ptr<Memory> memory;
+    bool fromData = false;
 };
 
 struct CmdDistributor::State {
+    // Returns once a request is queued, or after a short while without one.
+    void awaitRequest() const;
     void work();
-    // Runs the job taken off the queue (or never queued), which is counted busy and running.
+    // Runs the job taken off the queue, which is counted busy and running.
     void execute(std::unique_ptr<Job> job);
-    // Whether `job` asks a function with remembered answers for an argument it answered before.
-    bool isRemembered(Job& job) const;
-    void process(Job& job);
+    // The function that completes `job` on the requesting thread, or null: a function of
+    // data, or one with remembered answers for an argument it answered before.
+    std::shared_ptr<const Registered> answererHere(Job& job) const;
+    // Completes `job` on this thread, outside the queue's bookkeeping.
+    void answer(std::unique_ptr<Job> job, const Registered* function);
+    // `function` is the request's, when it was looked up already.
+    void process(Job& job, const Registered* function = nullptr);
     void complete(Job& job, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
     void deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
-    void add(const std::string& name, ArrayFunction function, std::shared_ptr<Memory> memory);
+    void add(const std::string& name, ArrayFunction function, std::shared_ptr<Memory> memory, bool fromData);
     std::shared_ptr<const Registered> lookup(const std::string& name) const;
 
     mutable std::mutex mutex;
     std::condition_variable queueChanged;
     std::condition_variable idleChanged;
     std::deque<std::unique_ptr<Job>> queue;
+    // The queue's length, read without the lock by a worker that looks before it sleeps.
+    std::atomic<std::size_t> queued {0};
+    // Workers asleep on queueChanged; a request wakes one only when there is one.
+    std::size_t sleeping = 0;
     std::set<IDType> running;
     std::size_t busy = 0;
-    bool stopping = false;
+    std::atomic<bool> stopping {false};
     std::map<std::string, std::shared_ptr<const Registered>> functions;
     Behaviour behaviour;
     std::atomic<std::size_t> requestsRun {0};
-    std::atomic<std::size_t> requestsRemembered {0};
+    std::atomic<std::size_t> requestsAnsweredHere {0};
     std::atomic<std::size_t> refusedDeliveries {0};
 };
 
@@ -172,16 +184,17 @@ CmdDistributor::~CmdDistributor()
     }
 }
 
-void CmdDistributor::State::add(const std::string& name, ArrayFunction function, std::shared_ptr<Memory> memory)
+void CmdDistributor::State::add(const std::string& name, ArrayFunction function, std::shared_ptr<Memory> memory,
+                                bool fromData)
 {
-    auto shared = std::make_shared<const Registered>(Registered {std::move(function), std::move(memory)});
+    auto shared = std::make_shared<const Registered>(Registered {std::move(function), std::move(memory), fromData});
     std::lock_guard<std::mutex> lock(mutex);
     functions[name] = std::move(shared);
 }
 
 void CmdDistributor::registerFunction(const std::string& name, ArrayFunction function)
 {
-    state_->add(name, std::move(function), nullptr);
+    state_->add(name, std::move(function), nullptr, false);
 }
 
 void CmdDistributor::registerTextFunction(const std::string& name, TextFunction function, Answers answers)
@@ -205,7 +218,7 @@ void CmdDistributor::registerTextFunction(const std::string& name, TextFunction 
             }
             return {matrix::create(answer->data(), answer->size())};
         },
-        memory);
+        memory, answers == Answers::FromData);
 }
 
 void CmdDistributor::setBehaviour(Behaviour behaviour)
@@ -249,50 +262,58 @@ void CmdDistributor::runRequest(RequestTracking tracking, const IDType& id, RunO
         return;
     }
     tracking->job->options = std::move(options);
-    const bool remembered = state_->isRemembered(*tracking->job);
+    // A request answered here is done before the caller could cancel or wait for it, so it
+    // takes none of the queue's bookkeeping (and none of its lock).
+    if (const std::shared_ptr<const Registered> function = state_->answererHere(*tracking->job)) {
+        if (state_->stopping) {
+            throw std::logic_error("CmdDistributor::runRequest: the distributor is stopping");
+        }
+        ++state_->requestsAnsweredHere;
+        state_->answer(std::move(tracking->job), function.get());
+        return;
+    }
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         if (state_->stopping) {
             throw std::logic_error("CmdDistributor::runRequest: the distributor is stopping");
         }
-        if (remembered) {
-            state_->running.insert(id);
-            ++state_->busy;
-        } else {
-            state_->queue.push_back(std::move(tracking->job));
-        }
+        state_->queue.push_back(std::move(tracking->job));
+        ++state_->queued;
+        wake = state_->sleeping != 0;
     }
-    if (remembered) {
-        ++state_->requestsRemembered;
-        state_->execute(std::move(tracking->job));
-    } else {
+    if (wake) {
         state_->queueChanged.notify_one();
     }
 }
 
-bool CmdDistributor::State::isRemembered(Job& job) const
+std::shared_ptr<const CmdDistributor::Registered> CmdDistributor::State::answererHere(Job& job) const
 {
     // Only the plain completion is made on the requesting thread; the other paths stay
     // reachable as they are.
     if (job.behaviour.completion != Completion::TypedValue) {
-        return false;
+        return nullptr;
     }
     const auto iip = boost::dynamic_pointer_cast<FEvalIIP>(job.request->getIIP());
     const std::string* name = iip && iip->getData() ? boost::get<std::string>(&iip->getFunction()) : nullptr;
-    const std::shared_ptr<const Registered> registered = name != nullptr ? lookup(*name) : nullptr;
-    if (!registered || !registered->memory) {
-        return false;
+    std::shared_ptr<const Registered> registered = name != nullptr ? lookup(*name) : nullptr;
+    if (!registered || registered->fromData) {
+        return registered;
+    }
+    if (!registered->memory) {
+        return nullptr;
     }
     std::vector<txArray*> inputs;
     try {
         inputs = iip->getData()->inputs();
     } catch (...) {
         // The worker meets the same error and reports it.
-        return false;
+        return nullptr;
     }
     const ArrayListGuard inputsGuard(inputs);
-    return inputs.size() == 1 && inputs[0] != nullptr && inputs[0]->getClassID() == txClassID::Char
+    const bool answered = inputs.size() == 1 && inputs[0] != nullptr && inputs[0]->getClassID() == txClassID::Char
         && registered->memory->contains(matrix::get_ustring(inputs[0]));
+    return answered ? registered : nullptr;
 }
 
 tvm::TaskReference::CancelStatus CmdDistributor::cancel(const IDType& id, bool /*force*/)
@@ -308,6 +329,7 @@ tvm::TaskReference::CancelStatus CmdDistributor::cancel(const IDType& id, bool /
         }
         job = std::move(*found);
         state_->queue.erase(found);
+        --state_->queued;
         ++state_->busy;
     }
     PromiseDelegate& delegate = *job->delegate;
@@ -342,9 +364,9 @@ std::size_t CmdDistributor::requestsRun() const
     return state_->requestsRun.load();
 }
 
-std::size_t CmdDistributor::requestsRemembered() const
+std::size_t CmdDistributor::requestsAnsweredHere() const
 {
-    return state_->requestsRemembered.load();
+    return state_->requestsAnsweredHere.load();
 }
 
 std::size_t CmdDistributor::refusedDeliveries() const
@@ -359,18 +381,40 @@ std::shared_ptr<const CmdDistributor::Registered> CmdDistributor::State::lookup(
     return found == functions.end() ? nullptr : found->second;
 }
 
+void CmdDistributor::State::awaitRequest() const
+{
+    // Callers that wait for each answer before they ask again leave the queue empty between
+    // requests; a short look before sleeping takes the next one without a sleep and a wake.
+    constexpr auto look = std::chrono::microseconds(50);
+    const auto until = std::chrono::steady_clock::now() + look;
+    for (unsigned spin = 1; queued.load(std::memory_order_relaxed) == 0; ++spin) {
+        if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+            return;
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+}
+
 void CmdDistributor::State::work()
 {
     for (;;) {
+        awaitRequest();
         std::unique_ptr<Job> job;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            queueChanged.wait(lock, [this] { return stopping || !queue.empty(); });
+            while (!stopping && queue.empty()) {
+                ++sleeping;
+                queueChanged.wait(lock);
+                --sleeping;
+            }
             if (queue.empty()) {
                 return;
             }
             job = std::move(queue.front());
             queue.pop_front();
+            --queued;
             running.insert(job->id);
             ++busy;
         }
@@ -378,16 +422,21 @@ void CmdDistributor::State::work()
     }
 }
 
-void CmdDistributor::State::execute(std::unique_ptr<Job> job)
+void CmdDistributor::State::answer(std::unique_ptr<Job> job, const Registered* function)
 {
-    process(*job);
+    process(*job, function);
     std::function<void()> onFinished = std::move(job->onFinished);
-    const IDType id = job->id;
     // The delegate goes here: a slot it has not filled now holds a broken promise.
     job.reset();
     if (onFinished) {
         onFinished();
     }
+}
+
+void CmdDistributor::State::execute(std::unique_ptr<Job> job)
+{
+    const IDType id = job->id;
+    answer(std::move(job), nullptr);
     bool idle = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -400,7 +449,7 @@ void CmdDistributor::State::execute(std::unique_ptr<Job> job)
     }
 }
 
-void CmdDistributor::State::process(Job& job)
+void CmdDistributor::State::process(Job& job, const Registered* function)
 {
     ++requestsRun;
     std::unique_ptr<IIPResult> result;
@@ -414,8 +463,11 @@ void CmdDistributor::State::process(Job& job)
         if (name == nullptr) {
             throw failure(Failed, "Calling a function given as a value is not supported.", "FunctionValue", "");
         }
-        std::shared_ptr<const Registered> function = lookup(*name);
-        if (!function) {
+        std::shared_ptr<const Registered> found = function != nullptr ? nullptr : lookup(*name);
+        if (function == nullptr) {
+            function = found.get();
+        }
+        if (function == nullptr) {
             throw RuntimeException(Failed, "Undefined function '" + *name + "'.", "cmddistributor:UndefinedFunction",
                                    *name, {}, {}, false, {std::u16string(name->begin(), name->end())});
         }

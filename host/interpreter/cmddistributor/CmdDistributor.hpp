@@ -59,6 +59,10 @@ public:
         // is kept (errors are not), and a request for an argument answered before is completed
         // on the requesting thread, without a worker.
         Remembered,
+        // The function only reads data that stay as they are while it is registered, and may
+        // run on several threads at once: every request is completed on the requesting thread,
+        // so that a lookup costs no hand-over to a worker and back.
+        FromData,
     };
 
     enum class Completion {
@@ -134,8 +138,8 @@ public:
     // Blocks until the queue is empty and no worker is busy.
     void waitUntilIdle();
     std::size_t requestsRun() const;
-    // Requests completed from a remembered answer on the requesting thread.
-    std::size_t requestsRemembered() const;
+    // Requests completed on the requesting thread (a remembered answer, or a function of data).
+    std::size_t requestsAnsweredHere() const;
     // Deliveries the delegate refused (a second answer to a filled slot).
     std::size_t refusedDeliveries() const;
 

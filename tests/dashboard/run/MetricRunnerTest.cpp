@@ -159,13 +159,12 @@ TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBefore)
         qddash::MetricRunner runner(service->getFactory(), graph);
         Recorder rows;
         runAll(runner, {qddash::MetricRunner::decisionsID, u"qdcomp.TELVAReLOC", complexity}, rows, threads);
-        // One fetch of each chart's script; the effective lines take it from
-        // the interpreter's memory, cyclomatic complexity does not ask.
+        // Each chart's script is fetched by the decision count and the
+        // effective lines, each on the asking thread; cyclomatic complexity
+        // does not ask.
         const auto& distributor = *interpreter.getSession().getVM()->getCmdDistributor();
         EXPECT_EQ(distributor.requestsRun(), 2 * charts);
-        if (threads == 1) {
-            EXPECT_EQ(distributor.requestsRemembered(), charts);
-        }
+        EXPECT_EQ(distributor.requestsAnsweredHere(), 2 * charts);
         ASSERT_EQ(rows.rows.size(), 3 * graph.getCodeArtifacts().size());
         const std::vector<std::string> complexityRows(rows.rows.end() - static_cast<std::ptrdiff_t>(alone.rows.size()),
                                                       rows.rows.end());

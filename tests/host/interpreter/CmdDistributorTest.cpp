@@ -1,5 +1,6 @@
 // The stand-in distributor's own duties: draining its queue on destruction, surviving the last
-// share dropped on its own worker, remembered answers, and the calling thread's current VM.
+// share dropped on its own worker, remembered answers, functions of data answered on the
+// requesting thread, and the calling thread's current VM.
 #include "host/interpreter/cmddistributor/CmdDistributor.hpp"
 
 #include "bridge/FunctionCall.hpp"
@@ -11,6 +12,7 @@
 #include <boost/make_shared.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -108,7 +110,7 @@ TEST(CmdDistributor, RemembersAnswersButNotErrorsUntilRegisteredAgain)
     EXPECT_THROW(failed.get(), std::runtime_error);
     EXPECT_EQ(call(u"bad").get(), u"bad!");
     EXPECT_EQ(calls.load(), 4);
-    EXPECT_EQ(distributor->requestsRemembered(), 1U);
+    EXPECT_EQ(distributor->requestsAnsweredHere(), 1U);
 
     distributor->registerTextFunction("f", remembered, CmdDistributor::Answers::Remembered);
     EXPECT_EQ(call(u"a").get(), u"a!");
@@ -137,7 +139,62 @@ TEST(CmdDistributor, RemembersAcrossConcurrentCallers)
     }
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(distributor->requestsRun(), 800U);
-    EXPECT_GE(distributor->requestsRemembered(), 800U - 4 * 8);
+    EXPECT_GE(distributor->requestsAnsweredHere(), 800U - 4 * 8);
+}
+
+TEST(CmdDistributor, AnswersFunctionsOfDataOnTheRequestingThread)
+{
+    auto distributor = boost::make_shared<CmdDistributor>(1);
+    std::atomic<int> onWorker {0};
+    const std::thread::id here = std::this_thread::get_id();
+    distributor->registerTextFunction(
+        "lookup",
+        [&](const std::u16string& argument) -> std::u16string {
+            onWorker += std::this_thread::get_id() != here ? 1 : 0;
+            if (argument == u"missing") {
+                throw std::runtime_error("no such entry");
+            }
+            return argument + u"?";
+        },
+        CmdDistributor::Answers::FromData);
+    // Ready as the submission returns, the first request and an error alike.
+    boost::unique_future<std::u16string> first = cmddistributor::submitFunctionCall(distributor, "lookup", u"a");
+    ASSERT_TRUE(first.is_ready());
+    EXPECT_EQ(first.get(), u"a?");
+    boost::unique_future<std::u16string> failed = cmddistributor::submitFunctionCall(distributor, "lookup", u"missing");
+    ASSERT_TRUE(failed.is_ready());
+    EXPECT_THROW(failed.get(), std::runtime_error);
+    EXPECT_EQ(onWorker.load(), 0);
+    EXPECT_EQ(distributor->requestsAnsweredHere(), 2U);
+    EXPECT_EQ(distributor->requestsRun(), 2U);
+}
+
+TEST(CmdDistributor, WorkersServeRequestsThatComeOneByOneAndInBursts)
+{
+    auto distributor = boost::make_shared<CmdDistributor>(2);
+    distributor->registerTextFunction("twice", [](const std::u16string& argument) { return argument + argument; });
+    std::vector<std::thread> callers;
+    std::atomic<int> wrong {0};
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                const std::u16string argument(1, static_cast<char16_t>(u'a' + (i + t) % 26));
+                // Every third caller pauses, so that the workers also find the queue empty.
+                if (t % 3 == 0 && i % 50 == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                if (cmddistributor::submitFunctionCall(distributor, "twice", argument).get() != argument + argument) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(distributor->requestsRun(), 1200U);
+    EXPECT_EQ(distributor->requestsAnsweredHere(), 0U);
 }
 
 TEST(CmdDistributor, CurrentVMIsPerThreadAndScoped)
