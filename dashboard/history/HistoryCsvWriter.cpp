@@ -12,12 +12,14 @@ void HistoryCsvWriter::writeHistory(const std::vector<RunRecord>& runs, const st
     for (const RunRecord& run : runs) {
         byId[run.id] = &run;
     }
-    out_ << "run,time,label,metric,value,artifacts,for\n";
+    out_ << "run,time,label,metric,value,artifacts,for,status,failing,kept\n";
     for (const HistoryValue& v : values) {
-        const RunInfo& info = byId.at(v.run)->info;
+        const RunRecord& run = *byId.at(v.run);
+        const RunInfo& info = run.info;
         out_ << v.run << "," << csvField(info.time) << "," << csvField(info.label) << "," << csvField(v.result.metric)
              << "," << csvField(valueText(v.result.value)) << "," << csvField(idsText(v.result.artifacts)) << ","
-             << csvField(idsText(v.result.forIds)) << "\n";
+             << csvField(idsText(v.result.forIds)) << "," << run.status << "," << run.failing << "," << run.kept
+             << "\n";
     }
 }
 

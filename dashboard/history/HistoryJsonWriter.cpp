@@ -57,6 +57,9 @@ void HistoryJsonWriter::writeHistory(const std::vector<RunRecord>& runs, const s
             json["label"] = run.info.label;
             json["model"] = run.info.model;
             json["digest"] = run.info.digest;
+            json["status"] = run.status;
+            json["failing"] = run.failing;
+            json["kept"] = run.kept;
             return json;
         },
         false);

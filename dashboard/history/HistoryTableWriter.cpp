@@ -43,12 +43,14 @@ void HistoryTableWriter::writeColumns(const std::vector<std::vector<std::string>
 
 void HistoryTableWriter::writeHistory(const std::vector<RunRecord>& runs, const std::vector<HistoryValue>& values)
 {
-    std::vector<std::vector<std::string>> runRows = {{"run", "time", "label", "digest", "model"}};
+    std::vector<std::vector<std::string>> runRows
+        = {{"run", "time", "label", "status", "failing", "kept", "digest", "model"}};
     for (const RunRecord& run : runs) {
-        runRows.push_back(
-            {std::to_string(run.id), run.info.time, run.info.label, run.info.digest.substr(0, 12), run.info.model});
+        runRows.push_back({std::to_string(run.id), run.info.time, run.info.label, std::to_string(run.status),
+                           std::to_string(run.failing), std::to_string(run.kept), run.info.digest.substr(0, 12),
+                           run.info.model});
     }
-    writeColumns(runRows, {true, false, false, false, false});
+    writeColumns(runRows, {true, false, false, true, true, true, false, false});
     out_ << "\n";
     std::vector<std::vector<std::string>> valueRows = {{"run", "metric", "value", "for", "artifacts"}};
     for (const HistoryValue& v : values) {

@@ -16,7 +16,13 @@ void LimitCheck::addResult(const std::string& metric, const ResultValue& value, 
         return;
     }
     if (isAbove(value, *limit)) {
-        violations_.push_back(Violation {metric, value, artifacts, forArtifacts, *limit});
+        Violation v;
+        v.metric = metric;
+        v.value = value;
+        v.artifacts = artifacts;
+        v.forArtifacts = forArtifacts;
+        v.limit = *limit;
+        violations_.push_back(std::move(v));
     }
 }
 

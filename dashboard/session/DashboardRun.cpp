@@ -230,19 +230,19 @@ RunVerdict DashboardRun::commit()
     // The run is stored once everything else is out: a run whose output was
     // lost is not stored.
     const std::vector<Violation>& violations = limitCheck_->getViolations();
+    const RunVerdict verdict = !violations.empty() ? RunVerdict::limitViolated
+        : writer_->getErrorCount() == 0            ? RunVerdict::ok
+                                                   : RunVerdict::runRaised;
     if (recorder_) {
         try {
-            const std::int64_t id = recorder_->commit(violations);
+            const std::int64_t id = recorder_->commit(violations, exitStatusOf(verdict));
             notes_ << "qd-dashboard: stored as run " << id << " in " << recorder_->getName() << "\n";
         } catch (const StoreError& e) {
             notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
             return RunVerdict::notStored;
         }
     }
-    if (!violations.empty()) {
-        return RunVerdict::limitViolated;
-    }
-    return writer_->getErrorCount() == 0 ? RunVerdict::ok : RunVerdict::runRaised;
+    return verdict;
 }
 
 } // namespace qddash

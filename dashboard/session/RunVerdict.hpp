@@ -15,4 +15,21 @@ enum class RunVerdict {
     notStored,
 };
 
+// The program's exit status for `verdict`, which the store also keeps with
+// the run: 0 ok, 1 some run raised, 3 a limit violated, 4 not stored.
+constexpr int exitStatusOf(RunVerdict verdict)
+{
+    switch (verdict) {
+    case RunVerdict::ok:
+        return 0;
+    case RunVerdict::runRaised:
+        return 1;
+    case RunVerdict::limitViolated:
+        return 3;
+    case RunVerdict::notStored:
+        break;
+    }
+    return 4;
+}
+
 } // namespace qddash

@@ -3,11 +3,13 @@
 #include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoreTarget.hpp"
 #include "dashboard/store/StoredText.hpp"
+#include "dashboard/store/ValueColumns.hpp"
 
 #include <libpq-fe.h>
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace qddash {
@@ -28,6 +30,27 @@ const std::array<std::vector<const char*>, RunStore::schemaVersion> migrations =
         "CREATE TABLE qd_violations (run BIGINT NOT NULL REFERENCES qd_runs (id), seq BIGINT NOT NULL, "
         "metric TEXT NOT NULL, artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value TEXT NOT NULL, "
         "limit_value TEXT NOT NULL, PRIMARY KEY (run, seq))",
+    },
+    // Values in typed columns, each run's exit status (that of a run of
+    // schema 1 follows from its rows), each violation's class and rule.
+    {
+        "ALTER TABLE qd_runs ADD COLUMN status INTEGER NOT NULL DEFAULT 0",
+        "UPDATE qd_runs SET status = CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = qd_runs.id) "
+        "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = qd_runs.id) THEN 1 ELSE 0 END",
+        "ALTER TABLE qd_results ADD COLUMN value_type TEXT, ADD COLUMN value_real DOUBLE PRECISION, "
+        "ADD COLUMN value_text TEXT",
+        "UPDATE qd_results SET value_type = CASE WHEN value LIKE '[%' THEN 'Uint64Vector' ELSE 'Uint64' END, "
+        "value_text = CASE WHEN value LIKE '[%' THEN value END",
+        "ALTER TABLE qd_results ALTER COLUMN value_type SET NOT NULL, ALTER COLUMN value DROP NOT NULL, "
+        "ALTER COLUMN value TYPE NUMERIC(20, 0) USING CASE WHEN value LIKE '[%' THEN NULL ELSE value::NUMERIC(20, 0) "
+        "END",
+        "ALTER TABLE qd_violations ADD COLUMN value_type TEXT, ADD COLUMN value_real DOUBLE PRECISION, "
+        "ADD COLUMN value_text TEXT, ADD COLUMN baseline_class TEXT, ADD COLUMN limit_rule TEXT NOT NULL DEFAULT 'max'",
+        "UPDATE qd_violations SET value_type = CASE WHEN value LIKE '[%' THEN 'Uint64Vector' ELSE 'Uint64' END, "
+        "value_text = CASE WHEN value LIKE '[%' THEN value END",
+        "ALTER TABLE qd_violations ALTER COLUMN value_type SET NOT NULL, ALTER COLUMN value DROP NOT NULL, "
+        "ALTER COLUMN value TYPE NUMERIC(20, 0) USING CASE WHEN value LIKE '[%' THEN NULL ELSE value::NUMERIC(20, 0) "
+        "END",
     },
 }};
 
@@ -74,9 +97,41 @@ std::int64_t integerField(const PGresult* result, int row, int column)
     return std::strtoll(PQgetvalue(result, row, column), nullptr, 10);
 }
 
+std::optional<std::string> optionalField(const PGresult* result, int row, int column)
+{
+    if (PQgetisnull(result, row, column) != 0) {
+        return std::nullopt;
+    }
+    return field(result, row, column);
+}
+
+// A value read at `column` in the store's schema: schema 1's text column, or
+// schema 2's type, integer and text columns.
+ResultValue valueField(const PGresult* result, int row, int column, std::int64_t version)
+{
+    if (version < 2) {
+        return valueFromColumn(field(result, row, column), "value");
+    }
+    std::optional<std::uint64_t> count;
+    if (PQgetisnull(result, row, column + 1) == 0) {
+        count = limitFromColumn(field(result, row, column + 1), "value");
+    }
+    return valueFromColumns(field(result, row, column), count, optionalField(result, row, column + 2), "value");
+}
+
+// A field of COPY's text format for `text`, \N when there is none.
+void appendOptionalField(std::string& line, const std::optional<std::string>& text)
+{
+    if (text) {
+        appendCopyField(line, *text);
+    } else {
+        line += "\\N";
+    }
+}
+
 } // namespace
 
-PostgresStore::PostgresStore(const std::string& uri) : uri_(uri), name_(maskedTarget(uri))
+PostgresStore::PostgresStore(const std::string& uri, StoreAccess access) : uri_(uri), name_(maskedTarget(uri))
 {
     conn_ = PQconnectdb(uri.c_str());
     if (conn_ == nullptr) {
@@ -90,7 +145,15 @@ PostgresStore::PostgresStore(const std::string& uri) : uri_(uri), name_(maskedTa
         if (PQsetClientEncoding(conn_, "UTF8") != 0) {
             fail("cannot use UTF-8", nullptr);
         }
-        migrate();
+        version_ = readVersion();
+        if (version_ > schemaVersion) {
+            refuseNewerSchema(name_, version_);
+        }
+        if (access != StoreAccess::mustExist) {
+            migrate();
+        } else if (version_ == 0) {
+            throw StoreError(name_ + ": no store there (a run with --store creates one)");
+        }
     } catch (...) {
         PQfinish(conn_);
         throw;
@@ -129,22 +192,23 @@ PostgresStore::Result PostgresStore::exec(const char* sql, const std::vector<std
     return result;
 }
 
+std::int64_t PostgresStore::readVersion()
+{
+    const Result present = exec("SELECT to_regclass('qd_schema') IS NOT NULL", {}, "cannot read the schema version");
+    if (field(present.get(), 0, 0) != "t") {
+        return 0;
+    }
+    const Result version = exec("SELECT max(version) FROM qd_schema", {}, "cannot read the schema version");
+    return PQgetisnull(version.get(), 0, 0) != 0 ? 0 : integerField(version.get(), 0, 0);
+}
+
 void PostgresStore::migrate()
 {
     // The common case, a store of this schema, needs no write.
-    const Result present = exec("SELECT to_regclass('qd_schema') IS NOT NULL", {}, "cannot read the schema version");
-    if (field(present.get(), 0, 0) == "t") {
-        const Result version = exec("SELECT max(version) FROM qd_schema", {}, "cannot read the schema version");
-        if (PQgetisnull(version.get(), 0, 0) == 0) {
-            const std::int64_t found = integerField(version.get(), 0, 0);
-            if (found == schemaVersion) {
-                return;
-            }
-            if (found > schemaVersion) {
-                refuseNewerSchema(name_, found);
-            }
-        }
+    if (version_ == schemaVersion) {
+        return;
     }
+    // One transaction, so that a migration is whole or not at all.
     exec("BEGIN", {}, "cannot set up the store's tables");
     try {
         exec("SELECT pg_advisory_xact_lock($1)", {std::to_string(schemaLockKey)}, "cannot lock the schema");
@@ -163,6 +227,7 @@ void PostgresStore::migrate()
         exec("INSERT INTO qd_schema (version) VALUES ($1)", {std::to_string(schemaVersion)},
              "cannot set the schema version");
         exec("COMMIT", {}, "cannot set up the store's tables");
+        version_ = schemaVersion;
     } catch (...) {
         PQclear(PQexec(conn_, "ROLLBACK"));
         throw;
@@ -184,7 +249,7 @@ void PostgresStore::beginRun(const RunInfo& info)
     seq_ = 0;
     errors_.clear();
     violations_.clear();
-    exec("COPY qd_results (run, seq, metric, artifacts, for_ids, value) FROM STDIN", {},
+    exec("COPY qd_results (run, seq, metric, artifacts, for_ids, value_type, value, value_text) FROM STDIN", {},
          "cannot write the run's results");
     copying_ = true;
     copyBuffer_.clear();
@@ -204,8 +269,13 @@ void PostgresStore::addResult(const StoredResult& result)
     appendCopyField(copyBuffer_, idsColumn(result.artifacts));
     copyBuffer_ += '\t';
     appendCopyField(copyBuffer_, idsColumn(result.forIds));
+    const ValueColumns value = valueColumns(result.value);
     copyBuffer_ += '\t';
-    copyBuffer_ += valueColumn(result.value);
+    copyBuffer_ += value.type;
+    copyBuffer_ += '\t';
+    copyBuffer_ += value.count ? std::to_string(*value.count) : std::string("\\N");
+    copyBuffer_ += '\t';
+    appendOptionalField(copyBuffer_, value.text);
     copyBuffer_ += '\n';
     if (copyBuffer_.size() >= copyChunk) {
         flushCopy();
@@ -253,7 +323,7 @@ void PostgresStore::addViolation(const StoredViolation& violation)
     violations_.push_back(violation);
 }
 
-std::int64_t PostgresStore::commitRun()
+std::int64_t PostgresStore::commitRun(int status)
 {
     if (!runOpen_) {
         throw std::logic_error("PostgresStore::commitRun: no run is open");
@@ -262,6 +332,7 @@ std::int64_t PostgresStore::commitRun()
         flushCopy();
         endCopy(nullptr);
         const std::string run = std::to_string(run_);
+        exec("UPDATE qd_runs SET status = $2 WHERE id = $1", {run, std::to_string(status)}, "cannot write the run");
         for (std::size_t i = 0; i < errors_.size(); ++i) {
             const StoredError& e = errors_[i];
             exec("INSERT INTO qd_errors (run, seq, metric, for_ids, message) VALUES ($1, $2, $3, $4, $5)",
@@ -270,10 +341,15 @@ std::int64_t PostgresStore::commitRun()
         }
         for (std::size_t i = 0; i < violations_.size(); ++i) {
             const StoredViolation& v = violations_[i];
-            exec("INSERT INTO qd_violations (run, seq, metric, artifacts, for_ids, value, limit_value) "
-                 "VALUES ($1, $2, $3, $4, $5, $6, $7)",
+            const ValueColumns value = valueColumns(v.value);
+            const std::string_view violationClass = classText(v.violationClass);
+            exec("INSERT INTO qd_violations (run, seq, metric, artifacts, for_ids, value_type, value, value_text, "
+                 "limit_value, baseline_class, limit_rule) "
+                 "VALUES ($1, $2, $3, $4, $5, $6, NULLIF($7, '')::NUMERIC, NULLIF($8, ''), $9, NULLIF($10, ''), $11)",
                  {run, std::to_string(i), storableText(v.metric), idsColumn(v.artifacts), idsColumn(v.forIds),
-                  valueColumn(v.value), limitColumn(v.limit)},
+                  std::string(value.type), value.count ? std::to_string(*value.count) : std::string(),
+                  value.text.value_or(std::string()), limitColumn(v.limit), std::string(violationClass),
+                  std::string(ruleText(v.rule))},
                  "cannot write the run's violations");
         }
         exec("COMMIT", {}, "cannot write the run");
@@ -299,27 +375,43 @@ void PostgresStore::abandonRun()
 
 std::vector<RunRecord> PostgresStore::getRuns()
 {
-    const Result result
-        = exec("SELECT id, time, label, model, digest FROM qd_runs ORDER BY id", {}, "cannot read the runs");
+    // A run of schema 1 has no status stored; it follows from its rows, as
+    // the migration sets it.
+    const char* sql = version_ < 2
+        ? "SELECT id, time, label, model, digest, CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = r.id) "
+          "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = r.id) THEN 1 ELSE 0 END, "
+          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id), 0 FROM qd_runs r ORDER BY id"
+        : "SELECT id, time, label, model, digest, status, "
+          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class IS DISTINCT FROM 'kept'), "
+          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class = 'kept') "
+          "FROM qd_runs r ORDER BY id";
+    const Result result = exec(sql, {}, "cannot read the runs");
     std::vector<RunRecord> runs;
     for (int row = 0; row < PQntuples(result.get()); ++row) {
-        runs.push_back(RunRecord {integerField(result.get(), row, 0),
-                                  RunInfo {field(result.get(), row, 1), field(result.get(), row, 2),
-                                           field(result.get(), row, 3), field(result.get(), row, 4)}});
+        RunRecord run {integerField(result.get(), row, 0),
+                       RunInfo {field(result.get(), row, 1), field(result.get(), row, 2), field(result.get(), row, 3),
+                                field(result.get(), row, 4)}};
+        run.status = static_cast<int>(integerField(result.get(), row, 5));
+        run.failing = static_cast<std::size_t>(integerField(result.get(), row, 6));
+        run.kept = static_cast<std::size_t>(integerField(result.get(), row, 7));
+        runs.push_back(std::move(run));
     }
     return runs;
 }
 
 std::vector<StoredResult> PostgresStore::getResults(std::int64_t run)
 {
-    const Result result = exec("SELECT metric, artifacts, for_ids, value FROM qd_results WHERE run = $1 ORDER BY seq",
+    const Result result = exec(version_ < 2 ? "SELECT metric, artifacts, for_ids, value FROM qd_results "
+                                              "WHERE run = $1 ORDER BY seq"
+                                            : "SELECT metric, artifacts, for_ids, value_type, value, value_text "
+                                              "FROM qd_results WHERE run = $1 ORDER BY seq",
                                {std::to_string(run)}, "cannot read the results");
     std::vector<StoredResult> results;
     results.reserve(static_cast<std::size_t>(PQntuples(result.get())));
     for (int row = 0; row < PQntuples(result.get()); ++row) {
         results.push_back(StoredResult {
             field(result.get(), row, 0), idsFromColumn(field(result.get(), row, 1), "artifacts"),
-            idsFromColumn(field(result.get(), row, 2), "for"), valueFromColumn(field(result.get(), row, 3), "value")});
+            idsFromColumn(field(result.get(), row, 2), "for"), valueField(result.get(), row, 3, version_)});
     }
     return results;
 }
@@ -338,17 +430,53 @@ std::vector<StoredError> PostgresStore::getErrors(std::int64_t run)
 
 std::vector<StoredViolation> PostgresStore::getViolations(std::int64_t run)
 {
-    const Result result = exec("SELECT metric, artifacts, for_ids, value, limit_value FROM qd_violations "
-                               "WHERE run = $1 ORDER BY seq",
-                               {std::to_string(run)}, "cannot read the violations");
+    const Result result
+        = exec(version_ < 2 ? "SELECT metric, artifacts, for_ids, limit_value, value FROM qd_violations "
+                              "WHERE run = $1 ORDER BY seq"
+                            : "SELECT metric, artifacts, for_ids, limit_value, "
+                              "coalesce(baseline_class, ''), limit_rule, value_type, value, value_text "
+                              "FROM qd_violations WHERE run = $1 ORDER BY seq",
+               {std::to_string(run)}, "cannot read the violations");
     std::vector<StoredViolation> violations;
     for (int row = 0; row < PQntuples(result.get()); ++row) {
-        violations.push_back(StoredViolation {
-            field(result.get(), row, 0), idsFromColumn(field(result.get(), row, 1), "artifacts"),
-            idsFromColumn(field(result.get(), row, 2), "for"), valueFromColumn(field(result.get(), row, 3), "value"),
-            limitFromColumn(field(result.get(), row, 4), "limit")});
+        const PGresult* r = result.get();
+        StoredViolation v {field(r, row, 0),
+                           idsFromColumn(field(r, row, 1), "artifacts"),
+                           idsFromColumn(field(r, row, 2), "for"),
+                           valueField(r, row, version_ < 2 ? 4 : 6, version_),
+                           limitFromColumn(field(r, row, 3), "limit"),
+                           ViolationClass::unclassified,
+                           LimitRule::max};
+        if (version_ >= 2) {
+            v.violationClass = classFromText(field(r, row, 4));
+            v.rule = ruleFromText(field(r, row, 5));
+        }
+        violations.push_back(std::move(v));
     }
     return violations;
+}
+
+PruneCount PostgresStore::pruneRuns(const std::vector<std::int64_t>& ids)
+{
+    exec("BEGIN", {}, "cannot remove runs");
+    try {
+        PruneCount count;
+        for (const std::int64_t id : ids) {
+            const std::string run = std::to_string(id);
+            for (const char* sql : {"DELETE FROM qd_results WHERE run = $1", "DELETE FROM qd_errors WHERE run = $1",
+                                    "DELETE FROM qd_violations WHERE run = $1"}) {
+                const Result removed = exec(sql, {run}, "cannot remove runs");
+                count.rows += std::strtoull(PQcmdTuples(removed.get()), nullptr, 10);
+            }
+            const Result removed = exec("DELETE FROM qd_runs WHERE id = $1", {run}, "cannot remove runs");
+            count.runs += std::strtoull(PQcmdTuples(removed.get()), nullptr, 10);
+        }
+        exec("COMMIT", {}, "cannot remove runs");
+        return count;
+    } catch (...) {
+        PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
 }
 
 } // namespace qddash

@@ -11,10 +11,10 @@ RunRecorder::RunRecorder(const std::string& target, const RunInfo& info, const M
     store_->beginRun(info);
 }
 
-std::int64_t RunRecorder::commit(const std::vector<Violation>& violations)
+std::int64_t RunRecorder::commit(const std::vector<Violation>& violations, int status)
 {
     sink_.addViolations(violations);
-    return store_->commitRun();
+    return store_->commitRun(status);
 }
 
 std::string RunRecorder::utcNow()

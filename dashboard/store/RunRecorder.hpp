@@ -21,8 +21,9 @@ public:
     RunRecorder(const std::string& target, const RunInfo& info, const ModelGraph& graph);
 
     ReportSink& getSink() { return sink_; }
-    // Writes the run with `violations`; its number.
-    std::int64_t commit(const std::vector<Violation>& violations);
+    // Writes the run with `violations` and its exit status `status`; its
+    // number.
+    std::int64_t commit(const std::vector<Violation>& violations, int status);
     std::string getName() const { return store_->getName(); }
 
     // The current time as the runs record it, ISO-8601 in UTC to the second.

@@ -19,7 +19,7 @@ void RunStore::refuseNewerSchema(const std::string& name, long long found)
 std::unique_ptr<RunStore> openRunStore(const std::string& target, StoreAccess access)
 {
     if (isPostgresUri(target)) {
-        return std::make_unique<PostgresStore>(target);
+        return std::make_unique<PostgresStore>(target, access);
     }
     return std::make_unique<SqliteStore>(target, access);
 }

@@ -18,11 +18,17 @@ namespace qddash {
 // not committed (abandoned, the store destroyed, the process ended) leaves
 // the store as it was. Runs written at the same time by several processes
 // into one store all arrive, each with its own rows.
+// What RunStore::pruneRuns() removed.
+struct PruneCount {
+    std::size_t runs = 0;
+    std::size_t rows = 0;
+};
+
 class RunStore {
 public:
     // The schema this program writes, the same for every engine. Raising
     // it means adding a step to each engine's list of migrations.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     RunStore() = default;
     virtual ~RunStore();
@@ -36,18 +42,22 @@ public:
     virtual void addResult(const StoredResult& result) = 0;
     virtual void addError(const StoredError& error) = 0;
     virtual void addViolation(const StoredViolation& violation) = 0;
-    // Writes the open run; its number.
-    virtual std::int64_t commitRun() = 0;
+    // Writes the open run with its exit status `status`; its number.
+    virtual std::int64_t commitRun(int status) = 0;
     // Drops the open run, if any.
     virtual void abandonRun() = 0;
 
-    // Every run, oldest first.
+    // Every run with its verdict, oldest first.
     virtual std::vector<RunRecord> getRuns() = 0;
     // The rows of run `run`, in the order they were added (none for a run
     // that does not exist).
     virtual std::vector<StoredResult> getResults(std::int64_t run) = 0;
     virtual std::vector<StoredError> getErrors(std::int64_t run) = 0;
     virtual std::vector<StoredViolation> getViolations(std::int64_t run) = 0;
+
+    // Removes the runs `ids` and their rows in one transaction; how many
+    // runs (of those the store held) and rows went.
+    virtual PruneCount pruneRuns(const std::vector<std::int64_t>& ids) = 0;
 
     // The store as messages name it (a URI's password masked).
     virtual std::string getName() const = 0;
@@ -57,9 +67,11 @@ protected:
     [[noreturn]] static void refuseNewerSchema(const std::string& name, long long found);
 };
 
-// How a store is opened: a run creates a store where there is none; the
-// reading commands expect one.
-enum class StoreAccess { createIfMissing, mustExist };
+// How a store is opened: a run creates a store where there is none and
+// brings an older schema up to date; the reading commands expect one and
+// read it in its own schema; a command that changes one (prune) expects one
+// and brings it up to date.
+enum class StoreAccess { createIfMissing, mustExist, mustExistToWrite };
 
 // The store named by `target`: a postgresql:// (or postgres://) URI opens
 // PostgresStore, anything else is the path of an SQLite file (SqliteStore).

@@ -2,6 +2,7 @@
 
 #include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoredText.hpp"
+#include "dashboard/store/ValueColumns.hpp"
 
 #include <sqlite3.h>
 
@@ -15,6 +16,16 @@ namespace qddash {
 namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// A value of schema 1's text column in schema 2's columns: its type, the
+// count where an integer holds it (else its nearest floating value), the
+// text of a list or of a count too large.
+#define QD_SCHEMA1_FITS "printf('%d', CAST(value AS INTEGER)) = value"
+#define QD_SCHEMA1_VALUE                                                                                               \
+    "CASE WHEN substr(value, 1, 1) = '[' THEN 'Uint64Vector' ELSE 'Uint64' END, "                                      \
+    "CASE WHEN substr(value, 1, 1) = '[' THEN NULL WHEN " QD_SCHEMA1_FITS " THEN CAST(value AS INTEGER) "              \
+    "ELSE CAST(value AS REAL) END, "                                                                                   \
+    "CASE WHEN substr(value, 1, 1) = '[' OR NOT (" QD_SCHEMA1_FITS ") THEN value END"
 
 // Each entry brings the schema from its index to the next version.
 const std::array<std::vector<const char*>, RunStore::schemaVersion> migrations = {{
@@ -30,6 +41,29 @@ const std::array<std::vector<const char*>, RunStore::schemaVersion> migrations =
         "metric TEXT NOT NULL, artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value TEXT NOT NULL, "
         "limit_value TEXT NOT NULL, PRIMARY KEY (run, seq))",
     },
+    // Values in typed columns, each run's exit status (that of a run of
+    // schema 1 follows from its rows), each violation's class and rule.
+    {
+        "ALTER TABLE qd_runs ADD COLUMN status INTEGER NOT NULL DEFAULT 0",
+        "UPDATE qd_runs SET status = CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = qd_runs.id) "
+        "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = qd_runs.id) THEN 1 ELSE 0 END",
+        "CREATE TABLE qd_results_2 (run INTEGER NOT NULL REFERENCES qd_runs (id), seq INTEGER NOT NULL, "
+        "metric TEXT NOT NULL, artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value_type TEXT NOT NULL, "
+        "value INTEGER, value_real REAL, value_text TEXT, PRIMARY KEY (run, seq)) WITHOUT ROWID",
+        "INSERT INTO qd_results_2 (run, seq, metric, artifacts, for_ids, value_type, value, value_text) "
+        "SELECT run, seq, metric, artifacts, for_ids, " QD_SCHEMA1_VALUE " FROM qd_results",
+        "DROP TABLE qd_results",
+        "ALTER TABLE qd_results_2 RENAME TO qd_results",
+        "CREATE TABLE qd_violations_2 (run INTEGER NOT NULL REFERENCES qd_runs (id), seq INTEGER NOT NULL, "
+        "metric TEXT NOT NULL, artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value_type TEXT NOT NULL, "
+        "value INTEGER, value_real REAL, value_text TEXT, limit_value TEXT NOT NULL, baseline_class TEXT, "
+        "limit_rule TEXT NOT NULL, PRIMARY KEY (run, seq))",
+        "INSERT INTO qd_violations_2 (run, seq, metric, artifacts, for_ids, value_type, value, value_text, "
+        "limit_value, limit_rule) "
+        "SELECT run, seq, metric, artifacts, for_ids, " QD_SCHEMA1_VALUE ", limit_value, 'max' FROM qd_violations",
+        "DROP TABLE qd_violations",
+        "ALTER TABLE qd_violations_2 RENAME TO qd_violations",
+    },
 }};
 
 // The statement's texts are bound for the call to step() that follows, so
@@ -39,6 +73,38 @@ void bindText(sqlite3_stmt* statement, int index, const std::string& text)
     sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
 }
 
+// A count in the integer column, or where SQLite's integer cannot hold it
+// its nearest floating value (the exact digits go to the text column).
+void bindCount(sqlite3_stmt* statement, int index, const std::optional<std::uint64_t>& count)
+{
+    if (!count) {
+        sqlite3_bind_null(statement, index);
+    } else if (*count <= largestSqliteInteger) {
+        sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(*count));
+    } else {
+        sqlite3_bind_double(statement, index, static_cast<double>(*count));
+    }
+}
+
+// The columns' text form: that of a list, or the digits of a count too large
+// for the integer column.
+std::optional<std::string> textOf(const ValueColumns& columns)
+{
+    if (columns.count && *columns.count > largestSqliteInteger) {
+        return std::to_string(*columns.count);
+    }
+    return columns.text;
+}
+
+void bindOptionalText(sqlite3_stmt* statement, int index, const std::optional<std::string>& text)
+{
+    if (text) {
+        sqlite3_bind_text64(statement, index, text->data(), text->size(), SQLITE_STATIC, SQLITE_UTF8);
+    } else {
+        sqlite3_bind_null(statement, index);
+    }
+}
+
 std::string columnText(sqlite3_stmt* statement, int index)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
@@ -46,11 +112,38 @@ std::string columnText(sqlite3_stmt* statement, int index)
                            : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
+std::optional<std::string> optionalText(sqlite3_stmt* statement, int index)
+{
+    if (sqlite3_column_type(statement, index) == SQLITE_NULL) {
+        return std::nullopt;
+    }
+    return columnText(statement, index);
+}
+
+std::optional<std::uint64_t> optionalCount(sqlite3_stmt* statement, int index)
+{
+    if (sqlite3_column_type(statement, index) != SQLITE_INTEGER) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(sqlite3_column_int64(statement, index));
+}
+
+// A value read at `index` in the store's schema: schema 1's text column, or
+// schema 2's type, integer and text columns.
+ResultValue columnValue(sqlite3_stmt* statement, int index, int version)
+{
+    if (version < 2) {
+        return valueFromColumn(columnText(statement, index), "value");
+    }
+    return valueFromColumns(columnText(statement, index), optionalCount(statement, index + 1),
+                            optionalText(statement, index + 2), "value");
+}
+
 } // namespace
 
 SqliteStore::SqliteStore(const std::string& path, StoreAccess access) : path_(path)
 {
-    if (access == StoreAccess::mustExist && !std::filesystem::exists(path)) {
+    if (access != StoreAccess::createIfMissing && !std::filesystem::exists(path)) {
         throw StoreError(path + ": no store there (a run with --store creates one)");
     }
     const int flags = SQLITE_OPEN_READWRITE | (access == StoreAccess::createIfMissing ? SQLITE_OPEN_CREATE : 0);
@@ -63,7 +156,15 @@ SqliteStore::SqliteStore(const std::string& path, StoreAccess access) : path_(pa
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, busyTimeoutMs);
     try {
-        migrate();
+        version_ = readVersion();
+        if (version_ > schemaVersion) {
+            refuseNewerSchema(path_, version_);
+        }
+        if (access != StoreAccess::mustExist) {
+            migrate();
+        } else if (version_ == 0) {
+            throw StoreError(path + ": no store there (a run with --store creates one)");
+        }
     } catch (...) {
         sqlite3_close(db_);
         throw;
@@ -110,17 +211,14 @@ int SqliteStore::readVersion()
 void SqliteStore::migrate()
 {
     // The common case, a store of this schema, needs no write lock.
-    int version = readVersion();
-    if (version == schemaVersion) {
+    if (version_ == schemaVersion) {
         return;
     }
-    if (version > schemaVersion) {
-        refuseNewerSchema(path_, version);
-    }
-    // Under the write lock, so that two first runs create the tables once.
+    // Under the write lock, so that two first runs create the tables once,
+    // and a migration is one transaction.
     exec("BEGIN IMMEDIATE", "cannot lock the store to set up its tables");
     try {
-        version = readVersion();
+        int version = readVersion();
         if (version > schemaVersion) {
             refuseNewerSchema(path_, version);
         }
@@ -132,6 +230,7 @@ void SqliteStore::migrate()
         // The version is this program's constant, never outside text.
         exec(("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str(), "cannot set the schema version");
         exec("COMMIT", "cannot set up the store's tables");
+        version_ = schemaVersion;
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -144,15 +243,16 @@ void SqliteStore::beginRun(const RunInfo& info)
         throw std::logic_error("SqliteStore::beginRun: a run is already open");
     }
     exec("CREATE TEMP TABLE IF NOT EXISTS qd_staged_results (seq INTEGER PRIMARY KEY, metric TEXT NOT NULL, "
-         "artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value TEXT NOT NULL)",
+         "artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value_type TEXT NOT NULL, value INTEGER, "
+         "value_text TEXT)",
          "cannot stage a run");
     // Staged rows stay in memory up to this much (KiB), then spill to a
     // temporary file.
     exec("PRAGMA temp.cache_size = -32768", "cannot stage a run");
     exec("DELETE FROM temp.qd_staged_results", "cannot stage a run");
     exec("BEGIN", "cannot stage a run");
-    stage_ = prepare("INSERT INTO temp.qd_staged_results (seq, metric, artifacts, for_ids, value) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5)");
+    stage_ = prepare("INSERT INTO temp.qd_staged_results (seq, metric, artifacts, for_ids, value_type, value, "
+                     "value_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     runOpen_ = true;
     info_ = info;
     staged_ = 0;
@@ -167,12 +267,15 @@ void SqliteStore::addResult(const StoredResult& result)
     }
     const std::string artifacts = idsColumn(result.artifacts);
     const std::string forIds = idsColumn(result.forIds);
-    const std::string value = valueColumn(result.value);
+    const ValueColumns value = valueColumns(result.value);
+    const std::optional<std::string> text = textOf(value);
     sqlite3_bind_int64(stage_, 1, staged_++);
     bindText(stage_, 2, result.metric);
     bindText(stage_, 3, artifacts);
     bindText(stage_, 4, forIds);
-    bindText(stage_, 5, value);
+    sqlite3_bind_text64(stage_, 5, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
+    bindCount(stage_, 6, value.count);
+    bindOptionalText(stage_, 7, text);
     const int rc = sqlite3_step(stage_);
     sqlite3_reset(stage_);
     check(rc, "cannot stage a result");
@@ -194,7 +297,7 @@ void SqliteStore::addViolation(const StoredViolation& violation)
     violations_.push_back(violation);
 }
 
-std::int64_t SqliteStore::commitRun()
+std::int64_t SqliteStore::commitRun(int status)
 {
     if (!runOpen_) {
         throw std::logic_error("SqliteStore::commitRun: no run is open");
@@ -205,21 +308,24 @@ std::int64_t SqliteStore::commitRun()
     runOpen_ = false;
     exec("BEGIN IMMEDIATE", "cannot lock the store to write the run");
     try {
-        const Statement run(prepare("INSERT INTO qd_runs (time, label, model, digest) VALUES (?1, ?2, ?3, ?4)"),
-                            sqlite3_finalize);
+        const Statement run(
+            prepare("INSERT INTO qd_runs (time, label, model, digest, status) VALUES (?1, ?2, ?3, ?4, ?5)"),
+            sqlite3_finalize);
         const std::string label = storableText(info_.label);
         const std::string model = storableText(info_.model);
         bindText(run.get(), 1, info_.time);
         bindText(run.get(), 2, label);
         bindText(run.get(), 3, model);
         bindText(run.get(), 4, info_.digest);
+        sqlite3_bind_int(run.get(), 5, status);
         check(sqlite3_step(run.get()), "cannot write the run");
         const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
 
-        const Statement results(prepare("INSERT INTO qd_results (run, seq, metric, artifacts, for_ids, value) "
-                                        "SELECT ?1, seq, metric, artifacts, for_ids, value "
-                                        "FROM temp.qd_staged_results ORDER BY seq"),
-                                sqlite3_finalize);
+        const Statement results(
+            prepare("INSERT INTO qd_results (run, seq, metric, artifacts, for_ids, value_type, value, value_text) "
+                    "SELECT ?1, seq, metric, artifacts, for_ids, value_type, value, value_text "
+                    "FROM temp.qd_staged_results ORDER BY seq"),
+            sqlite3_finalize);
         sqlite3_bind_int64(results.get(), 1, id);
         check(sqlite3_step(results.get()), "cannot write the run's results");
 
@@ -240,22 +346,34 @@ std::int64_t SqliteStore::commitRun()
         }
 
         const Statement violation(
-            prepare("INSERT INTO qd_violations (run, seq, metric, artifacts, for_ids, value, limit_value) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+            prepare("INSERT INTO qd_violations (run, seq, metric, artifacts, for_ids, value_type, value, value_text, "
+                    "limit_value, baseline_class, limit_rule) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
             sqlite3_finalize);
         for (std::size_t i = 0; i < violations_.size(); ++i) {
             const StoredViolation& v = violations_[i];
             const std::string artifacts = idsColumn(v.artifacts);
             const std::string forIds = idsColumn(v.forIds);
-            const std::string value = valueColumn(v.value);
+            const ValueColumns value = valueColumns(v.value);
+            const std::optional<std::string> text = textOf(value);
             const std::string limit = limitColumn(v.limit);
+            const std::string_view violationClass = classText(v.violationClass);
+            const std::string_view rule = ruleText(v.rule);
             sqlite3_bind_int64(violation.get(), 1, id);
             sqlite3_bind_int64(violation.get(), 2, static_cast<sqlite3_int64>(i));
             bindText(violation.get(), 3, v.metric);
             bindText(violation.get(), 4, artifacts);
             bindText(violation.get(), 5, forIds);
-            bindText(violation.get(), 6, value);
-            bindText(violation.get(), 7, limit);
+            sqlite3_bind_text64(violation.get(), 6, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
+            bindCount(violation.get(), 7, value.count);
+            bindOptionalText(violation.get(), 8, text);
+            bindText(violation.get(), 9, limit);
+            if (violationClass.empty()) {
+                sqlite3_bind_null(violation.get(), 10);
+            } else {
+                sqlite3_bind_text64(violation.get(), 10, violationClass.data(), violationClass.size(), SQLITE_STATIC,
+                                    SQLITE_UTF8);
+            }
+            sqlite3_bind_text64(violation.get(), 11, rule.data(), rule.size(), SQLITE_STATIC, SQLITE_UTF8);
             const int rc = sqlite3_step(violation.get());
             sqlite3_reset(violation.get());
             check(rc, "cannot write the run's violations");
@@ -283,8 +401,17 @@ void SqliteStore::abandonRun()
 
 std::vector<RunRecord> SqliteStore::getRuns()
 {
-    const Statement statement(prepare("SELECT id, time, label, model, digest FROM qd_runs ORDER BY id"),
-                              sqlite3_finalize);
+    // A run of schema 1 has no status stored; it follows from its rows, as
+    // the migration sets it.
+    const char* sql = version_ < 2
+        ? "SELECT id, time, label, model, digest, CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = r.id) "
+          "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = r.id) THEN 1 ELSE 0 END, "
+          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id), 0 FROM qd_runs r ORDER BY id"
+        : "SELECT id, time, label, model, digest, status, "
+          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class IS NOT 'kept'), "
+          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class IS 'kept') "
+          "FROM qd_runs r ORDER BY id";
+    const Statement statement(prepare(sql), sqlite3_finalize);
     std::vector<RunRecord> runs;
     int rc = 0;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
@@ -292,6 +419,9 @@ std::vector<RunRecord> SqliteStore::getRuns()
         run.id = sqlite3_column_int64(statement.get(), 0);
         run.info = RunInfo {columnText(statement.get(), 1), columnText(statement.get(), 2),
                             columnText(statement.get(), 3), columnText(statement.get(), 4)};
+        run.status = sqlite3_column_int(statement.get(), 5);
+        run.failing = static_cast<std::size_t>(sqlite3_column_int64(statement.get(), 6));
+        run.kept = static_cast<std::size_t>(sqlite3_column_int64(statement.get(), 7));
         runs.push_back(std::move(run));
     }
     check(rc, "cannot read the runs");
@@ -301,16 +431,17 @@ std::vector<RunRecord> SqliteStore::getRuns()
 std::vector<StoredResult> SqliteStore::getResults(std::int64_t run)
 {
     const Statement statement(
-        prepare("SELECT metric, artifacts, for_ids, value FROM qd_results WHERE run = ?1 ORDER BY seq"),
+        prepare(version_ < 2 ? "SELECT metric, artifacts, for_ids, value FROM qd_results WHERE run = ?1 ORDER BY seq"
+                             : "SELECT metric, artifacts, for_ids, value_type, value, value_text FROM qd_results "
+                               "WHERE run = ?1 ORDER BY seq"),
         sqlite3_finalize);
     sqlite3_bind_int64(statement.get(), 1, run);
     std::vector<StoredResult> results;
     int rc = 0;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        results.push_back(StoredResult {columnText(statement.get(), 0),
-                                        idsFromColumn(columnText(statement.get(), 1), "artifacts"),
-                                        idsFromColumn(columnText(statement.get(), 2), "for"),
-                                        valueFromColumn(columnText(statement.get(), 3), "value")});
+        results.push_back(StoredResult {
+            columnText(statement.get(), 0), idsFromColumn(columnText(statement.get(), 1), "artifacts"),
+            idsFromColumn(columnText(statement.get(), 2), "for"), columnValue(statement.get(), 3, version_)});
     }
     check(rc, "cannot read the results");
     return results;
@@ -334,21 +465,57 @@ std::vector<StoredError> SqliteStore::getErrors(std::int64_t run)
 
 std::vector<StoredViolation> SqliteStore::getViolations(std::int64_t run)
 {
-    const Statement statement(prepare("SELECT metric, artifacts, for_ids, value, limit_value FROM qd_violations "
-                                      "WHERE run = ?1 ORDER BY seq"),
-                              sqlite3_finalize);
+    const Statement statement(
+        prepare(version_ < 2 ? "SELECT metric, artifacts, for_ids, limit_value, value FROM qd_violations "
+                               "WHERE run = ?1 ORDER BY seq"
+                             : "SELECT metric, artifacts, for_ids, limit_value, baseline_class, limit_rule, "
+                               "value_type, value, value_text FROM qd_violations WHERE run = ?1 ORDER BY seq"),
+        sqlite3_finalize);
     sqlite3_bind_int64(statement.get(), 1, run);
     std::vector<StoredViolation> violations;
     int rc = 0;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        violations.push_back(StoredViolation {columnText(statement.get(), 0),
-                                              idsFromColumn(columnText(statement.get(), 1), "artifacts"),
-                                              idsFromColumn(columnText(statement.get(), 2), "for"),
-                                              valueFromColumn(columnText(statement.get(), 3), "value"),
-                                              limitFromColumn(columnText(statement.get(), 4), "limit")});
+        sqlite3_stmt* row = statement.get();
+        StoredViolation v {columnText(row, 0),
+                           idsFromColumn(columnText(row, 1), "artifacts"),
+                           idsFromColumn(columnText(row, 2), "for"),
+                           columnValue(row, version_ < 2 ? 4 : 6, version_),
+                           limitFromColumn(columnText(row, 3), "limit"),
+                           ViolationClass::unclassified,
+                           LimitRule::max};
+        if (version_ >= 2) {
+            v.violationClass = classFromText(columnText(row, 4));
+            v.rule = ruleFromText(columnText(row, 5));
+        }
+        violations.push_back(std::move(v));
     }
     check(rc, "cannot read the violations");
     return violations;
+}
+
+PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids)
+{
+    exec("BEGIN IMMEDIATE", "cannot lock the store to remove runs");
+    try {
+        PruneCount count;
+        for (const char* sql : {"DELETE FROM qd_results WHERE run = ?1", "DELETE FROM qd_errors WHERE run = ?1",
+                                "DELETE FROM qd_violations WHERE run = ?1", "DELETE FROM qd_runs WHERE id = ?1"}) {
+            const Statement statement(prepare(sql), sqlite3_finalize);
+            const bool runs = std::string_view(sql).find("qd_runs") != std::string_view::npos;
+            for (const std::int64_t id : ids) {
+                sqlite3_bind_int64(statement.get(), 1, id);
+                const int rc = sqlite3_step(statement.get());
+                sqlite3_reset(statement.get());
+                check(rc, "cannot remove runs");
+                (runs ? count.runs : count.rows) += static_cast<std::size_t>(sqlite3_changes64(db_));
+            }
+        }
+        exec("COMMIT", "cannot remove runs");
+        return count;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 } // namespace qddash

@@ -19,7 +19,7 @@ public:
     static constexpr int busyTimeoutMs = 10 * 60 * 1000;
 
     // Throws StoreError when `path` cannot be opened (or, with
-    // StoreAccess::mustExist, when there is no file), is not an SQLite
+    // any access but StoreAccess::createIfMissing, when there is no file), is not an SQLite
     // database, or holds a newer schema.
     SqliteStore(const std::string& path, StoreAccess access);
     ~SqliteStore() override;
@@ -28,13 +28,14 @@ public:
     void addResult(const StoredResult& result) override;
     void addError(const StoredError& error) override;
     void addViolation(const StoredViolation& violation) override;
-    std::int64_t commitRun() override;
+    std::int64_t commitRun(int status) override;
     void abandonRun() override;
 
     std::vector<RunRecord> getRuns() override;
     std::vector<StoredResult> getResults(std::int64_t run) override;
     std::vector<StoredError> getErrors(std::int64_t run) override;
     std::vector<StoredViolation> getViolations(std::int64_t run) override;
+    PruneCount pruneRuns(const std::vector<std::int64_t>& ids) override;
 
     std::string getName() const override { return path_; }
 
@@ -48,6 +49,8 @@ private:
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    // The schema the file holds: older than this program's only for readers.
+    int version_ = 0;
     bool runOpen_ = false;
     RunInfo info_;
     std::int64_t staged_ = 0;

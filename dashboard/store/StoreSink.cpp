@@ -37,7 +37,8 @@ void StoreSink::addError(const std::string& metric, const std::vector<NodeIndex>
 void StoreSink::addViolations(const std::vector<Violation>& violations)
 {
     for (const Violation& v : violations) {
-        store_.addViolation(StoredViolation {v.metric, idsOf(v.artifacts), idsOf(v.forArtifacts), v.value, v.limit});
+        store_.addViolation(StoredViolation {v.metric, idsOf(v.artifacts), idsOf(v.forArtifacts), v.value, v.limit,
+                                             v.violationClass, v.rule});
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/limits/Violation.hpp"
 #include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
@@ -22,9 +23,14 @@ struct RunInfo {
     std::string digest;
 };
 
+// A stored run and its verdict: the exit status the run had, and how many
+// of its violations failed the gate and how many were kept from the baseline.
 struct RunRecord {
     std::int64_t id = 0;
     RunInfo info;
+    int status = 0;
+    std::size_t failing = 0;
+    std::size_t kept = 0;
 };
 
 struct StoredResult {
@@ -46,6 +52,8 @@ struct StoredViolation {
     IdList forIds;
     ResultValue value;
     std::uint64_t limit = 0;
+    ViolationClass violationClass = ViolationClass::unclassified;
+    LimitRule rule = LimitRule::max;
 };
 
 } // namespace qddash

@@ -268,12 +268,12 @@ TEST_P(DashboardStoreTest, ConcurrentRunsAllArrive)
 TEST_P(DashboardStoreTest, NewerSchemaIsRefused)
 {
     ASSERT_EQ(run({}).status, 0);
-    fresh_->query(GetParam() == Engine::sqlite ? "PRAGMA user_version = 2" : "UPDATE qd_schema SET version = 2");
+    fresh_->query(GetParam() == Engine::sqlite ? "PRAGMA user_version = 9" : "UPDATE qd_schema SET version = 9");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
              {"run", "--store", store()}, {"history", "--store", store()}, {"diff", "--store", store()}}) {
         const Outcome refused = dashboard(args);
         EXPECT_EQ(refused.status, 2) << args[0];
-        EXPECT_THAT(refused.err, HasSubstr("schema version 2, written by a newer qd-dashboard")) << args[0];
+        EXPECT_THAT(refused.err, HasSubstr("schema version 9, written by a newer qd-dashboard")) << args[0];
         EXPECT_EQ(refused.out, "") << args[0];
     }
     EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");

@@ -15,20 +15,7 @@ constexpr int exitLimitViolated = 3;
 constexpr int exitOutputFailed = 4;
 
 // The status of a run that got to its end.
-constexpr int exitStatusOf(qddash::RunVerdict verdict)
-{
-    switch (verdict) {
-    case qddash::RunVerdict::ok:
-        return exitOk;
-    case qddash::RunVerdict::runRaised:
-        return exitRunFailed;
-    case qddash::RunVerdict::limitViolated:
-        return exitLimitViolated;
-    case qddash::RunVerdict::notStored:
-        return exitOutputFailed;
-    }
-    return exitOutputFailed;
-}
+using qddash::exitStatusOf;
 
 // Raised for what makes the program stop before running anything.
 class Stop : public std::runtime_error {

@@ -38,7 +38,7 @@ protected:
         for (std::size_t i = 0; i < errors; ++i) {
             store_->addError(qddash::StoredError {"qdcomp.TELVAReLOC", {"f"}, "no code"});
         }
-        store_->commitRun();
+        store_->commitRun(0);
     }
 
     std::pair<json, json> page(const std::vector<std::string>& labels = {})

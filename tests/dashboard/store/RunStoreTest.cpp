@@ -100,10 +100,10 @@ TEST_P(RunStoreTest, RunReadsBackAsWritten)
             store->addError(e);
         }
         store->addViolation(violations[0]);
-        first = store->commitRun();
+        first = store->commitRun(0);
         store->beginRun(info("r2 \xE2\x80\x94 second"));
         store->addResult(awkwardResults[0]);
-        EXPECT_GT(store->commitRun(), first);
+        EXPECT_GT(store->commitRun(0), first);
     }
     // Read through a connection of its own, as another process would.
     const auto store = openRunStore(fresh_->target(), StoreAccess::mustExist);
@@ -130,7 +130,7 @@ TEST_P(RunStoreTest, RunNotCommittedLeavesNothing)
         const auto store = open();
         store->beginRun(info("kept"));
         store->addResult(awkwardResults[0]);
-        store->commitRun();
+        store->commitRun(0);
         store->beginRun(info("abandoned"));
         store->addResult(awkwardResults[1]);
         store->addError({"m", {}, "e"});
@@ -150,7 +150,7 @@ TEST_P(RunStoreTest, RunNotCommittedLeavesNothing)
     // The store takes the next run as usual.
     store->beginRun(info("next"));
     store->addResult(awkwardResults[2]);
-    const std::int64_t next = store->commitRun();
+    const std::int64_t next = store->commitRun(0);
     EXPECT_EQ(store->getResults(next), std::vector<StoredResult> {awkwardResults[2]});
 }
 
@@ -197,7 +197,7 @@ TEST_P(RunStoreTest, ConcurrentWritersAllArrive)
                 for (int i = 0; i < rowsEach; ++i) {
                     store->addResult({"m" + std::to_string(w), {std::to_string(i)}, {}, std::uint64_t(i)});
                 }
-                store->commitRun();
+                store->commitRun(0);
             } catch (const std::exception& e) {
                 failures[static_cast<std::size_t>(w)] = e.what();
             }
@@ -229,7 +229,7 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
     {
         const auto store = open();
         store->beginRun(info("old"));
-        store->commitRun();
+        store->commitRun(0);
     }
     const bool sqlite = GetParam() == Engine::sqlite;
     fresh_->query(sqlite ? "PRAGMA user_version = 7" : "UPDATE qd_schema SET version = 7");
@@ -238,7 +238,7 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
         FAIL() << "a store of schema 7 was opened";
     } catch (const qddash::StoreError& e) {
         EXPECT_THAT(e.what(), testing::HasSubstr("schema version 7, written by a newer qd-dashboard"));
-        EXPECT_THAT(e.what(), testing::HasSubstr("reads up to version 1"));
+        EXPECT_THAT(e.what(), testing::HasSubstr("reads up to version " + std::to_string(RunStore::schemaVersion)));
     }
     EXPECT_EQ(fresh_->query(sqlite ? "PRAGMA user_version" : "SELECT version FROM qd_schema"), "7");
     EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
