@@ -1,6 +1,7 @@
 // The phases of a dashboard run, one benchmark each, on a model made by
 // scripts/gen-model (QD_BENCH_ARTIFACTS artifacts, default 100000): reading
-// the description, loading it into the artifact database, running each
+// the description (beside a plain simdjson On-Demand walk that touches every
+// value of the same text, the floor a reader could reach), loading it into the artifact database, running each
 // metric family (and all fifteen metrics as the program runs them) and
 // writing the results in each format. Each family runs against the bundle
 // and the interpreter as the program sets them up, so a figure that moves
@@ -17,6 +18,7 @@
 #include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +188,88 @@ void BM_ReadModel(benchmark::State& state)
     state.counters["artifacts"] = static_cast<double>(artifactCount());
 }
 
+// Every value of `value`: strings unescaped, numbers parsed.
+simdjson::error_code touch(simdjson::ondemand::value value, std::size_t& strings)
+{
+    simdjson::ondemand::json_type type {};
+    if (const auto error = value.type().get(type)) {
+        return error;
+    }
+    switch (type) {
+    case simdjson::ondemand::json_type::object: {
+        simdjson::ondemand::object object;
+        if (const auto error = value.get_object().get(object)) {
+            return error;
+        }
+        for (auto element : object) {
+            simdjson::ondemand::field field;
+            std::string_view key;
+            if (const auto error = std::move(element).get(field)) {
+                return error;
+            }
+            if (const auto error = field.unescaped_key().get(key)) {
+                return error;
+            }
+            strings += key.size();
+            if (const auto error = touch(field.value(), strings)) {
+                return error;
+            }
+        }
+        return simdjson::SUCCESS;
+    }
+    case simdjson::ondemand::json_type::array: {
+        simdjson::ondemand::array array;
+        if (const auto error = value.get_array().get(array)) {
+            return error;
+        }
+        for (auto element : array) {
+            if (const auto error = element.error() ? element.error() : touch(element.value_unsafe(), strings)) {
+                return error;
+            }
+        }
+        return simdjson::SUCCESS;
+    }
+    case simdjson::ondemand::json_type::string: {
+        std::string_view text;
+        const auto error = value.get_string().get(text);
+        strings += text.size();
+        return error;
+    }
+    case simdjson::ondemand::json_type::number: {
+        double number = 0;
+        const auto error = value.get_double().get(number);
+        benchmark::DoNotOptimize(number);
+        return error;
+    }
+    case simdjson::ondemand::json_type::boolean: {
+        bool b = false;
+        return value.get_bool().get(b);
+    }
+    case simdjson::ondemand::json_type::null:
+        return value.is_null().error();
+    }
+    return simdjson::SUCCESS;
+}
+
+// The floor of the reading: simdjson's On-Demand parser over the same text,
+// already padded, every value touched and nothing kept.
+void BM_ReadModelOnDemandWalk(benchmark::State& state)
+{
+    const simdjson::padded_string text(modelText());
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        std::size_t strings = 0;
+        simdjson::ondemand::document doc;
+        simdjson::ondemand::value root;
+        if (parser.iterate(text).get(doc) || doc.get_value().get(root) || touch(root, strings)) {
+            state.SkipWithError("the model is not JSON");
+            break;
+        }
+        benchmark::DoNotOptimize(strings);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 void BM_LoadGraph(benchmark::State& state)
 {
     const std::string& text = modelText();
@@ -242,6 +326,7 @@ void BM_WriteResults(benchmark::State& state, const std::string& format)
 }
 
 BENCHMARK(BM_ReadModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelOnDemandWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadGraph)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RunFamily, hierarchy, std::string("hierarchy"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RunFamily, code, std::string("code"))->Unit(benchmark::kMillisecond)->UseRealTime();

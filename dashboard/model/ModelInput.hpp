@@ -7,19 +7,21 @@
 
 namespace qddash {
 
-// The bytes of a model description as the JSON lexer takes them: from a
-// text in memory, or read from a descriptor (a file, a pipe, a FIFO) in
-// blocks, never rewound. It counts lines and columns as it goes, so that the
-// position of the character the lexer stopped at is known without reading
-// anything again, and it hands each run of white space outside strings to
-// the lexer as its first character only: the lexer keeps every character
-// since its last token, and a run of any length then costs it one.
+// The bytes of a model description as the JSON lexer takes them. It counts
+// lines and columns as it goes, so that the position of the character the
+// lexer stopped at is known without reading anything again, and it hands
+// each run of white space outside strings to the lexer as its first
+// character only: the lexer keeps every character since its last token, and
+// a run of any length then costs it one. It also knows where the last
+// string and the last number or literal began, for the parser's events.
 class ModelInput {
 public:
-    // A line and a column, both from 1; columns count characters.
+    // A line and a column, both from 1 (columns count characters), and the
+    // byte offset.
     struct Position {
         std::size_t line = 1;
         std::size_t column = 1;
+        std::size_t offset = 0;
 
         std::string text() const { return std::to_string(line) + ":" + std::to_string(column); }
     };
@@ -27,7 +29,6 @@ public:
     static constexpr int end = -1;
 
     ModelInput(const char* data, std::size_t size);
-    explicit ModelInput(int descriptor);
 
     ModelInput(const ModelInput&) = delete;
     ModelInput& operator=(const ModelInput&) = delete;
@@ -38,12 +39,13 @@ public:
         if (skipping_) {
             skipWhitespace();
         }
-        if (next_ == end_ && !refill()) {
+        if (next_ == end_) {
             starts_[handed_++ & 1U] = position_;
             return end;
         }
         const auto c = static_cast<unsigned char>(*next_++);
         starts_[handed_++ & 1U] = position_;
+        const std::size_t offset = position_.offset;
         advance(c);
         if (inString_) {
             if (escaped_) {
@@ -55,10 +57,18 @@ public:
             }
         } else if (c == '"') {
             inString_ = true;
+            inScalar_ = false;
+            stringStart_ = offset;
         } else if (isWhitespace(c)) {
             skipping_ = true;
+            inScalar_ = false;
         } else if (c == 0 && !nul_) {
             nul_ = starts_[(handed_ - 1) & 1U];
+        } else if (isStructural(c)) {
+            inScalar_ = false;
+        } else if (!inScalar_) {
+            inScalar_ = true;
+            scalarStart_ = offset;
         }
         return c;
     }
@@ -70,14 +80,23 @@ public:
     // Where the first NUL byte outside a string lies, if one was read: the
     // lexer takes it for the end of the text.
     const std::optional<Position>& getNul() const { return nul_; }
-    // The errno of a failed read (the bytes then end), or 0.
-    int getError() const { return error_; }
+    // The byte offsets of the last character handed out, of the last
+    // string's opening quote and of the last number's or literal's first
+    // character.
+    std::size_t lastOffset() const { return starts_[(handed_ - 1) & 1U].offset; }
+    std::size_t stringStart() const { return stringStart_; }
+    std::size_t scalarStart() const { return scalarStart_; }
 
 private:
     static bool isWhitespace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isStructural(unsigned char c)
+    {
+        return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':';
+    }
 
     void advance(unsigned char c)
     {
+        ++position_.offset;
         if (c == '\n') {
             ++position_.line;
             position_.column = 1;
@@ -87,21 +106,20 @@ private:
     }
 
     void skipWhitespace();
-    bool refill();
 
     const char* next_;
     const char* end_;
-    int descriptor_ = -1;
-    int error_ = 0;
     bool inString_ = false;
     bool escaped_ = false;
     bool skipping_ = false;
+    bool inScalar_ = false;
     Position position_;
     // Where the last two characters handed out began, by their count.
     std::array<Position, 2> starts_ {};
     std::size_t handed_ = 0;
     std::optional<Position> nul_;
-    std::array<char, 65536> buffer_ {};
+    std::size_t stringStart_ = 0;
+    std::size_t scalarStart_ = 0;
 };
 
 } // namespace qddash

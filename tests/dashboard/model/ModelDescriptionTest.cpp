@@ -256,6 +256,54 @@ TEST(ModelDescription, ReadsAFileInBlocksAndLocatesItsSyntaxErrors)
     }
 }
 
+TEST(ModelDescription, ReadsALargeModelInPiecesAsOneDocument)
+{
+    // Megabytes of artifacts, each the child of the one before and the
+    // source of a relationship to the first, so that ids resolve across the
+    // pieces the parser reads; a fault is found where it stands, whichever
+    // piece holds it.
+    constexpr int count = 40000;
+    const auto model = [&](int at, const std::string& extra) {
+        std::string text = "{\"artifacts\": [";
+        for (int i = 0; i < count; ++i) {
+            text += (i == 0 ? "\n" : ",\n") + std::string(R"({"id": "a)") + std::to_string(i) + R"(", "type": "t")";
+            text += (i > 0 ? R"(, "parent": "a)" + std::to_string(i - 1) + "\"" : std::string())
+                + (i == at ? extra : "") + "}";
+        }
+        text += "],\n\"relationships\": [";
+        for (int i = 1; i < count; ++i) {
+            text += (i == 1 ? "" : ", ") + std::string(R"({"source": "a)") + std::to_string(i)
+                + R"(", "destination": "a0"})";
+        }
+        return text + "]}";
+    };
+    const qddash::ModelDescription m = readModelDescription(model(-1, ""), "big.json");
+    ASSERT_EQ(m.artifacts.size(), std::size_t {count});
+    EXPECT_EQ(m.artifacts[count - 1].parent, std::optional<std::size_t>(count - 2));
+    EXPECT_EQ(m.relationships.back().source, artifact(count - 1));
+    const struct {
+        const char* why;
+        int at;
+        const char* extra;
+        const char* message;
+    } cases[] = {
+        {"unknown key in a later piece", 35000, R"(, "parnet": "a0")",
+         "big.json: artifacts[35000].parnet: unknown key"},
+        {"syntax error in a later piece", 30000, R"(, "code" "x")",
+         "big.json:30002:60: syntax error while parsing object separator - unexpected string literal; expected ':'"},
+        {"an element closed twice", 20000, R"(},)",
+         "big.json:20002:51: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readModelDescription(model(c.at, c.extra), "big.json");
+            ADD_FAILURE() << c.why << ": no error";
+        } catch (const ModelError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.why;
+        }
+    }
+}
+
 TEST(ModelDescription, QuotesOnlyAnExcerptOfLongTexts)
 {
     const std::string longId(1U << 20U, 'a');

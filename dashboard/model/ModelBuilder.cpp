@@ -1,0 +1,482 @@
+#include "dashboard/model/ModelBuilder.hpp"
+
+#include <array>
+#include <stdexcept>
+
+namespace qddash {
+
+void ModelFaults::fail(const JsonPath& path, const std::string& message, std::size_t /*offset*/) const
+{
+    throw ModelError(fileName_ + ": " + path.text() + ": " + message);
+}
+
+// What the next value of the document is, by where it stands.
+enum class ModelBuilder::Slot : std::uint8_t {
+    Root,
+    Format,
+    Version,
+    Artifacts,
+    Items,
+    Relationships,
+    Query,
+    Interpreter,
+    ArtifactElement,
+    ItemElement,
+    RelationshipElement,
+    ArtifactId,
+    ArtifactType,
+    ArtifactAddress,
+    ArtifactUuid,
+    ArtifactParent,
+    ArtifactCode,
+    ArtifactScript,
+    ItemId,
+    RelationshipSource,
+    RelationshipDestination,
+    RelationshipKind,
+    RelationshipConnected,
+    QueryRoots,
+    QueryLeaves,
+    QueryArtifacts,
+    QueryRelationships,
+    QueryRoot,
+    QueryLeaf,
+    QueryArtifact,
+    QueryRelationship,
+    Answers,
+    Answer,
+};
+
+// The objects of the document; the keys each may have are fixed, apart from
+// the interpreter's function names and the artifact ids of their answers.
+enum class ModelBuilder::Container : std::uint8_t {
+    Top,
+    Artifact,
+    Item,
+    Relationship,
+    Query,
+    Interpreter,
+    Answers,
+    List,
+};
+
+struct ModelBuilder::Key {
+    const char* name;
+    Slot slot;
+};
+
+namespace {
+
+using Slot = ModelBuilder::Slot;
+using Key = ModelBuilder::Key;
+
+constexpr std::array<Key, 7> topKeys = {{{"format", Slot::Format},
+                                         {"version", Slot::Version},
+                                         {"artifacts", Slot::Artifacts},
+                                         {"items", Slot::Items},
+                                         {"relationships", Slot::Relationships},
+                                         {"query", Slot::Query},
+                                         {"interpreter", Slot::Interpreter}}};
+constexpr std::array<Key, 7> artifactKeys = {{{"id", Slot::ArtifactId},
+                                              {"type", Slot::ArtifactType},
+                                              {"address", Slot::ArtifactAddress},
+                                              {"uuid", Slot::ArtifactUuid},
+                                              {"parent", Slot::ArtifactParent},
+                                              {"code", Slot::ArtifactCode},
+                                              {"script", Slot::ArtifactScript}}};
+constexpr std::array<Key, 1> itemKeys = {{{"id", Slot::ItemId}}};
+constexpr std::array<Key, 4> relationshipKeys = {{{"source", Slot::RelationshipSource},
+                                                  {"destination", Slot::RelationshipDestination},
+                                                  {"kind", Slot::RelationshipKind},
+                                                  {"connected", Slot::RelationshipConnected}}};
+constexpr std::array<Key, 4> queryKeys = {{{"roots", Slot::QueryRoots},
+                                           {"leaves", Slot::QueryLeaves},
+                                           {"artifacts", Slot::QueryArtifacts},
+                                           {"relationships", Slot::QueryRelationships}}};
+
+// The index of `slot` among `keys`.
+template <std::size_t n>
+constexpr std::size_t indexOf(Slot slot, const std::array<Key, n>& keys)
+{
+    std::size_t i = 0;
+    while (keys[i].slot != slot) {
+        ++i;
+    }
+    return i;
+}
+
+} // namespace
+
+const char* ModelBuilder::expectation(Slot slot)
+{
+    switch (slot) {
+    case Slot::Root:
+    case Slot::Query:
+    case Slot::Interpreter:
+    case Slot::ArtifactElement:
+    case Slot::ItemElement:
+    case Slot::RelationshipElement:
+    case Slot::Answers:
+        return "expected an object";
+    case Slot::Artifacts:
+    case Slot::Items:
+    case Slot::Relationships:
+    case Slot::QueryRoots:
+    case Slot::QueryLeaves:
+    case Slot::QueryArtifacts:
+    case Slot::QueryRelationships:
+        return "expected an array";
+    case Slot::Version:
+        return "expected a version number";
+    case Slot::RelationshipKind:
+        return "expected an unsigned 32-bit integer";
+    case Slot::RelationshipConnected:
+        return "expected true or false";
+    case Slot::QueryRelationship:
+        return "expected a relationship index";
+    case Slot::Answer:
+        return "expected an unsigned count";
+    default:
+        return "expected a string";
+    }
+}
+
+std::pair<const ModelBuilder::Key*, std::size_t> ModelBuilder::keysOf(Container container)
+{
+    switch (container) {
+    case Container::Top:
+        return {topKeys.data(), topKeys.size()};
+    case Container::Artifact:
+        return {artifactKeys.data(), artifactKeys.size()};
+    case Container::Item:
+        return {itemKeys.data(), itemKeys.size()};
+    case Container::Relationship:
+        return {relationshipKeys.data(), relationshipKeys.size()};
+    case Container::Query:
+        return {queryKeys.data(), queryKeys.size()};
+    default:
+        return {nullptr, 0};
+    }
+}
+
+void ModelBuilder::boolean(bool value, std::size_t offset)
+{
+    const Slot slot = beginValue();
+    if (slot != Slot::RelationshipConnected) {
+        failExpected(slot, offset);
+    }
+    raw.relationships.back().connected = value;
+}
+
+void ModelBuilder::numberUnsigned(std::uint64_t value, std::size_t offset)
+{
+    const Slot slot = beginValue();
+    switch (slot) {
+    case Slot::Version:
+        if (value != 1) {
+            faults_.fail(valuePath(), "unsupported version " + std::to_string(value) + " (this reads 1)", offset);
+        }
+        return;
+    case Slot::RelationshipKind:
+        if (value > UINT32_MAX) {
+            failExpected(slot, offset);
+        }
+        raw.relationships.back().kind = static_cast<std::uint32_t>(value);
+        return;
+    case Slot::QueryRelationship:
+        raw.queryRelationships->push_back(value);
+        raw.queryRelationshipOffsets.push_back(offset);
+        return;
+    case Slot::Answer:
+        raw.answers.push_back(RawAnswer {function_, std::move(answerId_), frames_.back().offset, value});
+        return;
+    default:
+        failExpected(slot, offset);
+    }
+}
+
+void ModelBuilder::numberOutOfRange(std::size_t offset)
+{
+    beginValue();
+    faults_.fail(valuePath(), "number out of range", offset);
+}
+
+void ModelBuilder::string(std::string_view value, std::size_t offset)
+{
+    const Slot slot = beginValue();
+    const auto add = [&](std::optional<RawIds>& list) {
+        list->ids.emplace_back(value);
+        list->offsets.push_back(offset);
+    };
+    switch (slot) {
+    case Slot::Format:
+        if (value != "qd-model") {
+            faults_.fail(valuePath(), "expected \"qd-model\"", offset);
+        }
+        return;
+    case Slot::ArtifactId:
+    case Slot::ItemId:
+        if (value.empty()) {
+            faults_.fail(valuePath(), "must not be empty", offset);
+        }
+        if (slot == Slot::ItemId) {
+            raw.items.back() = value;
+            raw.itemOffsets.back() = offset;
+        } else {
+            raw.artifacts.back().id = value;
+            raw.artifactOffsets.back().id = offset;
+        }
+        return;
+    case Slot::ArtifactType:
+        raw.artifacts.back().type = value;
+        return;
+    case Slot::ArtifactAddress:
+        raw.artifacts.back().address = value;
+        return;
+    case Slot::ArtifactUuid:
+        uuid(value, offset);
+        return;
+    case Slot::ArtifactParent:
+        raw.parents.back() = std::string(value);
+        raw.artifactOffsets.back().parent = offset;
+        return;
+    case Slot::ArtifactCode:
+        raw.artifacts.back().code = std::string(value);
+        return;
+    case Slot::ArtifactScript:
+        raw.artifacts.back().script = std::string(value);
+        raw.artifactOffsets.back().script = offset;
+        return;
+    case Slot::RelationshipSource:
+        raw.relationships.back().source = value;
+        raw.relationships.back().sourceOffset = offset;
+        return;
+    case Slot::RelationshipDestination:
+        raw.relationships.back().destination = value;
+        raw.relationships.back().destinationOffset = offset;
+        return;
+    case Slot::QueryRoot:
+        add(raw.roots);
+        return;
+    case Slot::QueryLeaf:
+        add(raw.leaves);
+        return;
+    case Slot::QueryArtifact:
+        add(raw.queryArtifacts);
+        return;
+    default:
+        failExpected(slot, offset);
+    }
+}
+
+void ModelBuilder::startObject(std::size_t offset)
+{
+    const Slot slot = beginValue();
+    switch (slot) {
+    case Slot::Root:
+        open(Container::Top, Slot::Root, offset);
+        return;
+    case Slot::ArtifactElement:
+        raw.artifacts.emplace_back();
+        raw.artifactOffsets.emplace_back();
+        raw.parents.emplace_back();
+        open(Container::Artifact, Slot::Root, offset);
+        return;
+    case Slot::ItemElement:
+        raw.items.emplace_back();
+        raw.itemOffsets.emplace_back();
+        open(Container::Item, Slot::Root, offset);
+        return;
+    case Slot::RelationshipElement:
+        raw.relationships.emplace_back();
+        open(Container::Relationship, Slot::Root, offset);
+        return;
+    case Slot::Query:
+        open(Container::Query, Slot::Root, offset);
+        return;
+    case Slot::Interpreter:
+        open(Container::Interpreter, Slot::Root, offset);
+        return;
+    case Slot::Answers:
+        open(Container::Answers, Slot::Root, offset);
+        return;
+    default:
+        failExpected(slot, offset);
+    }
+}
+
+void ModelBuilder::key(std::string_view name, std::size_t offset)
+{
+    Frame& top = frames_.back();
+    if (top.container == Container::Interpreter) {
+        std::string function(name);
+        if (functions_ != nullptr && functions_->count(function) == 0) {
+            faults_.fail(objectPath().field(function), "no algorithm of the service runs this function", offset);
+        }
+        const auto [at, inserted] = raw.interpreter.try_emplace(std::move(function));
+        if (!inserted) {
+            faults_.fail(objectPath().field(at->first), "duplicate key", offset);
+        }
+        function_ = at;
+        top.key = 0;
+        top.offset = offset;
+        top.element = Slot::Answers;
+        return;
+    }
+    if (top.container == Container::Answers) {
+        // A repeated id is found when the ids are resolved.
+        answerId_ = name;
+        top.key = 0;
+        top.offset = offset;
+        top.element = Slot::Answer;
+        return;
+    }
+    const auto [keys, count] = keysOf(top.container);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (name == keys[i].name) {
+            if ((top.seen & (1U << i)) != 0) {
+                faults_.fail(objectPath().field(keys[i].name), "duplicate key", offset);
+            }
+            top.seen |= 1U << i;
+            top.key = static_cast<std::uint8_t>(i);
+            top.element = keys[i].slot;
+            return;
+        }
+    }
+    faults_.fail(objectPath().field(std::string(name)), "unknown key", offset);
+}
+
+void ModelBuilder::endObject()
+{
+    const Frame& top = frames_.back();
+    switch (top.container) {
+    case Container::Top:
+        require(top, Slot::Artifacts);
+        break;
+    case Container::Artifact:
+        require(top, Slot::ArtifactId);
+        require(top, Slot::ArtifactType);
+        if ((top.seen & (1U << indexOf(Slot::ArtifactUuid, artifactKeys))) == 0) {
+            raw.artifacts.back().uuid = alm::Uuid::fromName(raw.artifacts.back().id);
+        }
+        break;
+    case Container::Item:
+        require(top, Slot::ItemId);
+        break;
+    case Container::Relationship:
+        require(top, Slot::RelationshipSource);
+        require(top, Slot::RelationshipDestination);
+        break;
+    default:
+        break;
+    }
+    frames_.pop_back();
+}
+
+void ModelBuilder::startArray(std::size_t offset)
+{
+    const Slot slot = beginValue();
+    switch (slot) {
+    case Slot::Artifacts:
+        open(Container::List, Slot::ArtifactElement, offset);
+        return;
+    case Slot::Items:
+        open(Container::List, Slot::ItemElement, offset);
+        return;
+    case Slot::Relationships:
+        open(Container::List, Slot::RelationshipElement, offset);
+        return;
+    case Slot::QueryRoots:
+        raw.roots.emplace();
+        open(Container::List, Slot::QueryRoot, offset);
+        return;
+    case Slot::QueryLeaves:
+        raw.leaves.emplace();
+        open(Container::List, Slot::QueryLeaf, offset);
+        return;
+    case Slot::QueryArtifacts:
+        raw.queryArtifacts.emplace();
+        open(Container::List, Slot::QueryArtifact, offset);
+        return;
+    case Slot::QueryRelationships:
+        raw.queryRelationships.emplace();
+        open(Container::List, Slot::QueryRelationship, offset);
+        return;
+    default:
+        failExpected(slot, offset);
+    }
+}
+
+void ModelBuilder::open(Container container, Slot element, std::size_t offset)
+{
+    frames_.push_back(Frame {container, element, offset});
+}
+
+ModelBuilder::Slot ModelBuilder::beginValue()
+{
+    if (frames_.empty()) {
+        return Slot::Root;
+    }
+    Frame& top = frames_.back();
+    if (top.container == Container::List) {
+        ++top.count;
+    }
+    return top.element;
+}
+
+void ModelBuilder::failExpected(Slot slot, std::size_t offset) const
+{
+    faults_.fail(valuePath(), expectation(slot), offset);
+}
+
+void ModelBuilder::require(const Frame& top, Slot slot) const
+{
+    const auto [keys, count] = keysOf(top.container);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (keys[i].slot == slot && (top.seen & (1U << i)) == 0) {
+            faults_.fail(objectPath().field(keys[i].name), "missing (required)", top.offset);
+        }
+    }
+}
+
+void ModelBuilder::uuid(std::string_view text, std::size_t offset)
+{
+    raw.artifactOffsets.back().uuid = offset;
+    if (text.size() > JsonPath::maxQuoted) {
+        faults_.fail(valuePath(), "invalid UUID " + JsonPath::quote(std::string(text)), offset);
+    }
+    try {
+        raw.artifacts.back().uuid = alm::Uuid::fromString(text);
+    } catch (const std::invalid_argument& e) {
+        faults_.fail(valuePath(), e.what(), offset);
+    }
+}
+
+std::string ModelBuilder::keyName(const Frame& f) const
+{
+    if (f.container == Container::Interpreter) {
+        return function_->first;
+    }
+    if (f.container == Container::Answers) {
+        return answerId_;
+    }
+    return keysOf(f.container).first[f.key].name;
+}
+
+JsonPath ModelBuilder::pathThrough(std::size_t count) const
+{
+    JsonPath p;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Frame& f = frames_[i];
+        if (f.container == Container::List) {
+            if (f.count > 0) {
+                p = p.index(f.count - 1);
+            }
+        } else if (f.key != noKey) {
+            p = p.field(keyName(f));
+        }
+    }
+    return p;
+}
+
+} // namespace qddash
