@@ -23,14 +23,14 @@ void HistoryCsvWriter::writeHistory(const std::vector<RunRecord>& runs, const st
     }
 }
 
-void HistoryCsvWriter::writeDiff(const RunRecord& /*from*/, const RunRecord& /*to*/,
-                                 const std::vector<RunChange>& changes)
+void HistoryCsvWriter::writeDiff(const RunRecord& /*from*/, const RunRecord& /*to*/, const RunDifference& difference)
 {
-    out_ << "metric,artifacts,for,before,after\n";
-    for (const RunChange& c : changes) {
+    out_ << "metric,artifacts,for,before,after,delta,artifacts_before\n";
+    for (const RunChange& c : difference.changes) {
         out_ << csvField(c.metric) << "," << csvField(idsText(c.artifacts)) << "," << csvField(idsText(c.forIds)) << ","
              << (c.before ? csvField(valueText(*c.before)) : "") << ","
-             << (c.after ? csvField(valueText(*c.after)) : "") << "\n";
+             << (c.after ? csvField(valueText(*c.after)) : "") << "," << deltaText(c.before, c.after).value_or("")
+             << "," << (c.artifactsBefore ? csvField(idsText(*c.artifactsBefore)) : "") << "\n";
     }
 }
 

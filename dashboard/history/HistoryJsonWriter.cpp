@@ -33,6 +33,24 @@ nlohmann::ordered_json valueJson(const std::optional<ResultValue>& value)
     return std::get<std::vector<std::uint64_t>>(*value);
 }
 
+// The delta as a number; null unless both values are counts, or where a
+// fall is too deep for a signed 64-bit number.
+nlohmann::ordered_json deltaJson(const RunChange& change)
+{
+    const std::optional<std::string> delta = deltaText(change.before, change.after);
+    if (!delta) {
+        return nullptr;
+    }
+    const std::uint64_t magnitude = std::stoull(delta->substr((*delta)[0] == '0' ? 0 : 1));
+    if ((*delta)[0] != '-') {
+        return magnitude;
+    }
+    if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) {
+        return nullptr;
+    }
+    return -static_cast<std::int64_t>(magnitude);
+}
+
 } // namespace
 
 template <typename Row, typename Write>
@@ -78,11 +96,11 @@ void HistoryJsonWriter::writeHistory(const std::vector<RunRecord>& runs, const s
     out_ << "}\n";
 }
 
-void HistoryJsonWriter::writeDiff(const RunRecord& from, const RunRecord& to, const std::vector<RunChange>& changes)
+void HistoryJsonWriter::writeDiff(const RunRecord& from, const RunRecord& to, const RunDifference& difference)
 {
     out_ << "{\n  \"from\": " << from.id << ",\n  \"to\": " << to.id << ",\n";
     writeList(
-        "changes", changes,
+        "changes", difference.changes,
         [](const RunChange& change) {
             nlohmann::ordered_json json;
             json["metric"] = change.metric;
@@ -90,10 +108,20 @@ void HistoryJsonWriter::writeDiff(const RunRecord& from, const RunRecord& to, co
             json["for"] = idsJson(change.forIds);
             json["before"] = valueJson(change.before);
             json["after"] = valueJson(change.after);
+            json["delta"] = deltaJson(change);
+            if (change.artifactsBefore) {
+                json["artifactsBefore"] = idsJson(*change.artifactsBefore);
+            }
             return json;
         },
-        true);
-    out_ << "}\n";
+        false);
+    const DiffSummary& summary = difference.summary;
+    nlohmann::ordered_json json;
+    json["changed"] = summary.changed;
+    json["added"] = summary.added;
+    json["removed"] = summary.removed;
+    json["unchanged"] = summary.unchanged;
+    out_ << "  \"summary\": " << json.dump() << "\n}\n";
 }
 
 } // namespace qddash

@@ -60,17 +60,22 @@ void HistoryTableWriter::writeHistory(const std::vector<RunRecord>& runs, const 
     writeColumns(valueRows, {true, false, true, false, false});
 }
 
-void HistoryTableWriter::writeDiff(const RunRecord& from, const RunRecord& to, const std::vector<RunChange>& changes)
+void HistoryTableWriter::writeDiff(const RunRecord& from, const RunRecord& to, const RunDifference& difference)
 {
-    out_ << changes.size() << " row(s) changed from " << runName(from) << " to " << runName(to) << "\n";
-    if (changes.empty()) {
-        return;
+    const std::vector<RunChange>& changes = difference.changes;
+    out_ << changes.size() << " row(s) differ from " << runName(from) << " to " << runName(to) << "\n";
+    if (!changes.empty()) {
+        std::vector<std::vector<std::string>> rows = {{"metric", "before", "after", "delta", "for", "artifacts"}};
+        for (const RunChange& c : changes) {
+            const std::string artifacts = c.artifactsBefore
+                ? idsText(*c.artifactsBefore) + " -> " + idsText(c.artifacts)
+                : idsText(c.artifacts);
+            rows.push_back({c.metric, valueCell(c.before), valueCell(c.after),
+                            deltaText(c.before, c.after).value_or("-"), idsText(c.forIds), artifacts});
+        }
+        writeColumns(rows, {false, true, true, true, false, false});
     }
-    std::vector<std::vector<std::string>> rows = {{"metric", "before", "after", "for", "artifacts"}};
-    for (const RunChange& c : changes) {
-        rows.push_back({c.metric, valueCell(c.before), valueCell(c.after), idsText(c.forIds), idsText(c.artifacts)});
-    }
-    writeColumns(rows, {false, true, true, false, false});
+    out_ << summaryText(difference.summary) << "\n";
 }
 
 } // namespace qddash

@@ -13,7 +13,7 @@ public:
     using HistoryWriter::HistoryWriter;
 
     void writeHistory(const std::vector<RunRecord>& runs, const std::vector<HistoryValue>& values) override;
-    void writeDiff(const RunRecord& from, const RunRecord& to, const std::vector<RunChange>& changes) override;
+    void writeDiff(const RunRecord& from, const RunRecord& to, const RunDifference& difference) override;
 
 private:
     // Writes `rows` (the first the heading) in columns as wide as their

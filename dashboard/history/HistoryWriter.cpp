@@ -25,6 +25,12 @@ std::string HistoryWriter::idsText(const IdList& ids)
     return idListText(pointers);
 }
 
+std::string HistoryWriter::summaryText(const DiffSummary& summary)
+{
+    return std::to_string(summary.changed) + " changed, " + std::to_string(summary.added) + " added, "
+        + std::to_string(summary.removed) + " removed, " + std::to_string(summary.unchanged) + " unchanged";
+}
+
 std::unique_ptr<HistoryWriter> makeHistoryWriter(const std::string& format, std::ostream& out)
 {
     if (format == "table") {

@@ -30,7 +30,11 @@ public:
     // `runs` oldest first; `values` in the runs' order, each run's in the
     // order it produced them.
     virtual void writeHistory(const std::vector<RunRecord>& runs, const std::vector<HistoryValue>& values) = 0;
-    virtual void writeDiff(const RunRecord& from, const RunRecord& to, const std::vector<RunChange>& changes) = 0;
+    virtual void writeDiff(const RunRecord& from, const RunRecord& to, const RunDifference& difference) = 0;
+
+    // "1 changed, 2 added, 0 removed, 50 unchanged", as the table ends and
+    // CSV's note on standard error says it.
+    static std::string summaryText(const DiffSummary& summary);
 
 protected:
     // `ids` as the text formats write an id list (idListText()).

@@ -36,7 +36,7 @@ void writeStoreHistoryPage(RunStore& store, const std::vector<std::string>& labe
         last = std::move(results);
     }
     if (runs.size() >= 2) {
-        page.setLastDifference(runs[runs.size() - 2].id, runs.back().id, diffResults(before, last));
+        page.setLastDifference(runs[runs.size() - 2].id, runs.back().id, diffResults(before, last).changes);
     }
     page.finish();
 }

@@ -1,53 +1,55 @@
 #include "dashboard/store/RunDiff.hpp"
 
-#include "dashboard/store/StoredText.hpp"
-
-#include <deque>
-#include <map>
-#include <tuple>
-
 namespace qddash {
 
-namespace {
-
-using RowKey = std::tuple<std::string, std::string, std::string>;
-
-RowKey keyOf(const StoredResult& row)
+RunDifference diffResults(const std::vector<StoredResult>& before, const std::vector<StoredResult>& after)
 {
-    return {row.metric, idsColumn(row.artifacts), idsColumn(row.forIds)};
-}
-
-} // namespace
-
-std::vector<RunChange> diffResults(const std::vector<StoredResult>& before, const std::vector<StoredResult>& after)
-{
-    // Each key's rows of `before` still unmatched, first first.
-    std::map<RowKey, std::deque<std::size_t>> waiting;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        waiting[keyOf(before[i])].push_back(i);
+    SubjectPairing pairing;
+    for (const StoredResult& row : before) {
+        pairing.addEarlier(subjectKey(row.metric, row.artifacts, row.forIds));
     }
-    std::vector<bool> matched(before.size(), false);
-    std::vector<RunChange> changes;
+    std::vector<bool> paired(before.size(), false);
+    RunDifference difference;
     for (const StoredResult& row : after) {
-        const auto found = waiting.find(keyOf(row));
-        if (found == waiting.end() || found->second.empty()) {
-            changes.push_back(RunChange {row.metric, row.artifacts, row.forIds, std::nullopt, row.value});
+        const std::optional<std::size_t> earlier = pairing.pairLater(subjectKey(row.metric, row.artifacts, row.forIds));
+        if (!earlier) {
+            ++difference.summary.added;
+            difference.changes.push_back(
+                RunChange {row.metric, row.artifacts, row.forIds, std::nullopt, row.value, {}});
             continue;
         }
-        const std::size_t earlier = found->second.front();
-        found->second.pop_front();
-        matched[earlier] = true;
-        if (before[earlier].value != row.value) {
-            changes.push_back(RunChange {row.metric, row.artifacts, row.forIds, before[earlier].value, row.value});
+        paired[*earlier] = true;
+        const StoredResult& old = before[*earlier];
+        if (old.value == row.value && old.artifacts == row.artifacts) {
+            ++difference.summary.unchanged;
+            continue;
         }
+        ++difference.summary.changed;
+        difference.changes.push_back(
+            RunChange {row.metric, row.artifacts, row.forIds, old.value, row.value,
+                       old.artifacts == row.artifacts ? std::nullopt : std::optional<IdList>(old.artifacts)});
     }
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!matched[i]) {
-            changes.push_back(
-                RunChange {before[i].metric, before[i].artifacts, before[i].forIds, before[i].value, std::nullopt});
+        if (!paired[i]) {
+            ++difference.summary.removed;
+            difference.changes.push_back(
+                RunChange {before[i].metric, before[i].artifacts, before[i].forIds, before[i].value, std::nullopt, {}});
         }
     }
-    return changes;
+    return difference;
+}
+
+std::optional<std::string> deltaText(const std::optional<ResultValue>& before, const std::optional<ResultValue>& after)
+{
+    const auto* from = before ? std::get_if<std::uint64_t>(&*before) : nullptr;
+    const auto* to = after ? std::get_if<std::uint64_t>(&*after) : nullptr;
+    if (from == nullptr || to == nullptr) {
+        return std::nullopt;
+    }
+    if (*to == *from) {
+        return "0";
+    }
+    return *to > *from ? "+" + std::to_string(*to - *from) : "-" + std::to_string(*from - *to);
 }
 
 } // namespace qddash

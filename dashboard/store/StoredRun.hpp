@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/limits/Violation.hpp"
+#include "dashboard/pairing/SubjectPairing.hpp"
 #include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace qddash {
-
-// Artifact ids as a store keeps them: the empty artifact (or one of another
-// database) has no id.
-using IdList = std::vector<std::optional<std::string>>;
 
 // What identifies a run: when it started (ISO-8601, UTC), the label it was
 // given, the model's path and the SHA-256 of the model's bytes (hex).

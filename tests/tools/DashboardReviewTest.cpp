@@ -132,6 +132,176 @@ TEST_P(DashboardReviewTest, SchemaOneStoreIsReadThenMigratedByTheFirstWriter)
     EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results WHERE value_type <> 'Uint64'"), "0");
 }
 
+// mon, then tue: check gains a decision and safety a child, brake.
+TEST_P(DashboardReviewTest, DiffPairsRowsBySubjectWithDeltaAndSummary)
+{
+    for (const char* day : {"mon", "tue"}) {
+        const Outcome stored = run({fixtures + "week-" + day + ".json", "--metric", "qdcomp.TELVARDecisions",
+                                    "--metric", "qdcomp.LayerBreadth", "--label", day});
+        ASSERT_EQ(stored.status, 0) << stored.err;
+    }
+    const Outcome diff = read("diff", {"mon", "tue"});
+    ASSERT_EQ(diff.status, 0) << diff.err;
+    EXPECT_EQ(parsed(diff), json::parse(R"({"from": 1, "to": 2, "changes": [
+        {"metric": "qdcomp.TELVARDecisions", "artifacts": ["check"], "for": ["check"], "before": 2, "after": 3,
+         "delta": 1},
+        {"metric": "qdcomp.LayerBreadth", "artifacts": ["safety", "estop", "brake"], "for": ["plant"], "before": 1,
+         "after": 2, "delta": 1, "artifactsBefore": ["safety", "estop"]},
+        {"metric": "qdcomp.LayerBreadth", "artifacts": ["brake"], "for": ["plant"], "before": null, "after": 0,
+         "delta": null}],
+        "summary": {"changed": 2, "added": 1, "removed": 0, "unchanged": 6}})"));
+    // Backwards the same pairs, with the signs turned and brake removed.
+    const json back = parsed(read("diff", {"tue", "mon"}));
+    EXPECT_EQ(back["changes"][1]["delta"], -1);
+    EXPECT_EQ(back["summary"], json::parse(R"({"changed": 2, "added": 0, "removed": 1, "unchanged": 6})"));
+
+    const Outcome table = dashboard({"diff", "--store", store(), "mon", "tue"});
+    EXPECT_EQ(table.out,
+              "3 row(s) differ from run 1 (mon) to run 2 (tue)\n"
+              "metric                  before  after  delta  for    artifacts\n"
+              "qdcomp.TELVARDecisions       2      3     +1  check  check\n"
+              "qdcomp.LayerBreadth          1      2     +1  plant  safety estop -> safety estop brake\n"
+              "qdcomp.LayerBreadth          -      0      -  plant  brake\n"
+              "2 changed, 1 added, 0 removed, 6 unchanged\n");
+    const Outcome csv = dashboard({"diff", "--store", store(), "mon", "tue", "--format", "csv"});
+    EXPECT_EQ(csv.out,
+              "metric,artifacts,for,before,after,delta,artifacts_before\n"
+              "qdcomp.TELVARDecisions,check,check,2,3,+1,\n"
+              "qdcomp.LayerBreadth,safety estop brake,plant,1,2,+1,safety estop\n"
+              "qdcomp.LayerBreadth,brake,plant,,0,,\n");
+    EXPECT_EQ(csv.err, "qd-dashboard: 2 changed, 1 added, 0 removed, 6 unchanged\n");
+}
+
+TEST_P(DashboardReviewTest, RunsAreNamedByNumberLabelAndPosition)
+{
+    for (const char* label : {"mon", "tue", "mon"}) {
+        ASSERT_EQ(run({fixtures + "week-mon.json", "--metric", "qdcomp.TELVAReLOC", "--label", label}).status, 0);
+    }
+    const struct {
+        const char* name;
+        int run;
+    } names[] = {
+        {"1", 1},   {"2", 2},    {"mon", 3}, // a label names its newest run
+        {"tue", 2}, {"last", 3}, {"last~0", 3}, {"last~2", 1},
+    };
+    for (const auto& n : names) {
+        const Outcome diff = read("diff", {n.name, "last"});
+        ASSERT_EQ(diff.status, 0) << n.name << ": " << diff.err;
+        EXPECT_EQ(parsed(diff)["from"], n.run) << n.name;
+    }
+    const struct {
+        const char* name;
+        const char* message;
+    } unknown[] = {
+        {"wed",
+         "no run \"wed\" (no run has that label); name a run by its number (1 to 3), last, last~N or a label "
+         "(mon, tue)"},
+        {"mo", "did you mean \"mon\"?"},
+        {"9", "no run \"9\" (no run has that number)"},
+        {"last~3", "no run \"last~3\" (the store holds 3 run(s))"},
+        {"last~x", "no run \"last~x\" (last~ takes a number of runs back)"},
+        {"-1", "no run \"-1\""},
+    };
+    for (const auto& u : unknown) {
+        const Outcome diff = read("diff", {"last", u.name});
+        EXPECT_EQ(diff.status, 2) << u.name;
+        EXPECT_THAT(diff.err, HasSubstr(u.message)) << u.name;
+        EXPECT_EQ(diff.out, "") << u.name;
+    }
+}
+
+TEST_P(DashboardReviewTest, HistoryShowsTheLastRunsAndTheirVerdicts)
+{
+    const std::string model = fixtures + "week-mon.json";
+    ASSERT_EQ(run({model, "--metric", "qdcomp.TELVAReLOC", "--label", "ok"}).status, 0);
+    // A wrapper without recorded answers raises for every artifact.
+    ASSERT_EQ(run({model, "--metric", "qdcomp.QuadrelGotos", "--label", "raised"}).status, 1);
+    ASSERT_EQ(
+        run({model, "--metric", "qdcomp.TELVARDecisions", "--max", "qdcomp.TELVARDecisions=1", "--label", "gated"})
+            .status,
+        3);
+
+    const Outcome last = read("history", {"--last", "2"});
+    ASSERT_EQ(last.status, 0) << last.err;
+    const json history = parsed(last);
+    ASSERT_EQ(history["runs"].size(), 2U) << last.out;
+    EXPECT_EQ(history["runs"][0]["label"], "raised");
+    EXPECT_EQ(history["runs"][0]["status"], 1);
+    EXPECT_EQ(history["runs"][1]["status"], 3);
+    EXPECT_EQ(history["runs"][1]["failing"], 1);
+    EXPECT_EQ(history["runs"][1]["kept"], 0);
+    for (const json& v : history["values"]) {
+        EXPECT_EQ(v["metric"], "qdcomp.TELVARDecisions") << "a value of a run before the last two: " << v;
+    }
+    const Outcome table = dashboard({"history", "--store", store(), "--last", "1"});
+    EXPECT_THAT(table.out, testing::StartsWith("run  time                  label  status  failing  kept  digest"));
+    EXPECT_THAT(table.out, testing::ContainsRegex("\n  3  [-0-9T:Z]+  gated       3        1     0  "));
+    const Outcome csv = dashboard({"history", "--store", store(), "--last", "1", "--format", "csv"});
+    EXPECT_THAT(csv.out, testing::StartsWith("run,time,label,metric,value,artifacts,for,status,failing,kept\n"));
+    EXPECT_THAT(csv.out, HasSubstr(",gated,qdcomp.TELVARDecisions,2,check,check,3,1,0\n"));
+
+    // A name that no stored run has is refused as `run` refuses one; one of
+    // an older run than those shown is not.
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--metric", "qdcomp.TELVAReLoc"},
+         "no stored run has the metric \"qdcomp.TELVAReLoc\"; did you mean "
+         "\"qdcomp.TELVAReLOC\"?"},
+        {{"--artifact", "chek"}, "no stored run has the artifact \"chek\"; did you mean \"check\"?"},
+        {{"--metric", "qdcomp.TELVAReLOC", "--artifact", "nowhere"}, "no stored run has the artifact \"nowhere\""},
+    };
+    for (const auto& c : cases) {
+        const Outcome refused = read("history", c.args);
+        EXPECT_EQ(refused.status, 2) << c.message;
+        EXPECT_THAT(refused.err, HasSubstr(c.message));
+        EXPECT_EQ(refused.out, "");
+    }
+    const Outcome older = read("history", {"--last", "1", "--metric", "qdcomp.TELVAReLOC"});
+    EXPECT_EQ(older.status, 0) << older.err;
+    EXPECT_EQ(parsed(older)["values"], json::array());
+}
+
+TEST_P(DashboardReviewTest, PruneRemovesRunsInOneTransactionAndSaysWhatWent)
+{
+    loadSchemaOne();
+    const std::string rows = "SELECT (SELECT count(*) FROM qd_results) + (SELECT count(*) FROM qd_errors) + "
+                             "(SELECT count(*) FROM qd_violations)";
+    const std::string firstRunRows = "SELECT (SELECT count(*) FROM qd_results WHERE run = 1) + (SELECT count(*) FROM "
+                                     "qd_errors WHERE run = 1) + (SELECT count(*) FROM qd_violations WHERE run = 1)";
+    const std::string firstRows = fresh_->query(firstRunRows);
+    const int before = std::stoi(fresh_->query(rows));
+
+    // An unknown name among them removes nothing.
+    const Outcome refused = dashboard({"prune", "--store", store(), "mon", "wed"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("no run \"wed\""));
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "3");
+
+    const Outcome keep = dashboard({"prune", "--store", store(), "--keep-last", "2"});
+    ASSERT_EQ(keep.status, 0) << keep.err;
+    EXPECT_EQ(keep.out, "removed 1 run(s) and " + firstRows + " row(s) from " + store() + "; 2 run(s) left\n");
+    EXPECT_EQ(schemaVersion(), "2");
+    const int after = std::stoi(fresh_->query(rows));
+    EXPECT_EQ(before - after, std::stoi(firstRows));
+
+    const Outcome named = dashboard({"prune", "--store", store(), "last", "tue"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_THAT(named.out, testing::StartsWith("removed 1 run(s) and "));
+    EXPECT_EQ(fresh_->query("SELECT id FROM qd_runs"), "2");
+    // A removed run's number is not given again.
+    const Outcome next = run({fixtures + "week-mon.json", "--metric", "qdcomp.TELVAReLOC"});
+    EXPECT_THAT(next.err, HasSubstr("stored as run 4 in"));
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {"prune", "--store", store()}, {"prune", "--store", store(), "--keep-last", "1", "last"}}) {
+        const Outcome usage = dashboard(args);
+        EXPECT_EQ(usage.status, 2);
+        EXPECT_THAT(usage.err, HasSubstr("prune takes either --keep-last N or the runs to remove (RUN...)"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardReviewTest, testing::Values(Engine::sqlite, Engine::postgres),
                          [](const testing::TestParamInfo<Engine>& param) {
                              return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";

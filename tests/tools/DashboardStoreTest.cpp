@@ -161,23 +161,28 @@ TEST_P(DashboardStoreTest, LabelledRunsThenHistoryAndDiff)
         {"diff", "--store", store(), all["runs"][0]["run"].dump(), all["runs"][1]["run"].dump(), "--format", "json"});
     ASSERT_EQ(same.status, 0) << same.err;
     EXPECT_EQ(parsed(same)["changes"], json::array());
+    EXPECT_EQ(parsed(same)["summary"]["unchanged"], parsed(plain)["results"].size());
 
     // By default the last two: exactly the two rows the extra `if` moves.
     const Outcome last = dashboard({"diff", "--store", store(), "--format", "json"});
     ASSERT_EQ(last.status, 0) << last.err;
-    EXPECT_EQ(parsed(last),
+    json diff = parsed(last);
+    diff.erase("summary");
+    EXPECT_EQ(diff,
               json::parse(R"({"from": )" + all["runs"][1]["run"].dump() + R"(, "to": )" + all["runs"][2]["run"].dump()
                           + R"(, "changes": [
-        {"metric": "qdcomp.TELVARDecisions", "artifacts": ["scale"], "for": ["scale"], "before": 2, "after": 3},
-        {"metric": "qdcomp.CyclomaticComplexity", "artifacts": [], "for": ["scale"], "before": 3, "after": 4}]})"));
+        {"metric": "qdcomp.TELVARDecisions", "artifacts": ["scale"], "for": ["scale"], "before": 2, "after": 3,
+         "delta": 1},
+        {"metric": "qdcomp.CyclomaticComplexity", "artifacts": [], "for": ["scale"], "before": 3, "after": 4,
+         "delta": 1}]})"));
     const Outcome table = dashboard({"diff", "--store", store()});
-    EXPECT_THAT(table.out, HasSubstr("2 row(s) changed from run " + all["runs"][1]["run"].dump() + " (rev-2) to run "));
-    EXPECT_THAT(table.out, testing::ContainsRegex("qdcomp.TELVARDecisions +2 +3 +scale +scale\n"));
+    EXPECT_THAT(table.out, HasSubstr("2 row(s) differ from run " + all["runs"][1]["run"].dump() + " (rev-2) to run "));
+    EXPECT_THAT(table.out, testing::ContainsRegex("qdcomp.TELVARDecisions +2 +3 +\\+1 +scale +scale\n"));
     const Outcome csv = dashboard({"diff", "--store", store(), "--format", "csv"});
     EXPECT_EQ(csv.out,
-              "metric,artifacts,for,before,after\n"
-              "qdcomp.TELVARDecisions,scale,scale,2,3\n"
-              "qdcomp.CyclomaticComplexity,,scale,3,4\n");
+              "metric,artifacts,for,before,after,delta,artifacts_before\n"
+              "qdcomp.TELVARDecisions,scale,scale,2,3,+1,\n"
+              "qdcomp.CyclomaticComplexity,,scale,3,4,+1,\n");
 
     // History narrowed to one metric and one artifact: speed's decisions in
     // each run.
@@ -416,7 +421,7 @@ TEST(DashboardStore, StoreProblemsAreUsageErrorsThatNameTheStore)
     EXPECT_THAT(lonely.err, HasSubstr("diff needs two runs and the store holds 1"));
     const Outcome missing = dashboard({"diff", "--store", one, "1", "7"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_THAT(missing.err, HasSubstr("no run 7 (the store holds runs 1 to 1)"));
+    EXPECT_THAT(missing.err, HasSubstr("no run \"7\" (no run has that number); name a run by its number (1 to 1)"));
 }
 
 } // namespace

@@ -6,28 +6,62 @@
 #include "dashboard/history/HistoryWriter.hpp"
 #include "dashboard/page/StoreHistory.hpp"
 #include "dashboard/store/RunDiff.hpp"
+#include "dashboard/store/RunName.hpp"
 #include "dashboard/store/RunStore.hpp"
+#include "dashboard/text/NearestName.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace qdcli {
 namespace {
 
-// The run `id` of `runs`; throws Stop naming the runs there are.
-const qddash::RunRecord& findRun(const std::vector<qddash::RunRecord>& runs, std::int64_t id, const std::string& store)
+// Throws Stop for the first of `asked` that no stored run has, with the
+// nearest of those there are.
+void requireKnown(const std::vector<std::string>& asked, const std::set<std::string>& known, const char* what)
 {
-    const auto found
-        = std::find_if(runs.begin(), runs.end(), [id](const qddash::RunRecord& run) { return run.id == id; });
-    if (found == runs.end()) {
-        throw Stop(fmt::format("{}: no run {} (the store holds {})", store, id,
-                               runs.empty() ? std::string("no runs")
-                                            : fmt::format("runs {} to {}", runs.front().id, runs.back().id)));
+    for (const std::string& name : asked) {
+        if (known.count(name) == 0) {
+            const std::optional<std::string> near = qddash::nearestName(name, {known.begin(), known.end()});
+            throw Stop(fmt::format("no stored run has the {} \"{}\"{}", what, name,
+                                   near ? fmt::format("; did you mean \"{}\"?", *near) : std::string()));
+        }
     }
-    return *found;
+}
+
+// The metrics and artifacts named by the stored runs, for the check of what
+// history was asked to show: read only when something asked for was not in
+// the runs shown.
+void checkFilter(const StoreOptions& options, qddash::RunStore& store, const std::vector<qddash::RunRecord>& runs,
+                 const std::set<std::string>& metricsShown, const std::set<std::string>& artifactsShown)
+{
+    const auto allShown = [](const std::vector<std::string>& asked, const std::set<std::string>& shown) {
+        return std::all_of(asked.begin(), asked.end(), [&](const std::string& a) { return shown.count(a) != 0; });
+    };
+    if (allShown(options.metrics, metricsShown) && allShown(options.artifacts, artifactsShown)) {
+        return;
+    }
+    std::set<std::string> metrics;
+    std::set<std::string> artifacts;
+    for (const qddash::RunRecord& run : runs) {
+        for (const qddash::StoredResult& result : store.getResults(run.id)) {
+            metrics.insert(result.metric);
+            for (const qddash::IdList* ids : {&result.artifacts, &result.forIds}) {
+                for (const std::optional<std::string>& id : *ids) {
+                    if (id) {
+                        artifacts.insert(*id);
+                    }
+                }
+            }
+        }
+    }
+    requireKnown(options.metrics, metrics, "metric");
+    requireKnown(options.artifacts, artifacts, "artifact");
 }
 
 } // namespace
@@ -36,15 +70,33 @@ int showHistory(const StoreOptions& options, qddash::OutputFile& out)
 {
     const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::mustExist);
     const qddash::HistoryFilter filter(options.metrics, options.artifacts);
-    const std::vector<qddash::RunRecord> runs = store->getRuns();
+    const std::vector<qddash::RunRecord> all = store->getRuns();
+    const std::size_t from = options.last && *options.last < all.size() ? all.size() - *options.last : 0;
+    const std::vector<qddash::RunRecord> runs(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+    const std::set<std::string> askedMetrics(options.metrics.begin(), options.metrics.end());
+    const std::set<std::string> askedArtifacts(options.artifacts.begin(), options.artifacts.end());
+    std::set<std::string> metricsShown;
+    std::set<std::string> artifactsShown;
     std::vector<qddash::HistoryValue> values;
     for (const qddash::RunRecord& run : runs) {
         for (qddash::StoredResult& result : store->getResults(run.id)) {
-            if (filter.keeps(result)) {
-                values.push_back(qddash::HistoryValue {run.id, std::move(result)});
+            if (!filter.keeps(result)) {
+                continue;
             }
+            if (askedMetrics.count(result.metric) != 0) {
+                metricsShown.insert(result.metric);
+            }
+            for (const qddash::IdList* ids : {&result.artifacts, &result.forIds}) {
+                for (const std::optional<std::string>& id : *ids) {
+                    if (id && askedArtifacts.count(*id) != 0) {
+                        artifactsShown.insert(*id);
+                    }
+                }
+            }
+            values.push_back(qddash::HistoryValue {run.id, std::move(result)});
         }
     }
+    checkFilter(options, *store, all, metricsShown, artifactsShown);
     qddash::makeHistoryWriter(options.format, out.stream())->writeHistory(runs, values);
     out.commit();
     return exitOk;
@@ -61,11 +113,40 @@ int showDiff(const StoreOptions& options, qddash::OutputFile& out)
         throw Stop(fmt::format("{}: diff needs two runs and the store holds {}", store->getName(), runs.size()));
     }
     const qddash::RunRecord& from
-        = options.runs.empty() ? runs[runs.size() - 2] : findRun(runs, options.runs[0], store->getName());
-    const qddash::RunRecord& to = options.runs.empty() ? runs.back() : findRun(runs, options.runs[1], store->getName());
-    const std::vector<qddash::RunChange> changes
-        = qddash::diffResults(store->getResults(from.id), store->getResults(to.id));
-    qddash::makeHistoryWriter(options.format, out.stream())->writeDiff(from, to, changes);
+        = qddash::findRun(runs, options.runs.empty() ? "last~1" : options.runs[0], store->getName());
+    const qddash::RunRecord& to
+        = qddash::findRun(runs, options.runs.empty() ? "last" : options.runs[1], store->getName());
+    const qddash::RunDifference difference = qddash::diffResults(store->getResults(from.id), store->getResults(to.id));
+    qddash::makeHistoryWriter(options.format, out.stream())->writeDiff(from, to, difference);
+    out.commit();
+    // CSV is rows alone; its summary goes beside it.
+    if (options.format == "csv") {
+        std::cerr << "qd-dashboard: " << qddash::HistoryWriter::summaryText(difference.summary) << "\n";
+    }
+    return exitOk;
+}
+
+int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
+{
+    if (options.keepLast.has_value() == !options.runs.empty()) {
+        throw Stop("prune takes either --keep-last N or the runs to remove (RUN...)");
+    }
+    const std::unique_ptr<qddash::RunStore> store
+        = qddash::openRunStore(options.store, qddash::StoreAccess::mustExistToWrite);
+    const std::vector<qddash::RunRecord> runs = store->getRuns();
+    std::set<std::int64_t> ids;
+    if (options.keepLast) {
+        for (std::size_t i = 0; i + *options.keepLast < runs.size(); ++i) {
+            ids.insert(runs[i].id);
+        }
+    }
+    // Every name is found before anything is removed.
+    for (const std::string& name : options.runs) {
+        ids.insert(qddash::findRun(runs, name, store->getName()).id);
+    }
+    const qddash::PruneCount count = store->pruneRuns({ids.begin(), ids.end()});
+    out.stream() << fmt::format("removed {} run(s) and {} row(s) from {}; {} run(s) left\n", count.runs, count.rows,
+                                store->getName(), runs.size() - count.runs);
     out.commit();
     return exitOk;
 }

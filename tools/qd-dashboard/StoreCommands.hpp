@@ -5,6 +5,7 @@
 #include "dashboard/output/OutputFile.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,17 @@ struct StoreOptions {
     std::string store;
     std::vector<std::string> metrics;
     std::vector<std::string> artifacts;
-    std::vector<std::int64_t> runs;
+    // Runs as people name them: a number, a label, last or last~N.
+    std::vector<std::string> runs;
+    // Only the last this many runs (history); none for all.
+    std::optional<std::size_t> last;
     std::string format = "table";
+};
+
+struct PruneOptions {
+    std::string store;
+    std::optional<std::size_t> keepLast;
+    std::vector<std::string> runs;
 };
 
 struct ReportOptions {
@@ -29,6 +39,10 @@ int showHistory(const StoreOptions& options, qddash::OutputFile& out);
 
 // Prints the rows that changed between two stored runs; the exit status.
 int showDiff(const StoreOptions& options, qddash::OutputFile& out);
+
+// Removes runs from a store and says how many runs and rows went; the exit
+// status.
+int pruneRuns(const PruneOptions& options, qddash::OutputFile& out);
 
 // Writes the history page of a store; the exit status.
 int writeReport(const ReportOptions& options);

@@ -120,9 +120,20 @@ int main(int argc, char** argv)
     diff->add_option("--store", storeOptions.store, "The store: an SQLite file or a postgresql:// URI")
         ->required()
         ->check(nonEmpty);
-    diff->add_option("RUNS", storeOptions.runs, "RUN_A RUN_B, the runs' numbers (default: the last two runs)")
-        ->expected(0, 2)
-        ->check(CLI::PositiveNumber);
+    diff->add_option("RUNS", storeOptions.runs,
+                     "RUN_A RUN_B: a run's number, label (its newest run), last or last~N (default: last~1 last)")
+        ->expected(0, 2);
+    std::size_t lastRuns = 0;
+    history->add_option("--last", lastRuns, "Only the last N runs")->check(CLI::PositiveNumber);
+
+    qdcli::PruneOptions pruneOptions;
+    std::size_t keepLast = 0;
+    CLI::App* prune = app.add_subcommand("prune", "Remove stored runs and their rows in one transaction.");
+    prune->add_option("--store", pruneOptions.store, "The store: an SQLite file or a postgresql:// URI")
+        ->required()
+        ->check(nonEmpty);
+    prune->add_option("--keep-last", keepLast, "Remove every run but the last N")->check(CLI::NonNegativeNumber);
+    prune->add_option("RUN", pruneOptions.runs, "The runs to remove: number, label (its newest run), last or last~N");
     for (CLI::App* command : {history, diff}) {
         command->add_option("--format", storeOptions.format, "Output format")
             ->check(CLI::IsMember({"table", "json", "csv"}))
@@ -137,10 +148,10 @@ int main(int argc, char** argv)
                "docs/model-format.md.");
 
     // The parser would only say that a subcommand is required.
-    const std::set<std::string> commands = {"list", "run", "report", "history", "diff"};
+    const std::set<std::string> commands = {"list", "run", "report", "history", "diff", "prune"};
     if (argc > 1 && argv[1][0] != '-' && commands.count(argv[1]) == 0) {
         std::cerr << "qd-dashboard: unknown command \"" << argv[1]
-                  << "\" (the commands are list, run, report, history and diff)\n"
+                  << "\" (the commands are list, run, report, history, diff and prune)\n"
                   << "Run with --help for more information.\n";
         return qdcli::exitNotRun;
     }
@@ -171,10 +182,19 @@ int main(int argc, char** argv)
             return qdcli::writeReport(reportOptions);
         }
         if (history->parsed()) {
+            if (history->count("--last") != 0) {
+                storeOptions.last = lastRuns;
+            }
             return qdcli::showHistory(storeOptions, *out);
         }
         if (diff->parsed()) {
             return qdcli::showDiff(storeOptions, *out);
+        }
+        if (prune->parsed()) {
+            if (prune->count("--keep-last") != 0) {
+                pruneOptions.keepLast = keepLast;
+            }
+            return qdcli::pruneRuns(pruneOptions, *out);
         }
         return list->parsed() ? qdcli::listMetrics(listBundle, *out) : qdcli::runMetrics(options, *out);
     } catch (const qddash::OutputError& e) {

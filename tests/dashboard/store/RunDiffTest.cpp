@@ -1,5 +1,6 @@
-// diffResults: which rows of two runs are listed as changed, appeared or
-// disappeared, and which are left out as unchanged.
+// diffResults: which rows of two runs pair by subject, which are listed as
+// changed, appeared or disappeared and how many were left as they were; the
+// signed delta of a changed count.
 
 #include "dashboard/store/RunDiff.hpp"
 
@@ -17,8 +18,9 @@ StoredResult row(const std::string& metric, const std::string& forId, std::uint6
     return StoredResult {metric, {}, {forId}, value};
 }
 
-std::string describe(const std::vector<RunChange>& changes)
+std::string describe(const qddash::RunDifference& difference)
 {
+    const std::vector<RunChange>& changes = difference.changes;
     const auto text = [](const std::optional<ResultValue>& v) {
         return v ? std::to_string(std::get<std::uint64_t>(*v)) : std::string("-");
     };
@@ -26,7 +28,9 @@ std::string describe(const std::vector<RunChange>& changes)
     for (const RunChange& c : changes) {
         out += c.metric + "/" + c.forIds.at(0).value_or("null") + " " + text(c.before) + ">" + text(c.after) + ";";
     }
-    return out;
+    const qddash::DiffSummary& s = difference.summary;
+    return out + " " + std::to_string(s.changed) + "c" + std::to_string(s.added) + "a" + std::to_string(s.removed) + "r"
+        + std::to_string(s.unchanged) + "u";
 }
 
 TEST(RunDiff, ListsOnlyWhatDiffers)
@@ -38,43 +42,78 @@ TEST(RunDiff, ListsOnlyWhatDiffers)
         std::string changes;
     };
     const std::vector<Case> cases = {
-        {"same runs", {row("d", "a", 1), row("d", "b", 2)}, {row("d", "a", 1), row("d", "b", 2)}, ""},
-        {"one value changed", {row("d", "a", 1), row("c", "a", 2)}, {row("d", "a", 2), row("c", "a", 2)}, "d/a 1>2;"},
+        {"same runs", {row("d", "a", 1), row("d", "b", 2)}, {row("d", "a", 1), row("d", "b", 2)}, " 0c0a0r2u"},
+        {"one value changed",
+         {row("d", "a", 1), row("c", "a", 2)},
+         {row("d", "a", 2), row("c", "a", 2)},
+         "d/a 1>2; 1c0a0r1u"},
         {"a row appeared, one disappeared",
          {row("d", "a", 1), row("d", "b", 1)},
          {row("d", "a", 1), row("d", "c", 5)},
-         "d/c ->5;d/b 1>-;"},
+         "d/c ->5;d/b 1>-; 0c1a1r1u"},
         {"rows alike match in order",
          {row("w", "a", 1), row("w", "a", 2)},
          {row("w", "a", 1), row("w", "a", 3)},
-         "w/a 2>3;"},
-        {"one more row alike", {row("w", "a", 1)}, {row("w", "a", 1), row("w", "a", 1)}, "w/a ->1;"},
-        {"order alone is no change", {row("d", "a", 1), row("d", "b", 2)}, {row("d", "b", 2), row("d", "a", 1)}, ""},
-        {"empty before", {}, {row("d", "a", 1)}, "d/a ->1;"},
+         "w/a 2>3; 1c0a0r1u"},
+        {"one more row alike", {row("w", "a", 1)}, {row("w", "a", 1), row("w", "a", 1)}, "w/a ->1; 0c1a0r1u"},
+        {"order alone is no change",
+         {row("d", "a", 1), row("d", "b", 2)},
+         {row("d", "b", 2), row("d", "a", 1)},
+         " 0c0a0r2u"},
+        {"empty before", {}, {row("d", "a", 1)}, "d/a ->1; 0c1a0r0u"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describe(diffResults(c.before, c.after)), c.changes) << c.why;
     }
 }
 
-TEST(RunDiff, MatchesByArtifactsAndForAndComparesWholeValues)
+TEST(RunDiff, PairsBySubjectAndShowsArtifactsThatChanged)
 {
     const std::vector<StoredResult> before = {
-        {"depth", {"speed", "plant"}, {"plant"}, std::uint64_t {3}},
+        {"breadth", {"safety", "estop"}, {"plant"}, std::uint64_t {1}},
+        {"depth", {"estop", "plant", "safety"}, {"plant"}, std::uint64_t {3}},
         {"breadth", {"ctrl", std::nullopt}, {"plant"}, std::uint64_t {1}},
         {"list", {"x"}, {}, std::vector<std::uint64_t> {1, 2}},
+        {"complexity", {}, {"scale"}, std::uint64_t {4}},
     };
-    std::vector<StoredResult> after = before;
-    after[1].artifacts = {"ctrl", std::string("null")}; // an id "null" is not the empty artifact
-    after[2].value = std::vector<std::uint64_t> {1, 2, 0};
-    const auto changes = diffResults(before, after);
-    ASSERT_EQ(changes.size(), 3U);
-    EXPECT_EQ(changes[0].metric, "breadth");
-    EXPECT_FALSE(changes[0].before.has_value());
-    EXPECT_EQ(changes[1].metric, "list");
-    EXPECT_EQ(changes[1].before, ResultValue(std::vector<std::uint64_t> {1, 2}));
+    const std::vector<StoredResult> after = {
+        // safety gains a child: one row changed, not one gone and one new
+        {"breadth", {"safety", "estop", "brake"}, {"plant"}, std::uint64_t {2}},
+        // a new leaf is a new subject
+        {"depth", {"brake", "plant", "safety"}, {"plant"}, std::uint64_t {3}},
+        {"depth", {"estop", "plant", "safety"}, {"plant"}, std::uint64_t {3}},
+        // an id "null" is not the empty artifact: same subject, other artifacts
+        {"breadth", {"ctrl", std::string("null")}, {"plant"}, std::uint64_t {1}},
+        {"list", {"x"}, {}, std::vector<std::uint64_t> {1, 2, 0}},
+        // without artifacts, rows pair by `for`
+        {"complexity", {}, {"scale"}, std::uint64_t {2}},
+    };
+    const qddash::RunDifference difference = diffResults(before, after);
+    const std::vector<RunChange>& changes = difference.changes;
+    ASSERT_EQ(changes.size(), 5U);
+    EXPECT_EQ(changes[0].artifactsBefore, (qddash::IdList {"safety", "estop"}));
+    EXPECT_EQ(changes[0].artifacts, (qddash::IdList {"safety", "estop", "brake"}));
+    EXPECT_EQ(qddash::deltaText(changes[0].before, changes[0].after), "+1");
+    EXPECT_FALSE(changes[1].before.has_value());
+    EXPECT_EQ(changes[1].artifacts.at(0), "brake");
     EXPECT_EQ(changes[2].metric, "breadth");
-    EXPECT_FALSE(changes[2].after.has_value());
+    EXPECT_TRUE(changes[2].artifactsBefore.has_value());
+    EXPECT_EQ(qddash::deltaText(changes[2].before, changes[2].after), "0");
+    EXPECT_EQ(changes[3].before, ResultValue(std::vector<std::uint64_t> {1, 2}));
+    EXPECT_FALSE(changes[3].artifactsBefore.has_value());
+    EXPECT_EQ(qddash::deltaText(changes[3].before, changes[3].after), std::nullopt);
+    EXPECT_EQ(qddash::deltaText(changes[4].before, changes[4].after), "-2");
+    EXPECT_EQ(difference.summary.changed, 4U);
+    EXPECT_EQ(difference.summary.added, 1U);
+    EXPECT_EQ(difference.summary.removed, 0U);
+    EXPECT_EQ(difference.summary.unchanged, 1U);
+}
+
+TEST(RunDiff, DeltaOfTheWholeRangeOfCounts)
+{
+    EXPECT_EQ(qddash::deltaText(ResultValue(std::uint64_t {0}), ResultValue(UINT64_MAX)), "+18446744073709551615");
+    EXPECT_EQ(qddash::deltaText(ResultValue(UINT64_MAX), ResultValue(std::uint64_t {0})), "-18446744073709551615");
+    EXPECT_EQ(qddash::deltaText(std::nullopt, ResultValue(std::uint64_t {1})), std::nullopt);
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#include "dashboard/pairing/SubjectPairing.hpp"
+
+namespace qddash {
+
+namespace {
+
+// Each id with its length, so that no id can end the key early.
+void appendId(std::string& key, const std::optional<std::string>& id)
+{
+    if (!id) {
+        key += '-';
+        return;
+    }
+    key += std::to_string(id->size());
+    key += ':';
+    key += *id;
+}
+
+} // namespace
+
+std::string subjectKey(const std::string& metric, const IdList& artifacts, const IdList& forIds)
+{
+    std::string key = std::to_string(metric.size()) + ':' + metric + '|';
+    for (const std::optional<std::string>& id : forIds) {
+        appendId(key, id);
+    }
+    key += '|';
+    if (!artifacts.empty()) {
+        appendId(key, artifacts.front());
+    }
+    return key;
+}
+
+void SubjectPairing::addEarlier(std::string key)
+{
+    waiting_[std::move(key)].push_back(earlierRows_++);
+}
+
+std::optional<std::size_t> SubjectPairing::pairLater(const std::string& key)
+{
+    const auto found = waiting_.find(key);
+    if (found == waiting_.end() || found->second.empty()) {
+        return std::nullopt;
+    }
+    const std::size_t earlier = found->second.front();
+    found->second.pop_front();
+    return earlier;
+}
+
+} // namespace qddash
