@@ -1,7 +1,7 @@
-# cmake -DSCRIPT=page.js -DSTYLE=page.css -DOUT=PageAssets.cpp -P EmbedAssets.cmake
+# cmake -DSCRIPT=codec.js,page.js -DSTYLE=page.css -DOUT=PageAssets.cpp -P EmbedAssets.cmake
 #
-# Writes the page's script and style sheet into a C++ source as string
-# constants, with the SHA-256 of each in base64 for the page's content
+# Writes the page's script (its files joined in the order given) and style
+# sheet into a C++ source as string constants, with the SHA-256 of each in base64 for the page's content
 # security policy (which then runs no other script and applies no other
 # style). Fails when an asset holds what would end its element early.
 
@@ -34,14 +34,19 @@ function(base64_of_hex hex out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(embed variable path element out)
-  file(READ "${path}" content)
-  string(TOLOWER "${content}" lower)
-  foreach(bad "</${element}" "<!--" ")qdasset\"")
-    string(FIND "${lower}" "${bad}" at)
-    if(NOT at EQUAL -1)
-      message(FATAL_ERROR "${path}: holds \"${bad}\", which would end the page's <${element}> element early")
-    endif()
+function(embed variable paths element out)
+  string(REPLACE "," ";" paths "${paths}")
+  set(content "")
+  foreach(path IN LISTS paths)
+    file(READ "${path}" part)
+    string(TOLOWER "${part}" lower)
+    foreach(bad "</${element}" "<!--" ")qdasset\"")
+      string(FIND "${lower}" "${bad}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${path}: holds \"${bad}\", which would end the page's <${element}> element early")
+      endif()
+    endforeach()
+    string(APPEND content "${part}")
   endforeach()
   string(SHA256 hex "${content}")
   base64_of_hex("${hex}" hash)

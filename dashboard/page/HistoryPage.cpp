@@ -3,6 +3,8 @@
 #include "dashboard/page/PageDocument.hpp"
 #include "dashboard/page/PageJson.hpp"
 
+#include <algorithm>
+
 namespace qddash {
 
 HistoryPage::HistoryPage(std::ostream& out, std::string title) : out_(out), title_(std::move(title))
@@ -14,15 +16,26 @@ void HistoryPage::addRun(const RunRecord& run, const std::vector<StoredResult>& 
 {
     const std::size_t r = runs_.size();
     runs_.push_back(Run {run, results.size(), errors, violations});
+    // This run's counts by metric, for their percentile.
+    std::map<std::size_t, std::vector<std::uint64_t>> counts;
     for (const StoredResult& result : results) {
-        Figures& f = figures_[metricIndex(result.metric)][r];
+        const std::size_t m = metricIndex(result.metric);
+        Figures& f = figures_[m][r];
         ++f.results;
         if (const auto* count = std::get_if<std::uint64_t>(&result.value)) {
             f.total = *count > UINT64_MAX - f.total ? UINT64_MAX : f.total + *count;
             f.greatest = std::max(f.greatest, *count);
+            counts[m].push_back(*count);
         } else {
             ++f.lists;
         }
+    }
+    // The nearest rank: the value at rank ceil(0.9 n), counted from 1.
+    for (auto& [m, values] : counts) {
+        const std::size_t rank = (9 * values.size() + 9) / 10;
+        const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
+        std::nth_element(values.begin(), at, values.end());
+        figures_[m][r].percentile90 = *at;
     }
 }
 
@@ -66,9 +79,12 @@ void HistoryPage::writeSummary()
         out_ << (i == 0 ? "\n" : ",\n") << "{\"run\":" << run.record.id << ",\"time\":" << pageJsonString(info.time)
              << ",\"label\":" << pageJsonString(info.label) << ",\"model\":" << pageJsonString(info.model)
              << ",\"digest\":" << pageJsonString(info.digest) << ",\"results\":" << run.results
-             << ",\"errors\":" << run.errors << ",\"violations\":" << run.violations << '}';
+             << ",\"errors\":" << run.errors << ",\"violations\":" << run.violations
+             << ",\"verdict\":{\"status\":" << run.record.status << ",\"failing\":" << run.record.failing
+             << ",\"kept\":" << run.record.kept << "}}";
     }
-    // Per metric, per run: [results, total, greatest, lists], or null.
+    // Per metric, per run: [results, total, greatest, lists, 90th
+    // percentile], or null.
     out_ << "],\n\"metrics\":[";
     for (std::size_t m = 0; m < metrics_.size(); ++m) {
         out_ << (m == 0 ? "\n" : ",\n") << "{\"name\":" << pageJsonString(metrics_[m]) << ",\"series\":[";
@@ -83,7 +99,9 @@ void HistoryPage::writeSummary()
             writePageCount(out_, at->second.total);
             out_ << ',';
             writePageCount(out_, at->second.greatest);
-            out_ << ',' << at->second.lists << ']';
+            out_ << ',' << at->second.lists << ',';
+            writePageCount(out_, at->second.percentile90);
+            out_ << ']';
         }
         out_ << "]}";
     }

@@ -12,10 +12,12 @@
 
 namespace qddash {
 
-// The dashboard page of a store's history: the runs, per metric its values
-// over them (how many results, their total and greatest value in each run)
-// and the last difference, the rows that changed between the last two runs.
-// Only the runs' figures are kept; finish() writes the page.
+// The dashboard page of a store's history: the runs with their verdicts
+// (as the store keeps them with each run),
+// per metric its values over them (how many results, their total, greatest
+// value and 90th percentile in each run) and the last difference, the rows
+// that changed between the last two runs. Only the runs' figures are kept;
+// finish() writes the page.
 class HistoryPage {
 public:
     // `title` names the store on the page.
@@ -35,6 +37,8 @@ private:
         // Saturates rather than wrapping.
         std::uint64_t total = 0;
         std::uint64_t greatest = 0;
+        // The least value that 90 percent of the counts do not exceed.
+        std::uint64_t percentile90 = 0;
         // Results whose value is a list: in the count, not the total.
         std::size_t lists = 0;
     };

@@ -77,24 +77,4 @@ void writePageValue(std::ostream& out, const ResultValue& value)
     out << ']';
 }
 
-void writePageNumbers(std::ostream& out, const std::vector<std::uint32_t>& numbers)
-{
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string chunk;
-    chunk.reserve(4096);
-    out << '"';
-    for (std::uint32_t n : numbers) {
-        while (n >= 32) {
-            chunk += alphabet[32 | (n & 31)];
-            n >>= 5;
-        }
-        chunk += alphabet[n];
-        if (chunk.size() >= 4088) {
-            out << chunk;
-            chunk.clear();
-        }
-    }
-    out << chunk << '"';
-}
-
 } // namespace qddash

@@ -12,8 +12,8 @@ namespace qddash {
 
 // The encodings of the page's data, which stands in the page as JSON inside
 // <script type="application/json"> blocks: every text goes through
-// pageJsonString, every long list of numbers through writePageNumbers;
-// numbers and the JSON punctuation need nothing.
+// pageJsonString, every long list of numbers through writePageNumbers
+// (PageNumbers.hpp); numbers and the JSON punctuation need nothing.
 
 // `text` with every byte that is not part of valid UTF-8 replaced by U+FFFD.
 std::string validUtf8(const std::string& text);
@@ -33,11 +33,5 @@ void writePageCount(std::ostream& out, std::uint64_t count);
 
 // A result's value: a count as writePageCount writes it, or a list of them.
 void writePageValue(std::ostream& out, const ResultValue& value);
-
-// `numbers` as a JSON string, each number in base64 digits of five bits,
-// the lowest first, the sixth bit set on all but a number's last digit: a
-// small number is one character, and the page reads a list of millions far
-// faster than a JSON array.
-void writePageNumbers(std::ostream& out, const std::vector<std::uint32_t>& numbers);
 
 } // namespace qddash

@@ -3,6 +3,7 @@
 #include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/page/PageDocument.hpp"
 #include "dashboard/page/PageJson.hpp"
+#include "dashboard/page/PageNumbers.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
 #include <unordered_map>
@@ -10,29 +11,12 @@
 namespace qddash {
 namespace {
 
-// Values and layers are written plus 1, so these fit.
+// Layers are written plus 1, so these fit.
 constexpr std::uint64_t largestNumber = UINT32_MAX - 1;
 
 std::uint32_t layerNumber(std::uint64_t layer)
 {
     return layer == HierarchyLayers::none || layer > largestNumber ? 0 : static_cast<std::uint32_t>(layer + 1);
-}
-
-// Texts as one text and the length of each, in UTF-16 units.
-template <typename Text>
-void writeTexts(std::ostream& out, const char* name, std::size_t count, const Text& text)
-{
-    std::string joined;
-    std::vector<std::uint32_t> lengths;
-    lengths.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string valid = validUtf8(text(i));
-        lengths.push_back(static_cast<std::uint32_t>(utf16Length(valid)));
-        joined += valid;
-    }
-    out << '"' << name << "Text\":" << pageJsonString(joined) << ",\n\"" << name << "Lengths\":";
-    writePageNumbers(out, lengths);
-    out << ",\n";
 }
 
 } // namespace
@@ -47,39 +31,19 @@ void RunPage::addResult(const std::string& metric, const ResultValue& value, con
 {
     const std::uint32_t m = metricIndex(metric);
     MetricRows& rows = metrics_[m];
+    const std::size_t row = rows_.getCount();
     ++rows.results;
-    rows_.push_back(m);
     if (rows.limit && LimitCheck::isAbove(value, *rows.limit)) {
         ++rows.violations;
-        over_.push_back(static_cast<std::uint32_t>(results_));
+        over_.push_back(static_cast<std::uint32_t>(row));
     }
-    const auto* count = std::get_if<std::uint64_t>(&value);
-    if (count != nullptr) {
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
         rows.values.add(*count);
     } else {
         ++rows.lists;
     }
-    if (count != nullptr && *count <= largestNumber) {
-        rows_.push_back(static_cast<std::uint32_t>(*count + 1));
-    } else {
-        rows_.push_back(0);
-        bigValues_.emplace_back(results_, value);
-    }
-    addNodes(artifacts, 0);
-    if (forArtifacts == artifacts) {
-        rows_.push_back(0);
-    } else {
-        addNodes(forArtifacts, 1);
-    }
-    ++results_;
-}
-
-void RunPage::addNodes(const std::vector<NodeIndex>& nodes, std::uint32_t countOffset)
-{
-    rows_.push_back(static_cast<std::uint32_t>(nodes.size()) + countOffset);
-    for (const NodeIndex n : nodes) {
-        rows_.push_back(n == ModelGraph::noNode ? 0 : n + 1);
-    }
+    rows.worst.add(row, value, artifacts, forArtifacts);
+    rows_.add(m, value, artifacts, forArtifacts);
 }
 
 void RunPage::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
@@ -108,7 +72,7 @@ std::uint32_t RunPage::metricIndex(const std::string& metric)
     const auto [at, added] = metricIndex_.emplace(metric, static_cast<std::uint32_t>(metrics_.size()));
     if (added) {
         metrics_.push_back(
-            MetricRows {metric, 0, 0, 0, {}, limits_ != nullptr ? limits_->find(metric) : std::nullopt, 0});
+            MetricRows {metric, 0, 0, 0, {}, limits_ != nullptr ? limits_->find(metric) : std::nullopt, 0, {}});
     }
     return at->second;
 }
@@ -116,7 +80,7 @@ std::uint32_t RunPage::metricIndex(const std::string& metric)
 void RunPage::writeSummary()
 {
     out_ << "{\"kind\":\"run\",\"title\":" << pageJsonString(title_)
-         << ",\"artifacts\":" << graph_.getArtifacts().size() << ",\"results\":" << results_
+         << ",\"artifacts\":" << graph_.getArtifacts().size() << ",\"results\":" << rows_.getCount()
          << ",\"errors\":" << errors_.size()
          << ",\"limited\":" << (limits_ != nullptr && !limits_->empty() ? "true" : "false")
          << ",\"violations\":" << over_.size() << ",\n\"metrics\":[";
@@ -131,21 +95,43 @@ void RunPage::writeSummary()
         }
         out_ << ",\"violations\":" << m.violations << ",\"values\":";
         m.values.write(out_);
+        out_ << ",\"worst\":";
+        writeWorst(m.worst);
         out_ << '}';
     }
     out_ << "]}";
 }
 
+// [row, value, node, id, address] of each, the worst first; the node, id and
+// address null for the empty artifact, the address for an item.
+void RunPage::writeWorst(const WorstResults& worst)
+{
+    const std::vector<alm::Artifact>& artifacts = graph_.getArtifacts();
+    out_ << '[';
+    bool first = true;
+    for (const WorstResults::Entry& e : worst.getEntries()) {
+        out_ << (first ? "[" : ",[") << e.row << ',';
+        first = false;
+        writePageValue(out_, e.value);
+        if (e.node == ModelGraph::noNode) {
+            out_ << ",null,null,null]";
+            continue;
+        }
+        out_ << ',' << e.node << ',' << pageJsonString(*graph_.getNodeId(e.node)) << ',';
+        if (e.node < artifacts.size()) {
+            out_ << pageJsonString(fl::i18n::ustring_to_utf8(artifacts[e.node]->getAddress()));
+        } else {
+            out_ << "null";
+        }
+        out_ << ']';
+    }
+    out_ << ']';
+}
+
 void RunPage::writeResults()
 {
-    out_ << "\"rows\":";
-    writePageNumbers(out_, rows_);
-    out_ << ",\n\"bigValues\":{";
-    for (std::size_t i = 0; i < bigValues_.size(); ++i) {
-        out_ << (i == 0 ? "\"" : ",\"") << bigValues_[i].first << "\":";
-        writePageValue(out_, bigValues_[i].second);
-    }
-    out_ << "},\n\"over\":";
+    rows_.write(out_);
+    out_ << "\"over\":";
     writePageNumbers(out_, over_);
     out_ << ",\n\"errors\":[";
     for (std::size_t i = 0; i < errors_.size(); ++i) {
@@ -160,10 +146,10 @@ void RunPage::writeResults()
 void RunPage::writeNodes()
 {
     const std::vector<alm::Artifact>& artifacts = graph_.getArtifacts();
-    writeTexts(out_, "id", graph_.getNodeCount(),
-               [this](std::size_t node) { return *graph_.getNodeId(static_cast<NodeIndex>(node)); });
-    writeTexts(out_, "address", artifacts.size(),
-               [&artifacts](std::size_t i) { return fl::i18n::ustring_to_utf8(artifacts[i]->getAddress()); });
+    writePageTexts(out_, "id", graph_.getNodeCount(),
+                   [this](std::size_t node) { return *graph_.getNodeId(static_cast<NodeIndex>(node)); });
+    writePageTexts(out_, "address", artifacts.size(),
+                   [&artifacts](std::size_t i) { return fl::i18n::ustring_to_utf8(artifacts[i]->getAddress()); });
 
     // Types by their index in the list of distinct ones.
     std::unordered_map<std::string, std::uint32_t> typeIndex;

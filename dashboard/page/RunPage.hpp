@@ -2,7 +2,9 @@
 
 #include "dashboard/limits/Limits.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/page/PageResultRows.hpp"
 #include "dashboard/page/ValueDistribution.hpp"
+#include "dashboard/page/WorstResults.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "dashboard/report/ReportWriter.hpp"
 
@@ -18,19 +20,15 @@
 namespace qddash {
 
 // The dashboard page of one run: a summary (counts, and per metric its
-// range, distribution and limit), then the detail: every result (those
-// above their limit marked), the errors, the model's hierarchy with each
-// node's layer depth and breadth. The rows are
-// kept, compactly, until finish() writes the page, when `layers` is
-// complete.
+// range, distribution, limit and worst results), then the detail: every
+// result (those above their limit marked), the errors, the model's
+// hierarchy with each node's layer depth and breadth. The rows are kept,
+// compactly, until finish() writes the page, when `layers` is complete.
 //
-// The detail's long lists are numbers (writePageNumbers), laid out so that
-// the common ones are small. Results are one list: for each row its metric;
-// its value plus 1, or 0 for a value under the row's number in "bigValues";
-// the count of its artifacts and each as its node index plus 1, 0 for the
-// empty artifact; then 0 when its `for` is the same, else the count of its
-// `for` plus 1 and those artifacts. Layer numbers are written plus 1, 0 for
-// none. Ids and addresses are each one text and the length of each.
+// The detail's long lists are numbers (writePageNumbers): the results as
+// PageResultRows lays them out, layer numbers plus 1 (0 for none), node
+// indices as they are. Ids and addresses are each one text and the length
+// of each (writePageTexts).
 class RunPage : public ReportWriter {
 public:
     // `title` names the run on the page (the model file).
@@ -56,6 +54,7 @@ private:
         ValueDistribution values;
         std::optional<std::uint64_t> limit;
         std::size_t violations = 0;
+        WorstResults worst;
     };
 
     // The metric's index on the page, added when new.
@@ -64,20 +63,17 @@ private:
     void writeResults();
     void writeNodes();
     void writeHierarchy();
+    void writeWorst(const WorstResults& worst);
     void writeNodeList(const std::vector<NodeIndex>& nodes);
-    // Their count plus `countOffset`, then each node plus 1 (0: none).
-    void addNodes(const std::vector<NodeIndex>& nodes, std::uint32_t countOffset);
 
     const HierarchyLayers& layers_;
     const Limits* limits_ = nullptr;
     std::string title_;
     std::map<std::string, std::uint32_t> metricIndex_;
     std::vector<MetricRows> metrics_;
-    std::vector<std::uint32_t> rows_;
-    std::vector<std::pair<std::size_t, ResultValue>> bigValues_;
+    PageResultRows rows_;
     // The numbers of the rows above their limit.
     std::vector<std::uint32_t> over_;
-    std::size_t results_ = 0;
 };
 
 } // namespace qddash

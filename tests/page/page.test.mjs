@@ -1,141 +1,54 @@
-// The dashboard pages in a real browser (the system's headless Chromium):
-// what a person sees and can do on them, that they load nothing from
-// anywhere, and that a model's texts show as text and never run. A
-// screenshot of each page is kept under $QD_PAGE_OUT/page-screenshots.
-//
-// Environment: QD_DASHBOARD (the built qd-dashboard), QD_EXAMPLE_MODEL,
-// QD_PAGE_OUT (a folder of the build); QD_CHROMIUM optionally.
-import {after, before, describe, test} from 'node:test';
+// The run page in a real browser (the system's headless Chromium): what a
+// person sees and can do on it, that it loads nothing from anywhere, and
+// that a model's texts show as text, in their own direction, and never run.
+import {before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {spawnSync} from 'node:child_process';
-import {mkdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {launch} from './browser.mjs';
+import {exampleModel, open, openSection, out, run, screenshot, settle, treeRows, unfoldAll, visibleRows}
+  from './pages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const dashboard = required('QD_DASHBOARD');
-const exampleModel = required('QD_EXAMPLE_MODEL');
-const out = required('QD_PAGE_OUT');
-const shots = join(out, 'page-screenshots');
-mkdirSync(shots, {recursive: true});
 
-function required(name) {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set (the tests are run by CTest, which sets it)`);
-  return value;
-}
-
-// Runs qd-dashboard; its exit status must be one of `statuses`.
-function run(args, statuses = [0]) {
-  const result = spawnSync(dashboard, args, {encoding: 'utf8'});
-  assert.ok(statuses.includes(result.status), `qd-dashboard ${args.join(' ')}: status ${result.status}\n${result.stderr}`);
-  return result.stdout;
-}
-
-let browser;
-before(async () => {
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-});
-
-// Opens `file` and fails the test on any script error, any dialog and any
-// request other than the file itself.
-async function open(file, t) {
-  const page = await browser.newPage();
-  await page.setViewport({width: 1280, height: 1000});
-  const problems = [];
-  page.on('pageerror', (e) => problems.push('script error: ' + e.message));
-  page.on('dialog', (d) => {
-    problems.push('dialog: ' + d.message());
-    d.dismiss();
-  });
-  page.on('request', (r) => {
-    if (r.url() !== 'file://' + file) problems.push('request: ' + r.url());
-  });
-  page.on('console', (m) => {
-    if (m.type() === 'error') problems.push('console: ' + m.text());
-  });
-  await page.goto('file://' + file, {waitUntil: 'load'});
-  await page.waitForSelector('html[data-drawn]');
-  t.after(async () => {
-    await page.close();
-    assert.deepEqual(problems, []);
-  });
-  page.problems = problems;
-  return page;
-}
-
-async function openSection(page, id) {
-  await page.evaluate((id) => {
-    document.getElementById(id).open = true;
-  }, id);
-  await page.waitForFunction((id) => document.querySelector(`#${id} .viewport .row`), {}, id);
-}
-
-// Unfolds every node of the tree, one toggle at a time, scrolling so that
-// each is drawn; returns the ids in the tree and those marked references.
-async function unfoldAll(page) {
-  return page.evaluate(async () => {
-    const viewport = document.querySelector('#hierarchy .viewport');
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    for (let guard = 0; guard < 1000; ++guard) {
-      const closed = viewport.querySelector('button.toggle[aria-expanded=false]');
-      if (closed) {
-        closed.click();
-        continue;
-      }
-      if (viewport.scrollTop + viewport.clientHeight >= viewport.scrollHeight) break;
-      viewport.scrollTop += viewport.clientHeight / 2;
-      viewport.dispatchEvent(new Event('scroll'));
-      await frame();
+// The worst result of each metric in `report` (qd-dashboard's JSON): the
+// highest value, ties by the model's order of the artifact it is about
+// (the first it carries, else the first it was run for).
+function worstOf(report, model) {
+  const order = new Map([...model.artifacts, ...(model.items || [])].map((a, i) => [a.id, i]));
+  const rank = (v) => (Array.isArray(v) ? Math.max(...v) : v);
+  const subject = (r) => (r.artifacts.length > 0 ? r.artifacts[0] : r.for[0] ?? null);
+  const position = (r) => (subject(r) === null ? Infinity : order.get(subject(r)));
+  const worst = new Map();
+  for (const r of report.results) {
+    const w = worst.get(r.metric);
+    if (!w || rank(r.value) > rank(w.value) || (rank(r.value) === rank(w.value) && position(r) < position(w))) {
+      worst.set(r.metric, r);
     }
-    const ids = new Set();
-    const references = new Set();
-    viewport.scrollTop = 0;
-    for (;;) {
-      viewport.dispatchEvent(new Event('scroll'));
-      await frame();
-      for (const row of viewport.querySelectorAll('.tree-row')) {
-        const id = row.querySelector('.tree-id');
-        if (!id) continue;
-        ids.add(id.textContent);
-        if (row.querySelector('.mark.reference')) references.add(id.textContent);
-      }
-      if (viewport.scrollTop + viewport.clientHeight >= viewport.scrollHeight) break;
-      viewport.scrollTop += viewport.clientHeight / 2;
-    }
-    viewport.scrollTop = 0;
-    viewport.dispatchEvent(new Event('scroll'));
-    await frame();
-    return {ids: [...ids], references: [...references]};
-  });
+  }
+  return new Map([...worst].map(([metric, r]) => [metric, {value: String(r.value), id: subject(r)}]));
 }
 
-const visibleRows = (page, selector = '#results .result-row') =>
-  page.$$eval(selector, (rows) =>
-    rows.map((r) => [...r.querySelectorAll('[role=cell]')].map((c) => c.textContent)));
-
-async function screenshot(page, name) {
-  await page.evaluate(() => {
-    for (const d of document.querySelectorAll('details')) d.open = true;
-  });
-  await new Promise((resolve) => setTimeout(resolve, 100));
-  await page.screenshot({path: join(shots, name), fullPage: true});
-}
+// The cards' worst entries as drawn: metric -> [[value, id, address], ...].
+const worstEntries = (page) => page.$$eval('#metrics .card', (cards) => Object.fromEntries(cards.map((c) => [
+  c.querySelector('.metric').textContent,
+  [...c.querySelectorAll('.worst-entry')].map((e) => [...e.children].map((x) => x.textContent))])));
 
 describe('the run page of the example', () => {
   const file = join(out, 'example.html');
   let expected;
+  let model;
   before(() => {
     run(['run', exampleModel, '--html', file]);
     expected = JSON.parse(run(['run', exampleModel, '--format', 'json']));
+    model = JSON.parse(readFileSync(exampleModel, 'utf8'));
   });
 
-  test('shows every metric that ran and every artifact of the model', async (t) => {
+  test('shows every metric, every artifact and each metric\'s worst result without a click', async (t) => {
     const page = await open(file, t);
+    await page.waitForSelector('#results .result-row');
+    await page.waitForSelector('#hierarchy .tree-row');
+    await settle(page);
     const cards = await page.$$eval('#metrics .card .metric', (m) => m.map((e) => e.textContent));
     const ran = new Set([...expected.results, ...expected.errors].map((r) => r.metric));
     assert.deepEqual(new Set(cards), ran);
@@ -144,18 +57,59 @@ describe('the run page of the example', () => {
     assert.equal(published.length, 15);
     assert.deepEqual(new Set(cards), new Set(published));
 
-    await openSection(page, 'hierarchy');
-    const tree = await unfoldAll(page);
-    const inTree = new Set(tree.ids);
-    const model = JSON.parse(readFileSync(exampleModel, 'utf8'));
+    // Every artifact in the unfolded tree and every result in the table,
+    // all drawn, with no scroll bar of their own.
+    const rows = await treeRows(page);
+    const inTree = new Set(rows.map((r) => r[0]));
     for (const a of model.artifacts) assert.ok(inTree.has(a.id), `artifact ${a.id} is not in the tree`);
     // References are marked as such, and only they.
-    assert.deepEqual(new Set(tree.references), new Set(['valveRefA', 'valveRefB']));
+    const references = new Set(rows.filter((r) => r[1].includes('reference')).map((r) => r[0]));
+    assert.deepEqual(references, new Set(['valveRefA', 'valveRefB']));
+    assert.equal((await visibleRows(page)).length, expected.results.length);
+    for (const id of ['hierarchy', 'results']) {
+      assert.ok(await page.$eval(`#${id} .viewport`, (v) => v.scrollHeight <= v.clientHeight), id);
+    }
+
+    // Each card names its worst artifact, first of the few it lists.
+    const entries = await worstEntries(page);
+    for (const [metric, worst] of worstOf(expected, model)) {
+      assert.deepEqual(entries[metric][0].slice(0, 2), [worst.value, worst.id], metric);
+    }
+    const address = new Map(model.artifacts.map((a) => [a.id, a.address]));
+    assert.deepEqual(entries['qdcomp.TELVAReLOC'].map((e) => e[1]), ['speed', 'limit', 'scale', 'ctrlChart',
+      'valveChart']);
+    for (const e of entries['qdcomp.TELVAReLOC']) assert.equal(e[2], address.get(e[1]));
+    // Five at most; breadth's ties in the model's order.
+    assert.deepEqual(entries['qdcomp.LayerBreadth'].map((e) => e[0] + ' ' + e[1]),
+      ['3 plant', '3 ctrl', '2 pid', '2 pump', '2 valve']);
 
     const summary = await page.$eval('#summary', (e) => e.textContent);
     assert.match(summary, new RegExp(`${model.artifacts.length} artifacts`));
     assert.match(summary, new RegExp(`${expected.results.length} results`));
+    // Identifiers break only after their dots.
+    const breaks = await page.$$eval('#metrics .card .metric', (m) => m.map((e) => e.querySelectorAll('wbr').length));
+    assert.deepEqual(breaks, cards.map((c) => c.split('.').length - 1));
     await screenshot(page, 'run-example.png');
+  });
+
+  test('a worst result leads to its node in the tree and its row in the table', async (t) => {
+    const page = await open(file, t);
+    await page.waitForSelector('#hierarchy .tree-row');
+    // The deepest chain ends at valveChart, under plant ctrl pid valve actuator.
+    await page.$$eval('#metrics .card', (cards) => cards
+      .find((c) => c.querySelector('.metric').textContent === 'qdcomp.LayerDepth')
+      .querySelector('.worst-entry').click());
+    await page.waitForSelector('#hierarchy .tree-row.selected');
+    await page.waitForSelector('#results .result-row.selected');
+    assert.equal(await page.$eval('#hierarchy .tree-row.selected .tree-id', (e) => e.textContent), 'valveChart');
+    assert.match(await page.$eval('#node-detail', (e) => e.textContent), /Valve\/Actuator\/Logic/);
+    const selected = await page.$eval('#results .result-row.selected', (r) =>
+      [...r.querySelectorAll('[role=cell]')].map((c) => c.textContent));
+    assert.deepEqual(selected, ['qdcomp.LayerDepth', '6', 'valveChart plant ctrl pid valve actuator', 'plant']);
+    // The table shows that metric, highest first.
+    const rows = await visibleRows(page);
+    assert.ok(rows.every((r) => r[0] === 'qdcomp.LayerDepth'));
+    assert.deepEqual(rows.map((r) => r[1]), ['6', '5', '4', '3', '3', '2']);
   });
 
   test('sorting and filtering change the rows shown', async (t) => {
@@ -164,14 +118,18 @@ describe('the run page of the example', () => {
     const unsorted = await visibleRows(page);
     assert.equal(unsorted[0][0], expected.results[0].metric);
 
-    const values = expected.results.map((r) => r.value).sort((a, b) => a - b);
+    // By value: highest first within each metric, the metrics in the
+    // cards' order; again: lowest first.
+    const cardOrder = [...new Set(expected.results.map((r) => r.metric))];
+    const byValue = (direction) => cardOrder.flatMap((metric) => expected.results
+      .filter((r) => r.metric === metric).map((r) => [metric, String(r.value)])
+      .sort((a, b) => direction * (Number(a[1]) - Number(b[1]))));
     await page.click('#results button[data-key=value]');
     let rows = await visibleRows(page);
-    assert.equal(Number(rows[0][1]), values[0]);
-    assert.deepEqual(rows.map((r) => Number(r[1])), [...rows.map((r) => Number(r[1]))].sort((a, b) => a - b));
+    assert.deepEqual(rows.map((r) => [r[0], r[1]]), byValue(-1));
     await page.click('#results button[data-key=value]');
     rows = await visibleRows(page);
-    assert.equal(Number(rows[0][1]), values[values.length - 1]);
+    assert.deepEqual(rows.map((r) => [r[0], r[1]]), byValue(1));
 
     await page.click('#results button[data-key=metric]');
     rows = await visibleRows(page);
@@ -196,35 +154,38 @@ describe('the run page of the example', () => {
     assert.equal(rows.length, withValve.length);
     assert.ok(rows.every((r) => /valve/i.test(r[2])));
 
-    // A metric card shows that metric's rows.
-    await page.click('#metrics .card');
+    // A metric card's name shows that metric's rows.
+    await page.click('#metrics .card .show');
     rows = await visibleRows(page);
     assert.ok(rows.length > 0 && rows.every((r) => r[0] === expected.results[0].metric));
   });
 
   test('folding a node hides its subtree and unfolding shows it again', async (t) => {
     const page = await open(file, t);
-    await openSection(page, 'hierarchy');
+    await page.waitForSelector('#hierarchy .tree-row');
+    await settle(page);
     const ids = () => page.$$eval('#hierarchy .tree-id', (e) => e.map((x) => x.textContent));
     const toggleOf = (id) => page.evaluateHandle((id) => [...document.querySelectorAll('#hierarchy .tree-row')]
       .find((r) => r.querySelector('.tree-id')?.textContent === id).querySelector('button.toggle'), id);
 
-    assert.deepEqual(await ids(), ['plant']);
     await (await toggleOf('plant')).click();
-    assert.deepEqual(await ids(), ['plant', 'ctrl', 'pump', 'sensor']);
+    assert.deepEqual(await ids(), ['plant', 'file', 'lib']);
+    await (await toggleOf('plant')).click();
+    assert.deepEqual(await ids(), ['plant', 'ctrl', 'pump', 'sensor', 'file', 'lib']);
     await (await toggleOf('ctrl')).click();
-    assert.deepEqual(await ids(), ['plant', 'ctrl', 'pid', 'ctrlChart', 'note', 'pump', 'sensor']);
+    assert.deepEqual(await ids(), ['plant', 'ctrl', 'pid', 'ctrlChart', 'note', 'pump', 'sensor', 'file', 'lib']);
     await (await toggleOf('plant')).click();
-    assert.deepEqual(await ids(), ['plant']);
-    await (await toggleOf('plant')).click();
-    assert.deepEqual(await ids(), ['plant', 'ctrl', 'pump', 'sensor']);
+    assert.deepEqual(await ids(), ['plant', 'file', 'lib']);
 
-    // A node's details: type, address, layers, its code.
+    // A node's details: type, address, layers, its results, its code.
+    await (await toggleOf('plant')).click();
     await page.evaluate(() => [...document.querySelectorAll('#hierarchy .tree-row')]
-      .find((r) => r.querySelector('.tree-id').textContent === 'pump').click());
+      .find((r) => r.querySelector('.tree-id')?.textContent === 'pump').click());
     const detail = await page.$eval('#node-detail', (e) => e.textContent);
     assert.match(detail, /qd_subsystem/);
     assert.match(detail, /Plant\/Pump/);
+    assert.match(detail, /qdcomp\.InterfacePorts\s*3/);
+    assert.match(detail, /Show its \d+ results/);
   });
 });
 
@@ -252,11 +213,14 @@ describe('a model whose texts are markup', () => {
 
     const f = description.artifacts[2];
     await page.evaluate((id) => [...document.querySelectorAll('#hierarchy .tree-row')]
-      .find((r) => r.querySelector('.tree-id').textContent === id).click(), f.id);
+      .find((r) => r.querySelector('.tree-id')?.textContent === id).click(), f.id);
     assert.equal(await page.$eval('#node-detail .code', (e) => e.textContent), f.code);
 
     const error = await page.$eval('#errors .error-row', (r) => r.textContent);
     assert.ok(error.includes(description.artifacts[1].id));
+    // The tree marks the node whose run raised, and what holds it.
+    const marked = await treeRows(page);
+    assert.ok(marked.some((r) => r[0] === description.artifacts[1].id && r[1].includes('error')));
 
     // Nothing of the model became an element, an attribute or a script.
     const found = await page.evaluate(() => ({
@@ -276,6 +240,64 @@ describe('a model whose texts are markup', () => {
   });
 });
 
+describe('a model whose texts change direction', () => {
+  const model = join(out, 'page-bidi.json');
+  const file = join(out, 'bidi.html');
+  // U+202E turns all that follows it right to left, up to the end of its
+  // paragraph or of the element that isolates it; U+2067 opens an isolate
+  // that is never closed.
+  const turned = '\u202Ecba.tv';
+  const isolate = 'x\u2067y';
+  before(() => {
+    writeFileSync(model, JSON.stringify({
+      format: 'qd-model',
+      version: 1,
+      artifacts: [
+        {id: 'root', type: 'qd_model', address: 'R\u202Eoot'},
+        {id: turned, type: 'qd_subsystem', address: 'R/\u202Ebus'},
+        {id: isolate, type: 'qd_subsystem', address: 'R/\u2067i'},
+      ],
+      relationships: [{source: 'root', destination: turned}, {source: 'root', destination: isolate}],
+    }));
+    run(['run', model, '--html', file, '--metric', 'qdcomp.LayerDepth', '--metric', 'qdcomp.LayerBreadth']);
+  });
+
+  test('isolates every text of the model and shows it as it is', async (t) => {
+    const page = await open(file, t);
+    await page.waitForSelector('#results .result-row');
+    await page.waitForSelector('#hierarchy .tree-row');
+    await settle(page);
+    // Every text holding a direction control is the whole content of an
+    // element that isolates it.
+    const loose = await page.evaluate(() => {
+      const found = [];
+      const walker = document.createTreeWalker(document.getElementById('page'), NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        if (!/[\u202A-\u202E\u2066-\u2069]/.test(n.data)) continue;
+        const parent = n.parentElement;
+        if (getComputedStyle(parent).unicodeBidi !== 'isolate' || parent.childNodes.length !== 1) found.push(n.data);
+      }
+      return found;
+    });
+    assert.deepEqual(loose, []);
+    // The ids of a row follow each other left to right whatever they hold:
+    // the breadth row of root lists root, then the two others.
+    const boxes = await page.$$eval('#results .result-row', (rows) => {
+      const row = rows.find((r) => r.querySelector('.c-metric').textContent === 'qdcomp.LayerBreadth'
+        && r.querySelector('.c-value').textContent === '2');
+      return [...row.querySelectorAll('.c-artifacts bdi')].map((b) => {
+        const box = b.getBoundingClientRect();
+        return [b.textContent, box.left, box.right];
+      });
+    });
+    assert.deepEqual(boxes.map((b) => b[0]), ['root', turned, isolate]);
+    for (let i = 1; i < boxes.length; ++i) assert.ok(boxes[i][1] >= boxes[i - 1][2], JSON.stringify(boxes));
+    const ids = (await treeRows(page)).map((r) => r[0]);
+    assert.deepEqual(ids, ['root', turned, isolate]);
+    await screenshot(page, 'run-bidi.png');
+  });
+});
+
 describe('a run with limits', () => {
   const file = join(out, 'limits.html');
   before(() => {
@@ -283,15 +305,39 @@ describe('a run with limits', () => {
     run(['run', exampleModel, '--max', 'qdcomp.TELVARDecisions=3', '--html', file], [3]);
   });
 
-  test('shows the results above their limit in red and the others within it', async (t) => {
+  test('shows the results above their limit in red, in the table, the tree and the chart', async (t) => {
     const page = await open(file, t);
     assert.equal(await page.$eval('#limits', (e) => [e.className, e.textContent].join(': ')),
       'bad: 1 result above its limit');
-    const card = await page.$$eval('#metrics .card', (cards) => cards
-      .find((c) => c.querySelector('.metric').textContent === 'qdcomp.TELVARDecisions')
-      .querySelector('.limit').textContent);
-    assert.equal(card, '1 result above its limit 3');
-    await openSection(page, 'results');
+    const card = await page.$$eval('#metrics .card', (cards) => {
+      const c = cards.find((c) => c.querySelector('.metric').textContent === 'qdcomp.TELVARDecisions');
+      return {
+        limit: c.querySelector('.limit').textContent,
+        line: c.querySelectorAll('.chart .limit-line').length,
+        lineLabel: c.querySelector('.chart .limit-label').textContent,
+        over: [...c.querySelectorAll('.chart .bar.over')].map((b) => b.querySelector('title').textContent),
+        worst: c.querySelector('.worst-entry').className,
+      };
+    });
+    assert.deepEqual(card, {limit: '1 result above its limit 3', line: 1, lineLabel: 'limit 3',
+      over: ['4: 1 result'], worst: 'worst-entry over'});
+
+    await page.waitForSelector('#hierarchy .tree-row');
+    await settle(page);
+    // The node itself, wherever it stands; folded, each node above it.
+    let rows = await treeRows(page);
+    const speed = rows.filter((r) => r[0] === 'speed');
+    assert.equal(speed.length, 2);
+    for (const r of speed) {
+      assert.ok(r[1].includes('above its limit'));
+      assert.match(r[2], /\bover\b/);
+    }
+    await page.evaluate(() => [...document.querySelectorAll('#hierarchy .tree-row')]
+      .find((r) => r.querySelector('.tree-id')?.textContent === 'plant').querySelector('button.toggle').click());
+    rows = await treeRows(page);
+    assert.deepEqual(rows.find((r) => r[0] === 'plant')[1], ['below: above a limit']);
+    assert.ok(!rows.some((r) => r[0] === 'speed'));
+
     await page.click('#only-over');
     await page.waitForFunction(() => document.querySelector('#shown').textContent.startsWith('1 of '));
     const over = await page.$$eval('#results .result-row', (rows) => rows.map((r) => [r.className, r.textContent]));
@@ -300,40 +346,12 @@ describe('a run with limits', () => {
     assert.match(over[0][1], /qdcomp\.TELVARDecisions\s*4\s*speed/);
     await screenshot(page, 'run-limits.png');
   });
-});
 
-describe('the history page of two stored runs', () => {
-  const store = join(out, 'page-history.db');
-  const file = join(out, 'history.html');
-  // A label is text from outside too.
-  const secondLabel = 'second-rev</script><b>bold</b>';
-  before(() => {
-    rmSync(store, {force: true});
-    run(['run', exampleModel, '--store', store, '--label', 'first-rev']);
-    // One more condition in scale: one more decision, and so complexity.
-    const changed = join(out, 'page-history-model.json');
-    const text = readFileSync(exampleModel, 'utf8');
-    assert.ok(text.includes('if x > 0 && x < 9'));
-    writeFileSync(changed, text.replace('if x > 0 && x < 9', 'if x > 0 && x < 9 && x != 5'));
-    run(['run', changed, '--store', store, '--label', secondLabel]);
-    run(['report', '--store', store, '--html', file]);
-  });
-
-  test('shows both labels and the last difference', async (t) => {
+  test('says "their" of more than one result', async (t) => {
+    const file = join(out, 'limits-two.html');
+    run(['run', exampleModel, '--max', 'qdcomp.TELVARDecisions=2', '--html', file], [3]);
     const page = await open(file, t);
-    const text = await page.$eval('main', (e) => e.textContent);
-    for (const label of ['first-rev', secondLabel]) assert.ok(text.includes(label), label);
-    const axis = await page.$$eval('#metrics .run-label', (e) => e.map((x) => x.textContent));
-    assert.ok(axis.includes('first-rev') && axis.includes(secondLabel));
-    assert.equal(await page.$$eval('main b, main script', (e) => e.length), 0);
-    await page.waitForSelector('#difference .change-row');
-    const rows = await visibleRows(page, '#difference .change-row');
-    assert.deepEqual(rows.map((r) => [r[0], r[3], r[4]]).sort(), [
-      ['qdcomp.CyclomaticComplexity', '3', '4'],
-      ['qdcomp.TELVARDecisions', '2', '3'],
-    ]);
-    assert.ok((await page.$eval('#summary', (e) => e.textContent)).includes(`first-rev → ${secondLabel}: 2 rows changed`));
-    await screenshot(page, 'history.png');
+    assert.equal(await page.$eval('#limits', (e) => e.textContent), '2 results above their limit');
   });
 });
 

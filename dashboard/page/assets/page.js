@@ -2,16 +2,19 @@
 // blocks: it draws the summary (#page-summary) at once, and the detail
 // (#page-detail) once the browser has read it. It draws with DOM calls
 // only: every text from the model goes in through text nodes or attribute
-// values, never as markup, and nothing of it is evaluated. Long lists (the
-// hierarchy, the results, the errors) draw only the rows in view.
-'use strict';
-
+// values, never as markup, and nothing of it is evaluated; each stands in
+// an element of its own that isolates its text direction (<bdi>). Long
+// lists (the hierarchy, the results, the errors) draw only the rows in view.
 (function () {
+  'use strict';
+  const {numbers, texts, resultRows, NO_NODE: NONE} = pageCodec;
   const summary = JSON.parse(document.getElementById('page-summary').textContent);
   const main = document.getElementById('page');
   const ROW = 24;
-  // No node, no layer.
-  const NONE = -1;
+  // Lists of at most WHOLE rows are drawn whole, without a scroll bar of
+  // their own; sections of at most OPEN rows are open when the page opens.
+  const WHOLE = 100;
+  const OPEN = 300;
 
   // The detail, read when the browser has the whole document.
   const detailReady = new Promise((resolve) => {
@@ -19,42 +22,6 @@
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', read);
     else read();
   });
-
-  // A list of numbers, each in base64 digits of five bits, lowest first,
-  // the sixth bit set on all but its last digit.
-  const DIGIT = new Uint8Array(128);
-  'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.split('').forEach((c, i) => {
-    DIGIT[c.charCodeAt(0)] = i;
-  });
-  function numbers(text) {
-    let n = 0;
-    for (let i = 0; i < text.length; ++i) if ((DIGIT[text.charCodeAt(i)] & 32) === 0) ++n;
-    const list = new Uint32Array(n);
-    let value = 0;
-    let scale = 1;
-    for (let i = 0, k = 0; i < text.length; ++i) {
-      const digit = DIGIT[text.charCodeAt(i)];
-      value += (digit & 31) * scale;
-      if (digit & 32) {
-        scale *= 32;
-      } else {
-        list[k++] = value;
-        value = 0;
-        scale = 1;
-      }
-    }
-    return list;
-  }
-
-  // Texts written as one text and the length of each.
-  function texts(text, lengths) {
-    const length = numbers(lengths);
-    const start = new Float64Array(length.length + 1);
-    for (let i = 0; i < length.length; ++i) start[i + 1] = start[i] + length[i];
-    const at = (i) => text.slice(start[i], start[i + 1]);
-    at.count = length.length;
-    return at;
-  }
 
   // ---- DOM helpers -------------------------------------------------------
 
@@ -83,14 +50,45 @@
   }
 
   function append(node, children) {
-    for (const child of children.flat()) {
+    for (const child of children.flat(Infinity)) {
       if (child === null || child === undefined || child === false) continue;
       node.appendChild(typeof child === 'object' ? child : document.createTextNode(String(child)));
     }
   }
 
+  // A text of the model (or of a label, a path), isolated from the text
+  // around it, so that a direction mark in it turns nothing beside it.
+  function literal(text, className) {
+    return el('bdi', className ? {class: className} : {}, text);
+  }
+
+  // Ids, each isolated, separated by blanks.
+  function idNodes(names) {
+    return names.map((name, i) => (i === 0 ? literal(name) : [' ', literal(name)]));
+  }
+
+  // A metric's identifier, which breaks only after its dots.
+  function identifier(name, className) {
+    const parts = String(name).split('.');
+    return el('bdi', {class: 'identifier' + (className ? ' ' + className : '')},
+      parts.map((part, i) => (i < parts.length - 1 ? [part + '.', el('wbr')] : part)));
+  }
+
   function count(n, one, many) {
     return n.toLocaleString('en') + ' ' + (n === 1 ? one : many || one + 's');
+  }
+  function aboveLimit(n) {
+    return count(n, 'result') + (n === 1 ? ' above its limit' : ' above their limit');
+  }
+  // 1234 as 1.2k, for the counts written on the bars.
+  function compact(n) {
+    for (const [size, unit] of [[1e9, 'G'], [1e6, 'M'], [1e3, 'k']]) {
+      if (n >= size) {
+        const scaled = n / size;
+        return (scaled < 10 ? Math.floor(scaled * 10) / 10 : Math.floor(scaled)) + unit;
+      }
+    }
+    return String(n);
   }
 
   // A value as written in the data: a number, a count too large for a
@@ -132,9 +130,9 @@
     }
     setCount(n) {
       this.count = n;
-      const full = n * ROW;
-      this.spacer.style.height = Math.min(full, MAX_SCROLL) + 'px';
-      this.viewport.style.height = Math.min(Math.max(n, 1) * ROW + 2, 24 * ROW) + 'px';
+      this.spacer.style.height = Math.min(n * ROW, MAX_SCROLL) + 'px';
+      const shown = n <= WHOLE ? Math.max(n, 1) : 24;
+      this.viewport.style.height = shown * ROW + 2 + 'px';
       this.draw();
     }
     schedule() {
@@ -212,12 +210,10 @@
 
   // ---- the run page: the summary ----------------------------------------
 
-  let resultsTable = null;
-
   function runPage() {
     const metrics = summary.metrics;
     document.title = 'qd-dashboard: ' + summary.title;
-    main.appendChild(el('header', {}, el('h1', {}, 'Metrics of ', el('span', {class: 'model'}, summary.title))));
+    main.appendChild(el('header', {}, el('h1', {}, 'Metrics of ', literal(summary.title, 'model'))));
     main.appendChild(
       el('p', {class: 'summary', id: 'summary'},
         el('span', {}, count(summary.artifacts, 'artifact')),
@@ -227,60 +223,132 @@
           : el('a', {class: 'bad', href: '#errors'}, count(summary.errors, 'run') + ' raised'),
         !summary.limited ? null
           : summary.violations === 0 ? el('span', {class: 'ok', id: 'limits'}, 'all within their limits')
-          : el('span', {class: 'bad', id: 'limits'}, count(summary.violations, 'result') + ' above its limit')));
+          : el('span', {class: 'bad', id: 'limits'}, aboveLimit(summary.violations))));
 
     // The detail, decoded once for every section.
     const model = detailReady.then(decode);
-    resultsTable = resultsSection(model);
-    main.appendChild(metricCards(resultsTable));
+    const table = resultsSection(model);
+    const tree = hierarchySection(model);
+    const goTo = async (metric, row, node) => {
+      await Promise.all([node === null ? null : tree.reveal(node), table.showRow(metric, row)]);
+      (node === null ? table.section : tree.section).details.scrollIntoView();
+    };
+    main.appendChild(metricCards(table, goTo));
     if (summary.errors > 0) main.appendChild(errorsSection(model));
-    main.appendChild(hierarchySection(model));
-    main.appendChild(resultsTable.section.details);
+    main.appendChild(tree.section.details);
+    main.appendChild(table.section.details);
+    tree.setTable(table);
   }
 
-  function metricCards(table) {
+  function metricCards(table, goTo) {
     const cards = el('div', {class: 'cards', id: 'metrics'});
     summary.metrics.forEach((m, i) => {
       const v = m.values;
       const range = v.min === null ? (m.lists ? count(m.lists, 'list') : 'no values')
         : compareCounts(v.min, v.max) === 0 ? 'all ' + v.min : v.min + ' to ' + v.max;
-      const card = el('button', {class: 'card', type: 'button', title: 'Show the results of ' + m.name},
-        el('span', {class: 'metric'}, m.name),
+      const show = el('button', {class: 'show', type: 'button', title: 'Show the results of ' + m.name},
+        identifier(m.name, 'metric'));
+      show.addEventListener('click', () => table.showMetric(i));
+      cards.appendChild(el('div', {class: 'card'},
+        show,
         el('span', {class: 'figures'}, count(m.results, 'result') + ', ' + range),
         m.errors ? el('span', {class: 'bad'}, count(m.errors, 'error')) : null,
         m.limit === null ? null
           : m.violations === 0 ? el('span', {class: 'ok limit'}, 'within its limit ' + m.limit)
-          : el('span', {class: 'bad limit'}, `${count(m.violations, 'result')} above its limit ${m.limit}`),
-        distribution(v.bars, m.limit));
-      card.addEventListener('click', () => table.showMetric(i));
-      cards.appendChild(card);
+          : el('span', {class: 'bad limit'}, aboveLimit(m.violations) + ' ' + m.limit),
+        worstList(m, i, goTo),
+        distribution(v, m.limit)));
     });
     return cards;
   }
 
-  // Bars of how many results have each value (or range of values); those
-  // above `limit` in red.
-  function distribution(bars, limit) {
+  // The metric's worst results, each leading to its node and its row.
+  function worstList(m, metric, goTo) {
+    if (m.worst.length === 0) return null;
+    const list = el('ol', {class: 'worst', 'aria-label': 'The highest values'});
+    for (const [row, value, node, id, address] of m.worst) {
+      const over = m.limit !== null && compareValues(value, m.limit) > 0;
+      const button = el('button', {type: 'button', class: 'worst-entry' + (over ? ' over' : ''),
+        title: 'Show it in the hierarchy and the results'},
+        el('span', {class: 'worst-value'}, valueText(value)),
+        id === null ? el('span', {class: 'worst-id'}, 'the empty artifact') : literal(id, 'worst-id'),
+        address === null || address === '' ? null : literal(address, 'worst-address'));
+      button.addEventListener('click', () => goTo(metric, row, node));
+      list.appendChild(el('li', {}, button));
+    }
+    return list;
+  }
+
+  // Bars of how many results have each value (or range of values), the
+  // count on each; those above `limit` in red and the limit drawn as a
+  // line; the bar of the greatest value marked. Where a linear height
+  // would flatten a bar of few results, the heights are on a log scale,
+  // and the chart says so; no bar of a result is lower than MIN_BAR.
+  function distribution(values, limit) {
+    const bars = values.bars;
     if (bars.length === 0) return null;
-    const W = 220;
-    const H = 60;
-    const most = Math.max(...bars.map((b) => b[2]));
+    const W = 230;
+    const H = 56;
+    const MIN_BAR = 3;
     const step = Math.min(W / bars.length, 36);
+    const upright = step < 18;
+    const top = upright ? 22 : 12;
+    const counts = bars.map((b) => b[2]);
+    const most = Math.max(...counts);
+    const least = Math.min(...counts.filter((c) => c > 0));
+    const log = least * 20 < most;
+    const height = (c) => (c === 0 ? 0
+      : Math.max(MIN_BAR, (log ? Math.log(c + 1) / Math.log(most + 1) : c / most) * H));
     const label = (b) => (compareCounts(b[0], b[1]) === 0 ? String(b[0]) : b[0] + '–' + b[1]);
-    const picture = svg('svg', {class: 'chart', viewBox: `0 0 ${W} ${H + 14}`, width: W, height: H + 14, role: 'img'});
-    picture.appendChild(svg('title', {}, 'How many results have each value'));
+    const below = log ? 41 : 28;
+    const picture = svg('svg', {class: 'chart', viewBox: `0 0 ${W} ${top + H + below}`, width: W,
+      height: top + H + below, role: 'img'});
+    picture.appendChild(svg('title', {}, 'How many results have each value' + (log ? ' (log scale)' : '')));
+    // The bar of the greatest value is the last.
+    const base = top + H;
     bars.forEach((b, i) => {
-      const h = b[2] === 0 ? 0 : Math.max(1, (b[2] / most) * H);
-      picture.appendChild(svg('rect', {x: i * step + 1, y: H - h, width: Math.max(1, step - 2), height: h,
-        class: limit !== null && compareCounts(b[1], limit) > 0 ? 'bar over' : 'bar'},
+      const h = height(b[2]);
+      const x = i * step + 1;
+      const isMax = i === bars.length - 1;
+      const over = limit !== null && compareCounts(b[1], limit) > 0;
+      picture.appendChild(svg('rect', {x, y: base - h, width: Math.max(1, step - 2), height: h,
+        class: 'bar' + (over ? ' over' : '') + (isMax ? ' max' : '')},
         svg('title', {}, `${label(b)}: ${count(b[2], 'result')}`)));
+      if (b[2] === 0) return;
+      const cx = x + (step - 2) / 2;
+      picture.appendChild(upright
+        ? svg('text', {class: 'count', transform: `translate(${cx + 3},${base - h - 2}) rotate(-90)`}, compact(b[2]))
+        : svg('text', {class: 'count', x: cx, y: base - h - 2, 'text-anchor': 'middle'}, compact(b[2])));
     });
+    picture.appendChild(svg('line', {class: 'baseline', x1: 0, x2: bars.length * step, y1: base, y2: base}));
+    if (limit !== null) {
+      const x = limitPosition(bars, limit, step);
+      picture.appendChild(svg('line', {class: 'limit-line', x1: x, x2: x, y1: 2, y2: base}));
+      picture.appendChild(svg('text', {class: 'axis limit-label', x: Math.min(x + 2, W - 2), y: 9,
+        'text-anchor': x + 2 > W - 40 ? 'end' : 'start'}, 'limit ' + limit));
+    }
     const labelled = bars.length <= 8 ? bars.map((b, i) => i) : [0, bars.length - 1];
     for (const i of labelled) {
-      picture.appendChild(svg('text', {x: i * step + step / 2, y: H + 12, class: 'axis', 'text-anchor': 'middle'},
+      picture.appendChild(svg('text', {x: i * step + step / 2, y: base + 12, class: 'axis', 'text-anchor': 'middle'},
         label(bars[i])));
     }
+    picture.appendChild(svg('text', {x: Math.max(bars.length * step, 48), y: base + 25, class: 'axis max-label',
+      'text-anchor': 'end'}, 'max ' + values.max));
+    if (log) picture.appendChild(svg('text', {x: 0, y: base + 38, class: 'axis scale'}, 'heights: log scale'));
     return picture;
+  }
+
+  // Where the values above `limit` begin along the bars.
+  function limitPosition(bars, limit, step) {
+    for (let i = 0; i < bars.length; ++i) {
+      const [low, high] = bars[i];
+      if (compareCounts(low, limit) > 0) return i * step;
+      if (compareCounts(high, limit) > 0) {
+        const within = (Number(limit) - Number(low) + 1) / (Number(high) - Number(low) + 1);
+        return (i + within) * step;
+      }
+    }
+    return bars.length * step;
   }
 
   // ---- the run page: the detail -----------------------------------------
@@ -288,24 +356,13 @@
   // The detail's lists as the writer lays them out: see RunPage.
   function decode(d) {
     const id = texts(d.idText, d.idLengths);
-    const address = texts(d.addressText, d.addressLengths);
-    const rows = numbers(d.rows);
-    const start = new Uint32Array(summary.results + 1);
-    let at = 0;
-    for (let r = 0; r < summary.results; ++r) {
-      start[r] = at;
-      at += 3 + rows[at + 2];
-      at += rows[at] === 0 ? 1 : rows[at];
-    }
-    start[summary.results] = at;
-    // Node indices plus 1, 0 for none; layers likewise.
-    const nodes = (from, n) => Array.from(rows.subarray(from, from + n), (v) => v - 1);
+    const rows = resultRows(d.rows, d.bigValues, summary.results);
     const layers = (list) => Int32Array.from(numbers(list), (v) => v - 1);
     const m = {
       nodeCount: id.count,
       artifactCount: summary.artifacts,
       id,
-      address,
+      address: texts(d.addressText, d.addressLengths),
       types: numbers(d.types),
       typeNames: d.typeNames,
       depth: layers(d.depth),
@@ -314,23 +371,30 @@
       kinds: numbers(d.kinds),
       loose: numbers(d.loose),
       code: numbers(d.code),
+      overRows: numbers(d.over),
       over: new Uint8Array(summary.results),
       texts: d.texts,
       roots: d.roots.filter((n) => n !== null),
       references: new Uint8Array(id.count),
       errors: d.errors,
       resultCount: summary.results,
-      metricOf: (r) => rows[start[r]],
-      valueOf: (r) => (rows[start[r] + 1] === 0 ? d.bigValues[r] : rows[start[r] + 1] - 1),
-      artifactsOf: (r) => nodes(start[r] + 3, rows[start[r] + 2]),
-      forOf: (r) => {
-        const f = start[r] + 3 + rows[start[r] + 2];
-        return rows[f] === 0 ? m.artifactsOf(r) : nodes(f + 1, rows[f] - 1);
+      metricOf: rows.metricOf,
+      valueOf: rows.valueOf,
+      artifactsOf: rows.artifactsOf,
+      forOf: rows.forOf,
+      // The node a result is about: the first artifact it carries, else
+      // the first it was run for.
+      subjectOf: (r) => {
+        const a = rows.artifactsOf(r);
+        if (a.length > 0) return a[0];
+        const f = rows.forOf(r);
+        return f.length > 0 ? f[0] : NONE;
       },
-      idList: (list) => Array.from(list || [], (n) => (n === NONE || n === null ? 'null' : id(n))).join(' '),
+      names: (list) => Array.from(list || [], (n) => (n === NONE || n === null ? 'null' : id(n))),
     };
+    m.idList = (list) => m.names(list).join(' ');
     for (const n of numbers(d.references)) m.references[n] = 1;
-    for (const r of numbers(d.over)) m.over[r] = 1;
+    for (const r of m.overRows) m.over[r] = 1;
     return m;
   }
 
@@ -341,11 +405,11 @@
       model.then((m) => {
         const list = new VirtualList('errors-list', (i) => {
           const e = m.errors[i];
-          const names = m.idList(e[1]);
+          const names = m.names(e[1]);
           return el('div', {class: 'row error-row', role: 'row'},
-            el('span', {class: 'c-metric', role: 'cell'}, summary.metrics[e[0]].name),
-            el('span', {class: 'c-for', role: 'cell', title: names}, names),
-            el('span', {class: 'c-message', role: 'cell', title: e[2]}, e[2]));
+            el('span', {class: 'c-metric', role: 'cell'}, identifier(summary.metrics[e[0]].name)),
+            el('span', {class: 'c-for', role: 'cell', title: names.join(' ')}, idNodes(names)),
+            el('span', {class: 'c-message', role: 'cell', title: e[2]}, literal(e[2])));
         });
         body.appendChild(list.viewport);
         requestAnimationFrame(() => list.setCount(m.errors.length));
@@ -354,49 +418,149 @@
     }).details;
   }
 
-  function hierarchySection(model) {
-    return section('hierarchy', 'Hierarchy', false, () => {
-      const body = el('div', {class: 'body'});
-      model.then((m) => buildTree(m, body));
-      return body;
-    }).details;
+  // ---- the hierarchy ------------------------------------------------------
+
+  // The numbers 0 .. count - 1 grouped by the node keyOf(i), each as
+  // valueOf(i): those of node n are items[start[n]] .. items[start[n + 1] - 1],
+  // in their order.
+  function groupByNode(nodeCount, count, keyOf, valueOf) {
+    const start = new Uint32Array(nodeCount + 1);
+    for (let i = 0; i < count; ++i) start[keyOf(i) + 1] += 1;
+    for (let n = 0; n < nodeCount; ++n) start[n + 1] += start[n];
+    const items = new Uint32Array(count);
+    const fill = start.slice(0, nodeCount);
+    for (let i = 0; i < count; ++i) items[fill[keyOf(i)]++] = valueOf(i);
+    return {start, items};
   }
 
-  function buildTree(m, body) {
-    const nodeCount = m.nodeCount;
-    const artifactCount = m.artifactCount;
-    // Children by source node, in relationship order.
-    const edges = m.edges;
-    const edgeCount = edges.length / 2;
-    const start = new Uint32Array(nodeCount + 1);
-    for (let e = 0; e < edgeCount; ++e) start[edges[2 * e] + 1] += 1;
-    for (let n = 0; n < nodeCount; ++n) start[n + 1] += start[n];
-    const childEdge = new Uint32Array(edgeCount);
-    const fill = start.slice(0, nodeCount);
-    for (let e = 0; e < edgeCount; ++e) childEdge[fill[edges[2 * e]]++] = e;
+  // Children by source node, in relationship order: those of node n are
+  // the edges childEdge[start[n]] .. childEdge[start[n + 1] - 1].
+  function childIndex(m) {
+    const {start, items} = groupByNode(m.nodeCount, m.edges.length / 2, (e) => m.edges[2 * e], (e) => e);
     const kind = new Map();
     for (let i = 0; i < m.kinds.length; i += 2) kind.set(m.kinds[i], m.kinds[i + 1]);
-    const loose = new Set(m.loose);
-    const code = new Map();
-    for (let i = 0; i < m.code.length; i += 2) code.set(m.code[i], m.code[i + 1]);
+    return {start, childEdge: items, kind, loose: new Set(m.loose)};
+  }
 
-    // Artifacts that no route from a root reaches are listed after the
-    // roots, under one entry of their own.
-    const reached = new Uint8Array(nodeCount);
-    const stack = m.roots.slice();
-    for (const n of m.roots) reached[n] = 1;
-    while (stack.length > 0) {
-      const n = stack.pop();
+  // What the roots reach: for each node the edge it was first reached by
+  // (-1 for a root, -2 for none), and the artifacts no route reaches.
+  function reach(m, index) {
+    const {start, childEdge} = index;
+    const firstEdge = new Int32Array(m.nodeCount).fill(-2);
+    const queue = [];
+    for (const n of m.roots) {
+      firstEdge[n] = -1;
+      queue.push(n);
+    }
+    for (let q = 0; q < queue.length; ++q) {
+      const n = queue[q];
       for (let k = start[n]; k < start[n + 1]; ++k) {
-        const d = edges[2 * childEdge[k] + 1];
-        if (!reached[d]) {
-          reached[d] = 1;
-          stack.push(d);
+        const d = m.edges[2 * childEdge[k] + 1];
+        if (firstEdge[d] === -2) {
+          firstEdge[d] = childEdge[k];
+          queue.push(d);
         }
       }
     }
     const others = [];
-    for (let n = 0; n < artifactCount; ++n) if (!reached[n]) others.push(n);
+    for (let n = 0; n < m.artifactCount; ++n) if (firstEdge[n] === -2) others.push(n);
+    return {firstEdge, others};
+  }
+
+  // Marks of the nodes: a result above its limit (OVER) or an error (ERROR)
+  // of the node itself, and the same of any node below it.
+  const OVER = 1;
+  const ERROR = 2;
+  function nodeMarks(m) {
+    const own = new Uint8Array(m.nodeCount);
+    for (const r of m.overRows) {
+      const n = m.subjectOf(r);
+      if (n !== NONE) own[n] |= OVER;
+    }
+    for (const e of m.errors) for (const n of e[1]) if (n !== null) own[n] |= ERROR;
+    const below = new Uint8Array(m.nodeCount);
+    if (m.overRows.length === 0 && m.errors.length === 0) return {own, below};
+    // Up through the parents, each node entered at most once per mark.
+    const {start, items: parent} = groupByNode(m.nodeCount, m.edges.length / 2, (e) => m.edges[2 * e + 1],
+      (e) => m.edges[2 * e]);
+    const queue = [];
+    for (let n = 0; n < m.nodeCount; ++n) if (own[n]) queue.push(n);
+    for (let q = 0; q < queue.length; ++q) {
+      const n = queue[q];
+      const marks = own[n] | below[n];
+      for (let k = start[n]; k < start[n + 1]; ++k) {
+        const p = parent[k];
+        if ((below[p] | marks) !== below[p]) {
+          below[p] |= marks;
+          queue.push(p);
+        }
+      }
+    }
+    return {own, below};
+  }
+
+  // The results that name each node (among their artifacts or those they
+  // were run for), made on the first look at a node's details.
+  function resultIndex(m) {
+    const seen = new Uint32Array(m.nodeCount);
+    const start = new Uint32Array(m.nodeCount + 1);
+    const visit = (fill) => {
+      seen.fill(0);
+      for (let r = 0; r < m.resultCount; ++r) {
+        const name = (n) => {
+          if (n !== NONE && seen[n] !== r + 1) {
+            seen[n] = r + 1;
+            fill(n, r);
+          }
+        };
+        m.artifactsOf(r).forEach(name);
+        m.forOf(r).forEach(name);
+      }
+    };
+    visit((n) => ++start[n + 1]);
+    for (let n = 0; n < m.nodeCount; ++n) start[n + 1] += start[n];
+    const rows = new Uint32Array(start[m.nodeCount]);
+    const at = start.slice(0, m.nodeCount);
+    visit((n, r) => {
+      rows[at[n]++] = r;
+    });
+    return (n) => rows.subarray(start[n], start[n + 1]);
+  }
+
+  function hierarchySection(model) {
+    let tree = null;
+    let table = null;
+    const s = section('hierarchy', 'Hierarchy', false, () => {
+      const body = el('div', {class: 'body'});
+      tree = model.then((m) => buildTree(m, body, table));
+      return body;
+    });
+    model.then((m) => {
+      if (m.nodeCount <= OPEN && !s.details.open) {
+        s.details.open = true;
+        s.ensure().then(() => tree).then((t) => t.unfoldAll(OPEN));
+      }
+    });
+    return {
+      section: s,
+      setTable(t) {
+        table = t;
+      },
+      async reveal(node) {
+        s.details.open = true;
+        await s.ensure();
+        (await tree).reveal(node);
+      },
+    };
+  }
+
+  function buildTree(m, body, table) {
+    const index = childIndex(m);
+    const {start, childEdge, kind, loose} = index;
+    const {firstEdge, others} = reach(m, index);
+    const marks = nodeMarks(m);
+    let othersMarks = 0;
+    for (const n of others) othersMarks |= marks.own[n] | marks.below[n];
 
     // An entry is a node where it stands in the tree: a node under two
     // parents has an entry under each.
@@ -406,154 +570,298 @@
       return {node, level, edge, parent, open: false, cycle};
     };
     const visible = m.roots.map((n) => entry(n, 0, -1, null));
-    if (others.length > 0) visible.push({node: -1, level: 0, edge: -1, parent: null, open: false, others: true});
+    if (others.length > 0) visible.push({node: NONE, level: 0, edge: -1, parent: null, open: false, others: true});
     const childrenOf = (e) => {
       if (e.others) return others.map((n) => entry(n, 1, -1, null));
       const list = [];
       for (let k = start[e.node]; k < start[e.node + 1]; ++k) {
         const edge = childEdge[k];
-        list.push(entry(edges[2 * edge + 1], e.level + 1, edge, e));
+        list.push(entry(m.edges[2 * edge + 1], e.level + 1, edge, e));
       }
       return list;
     };
     const hasChildren = (e) => e.others || (!e.cycle && start[e.node + 1] > start[e.node]);
-    const layer = (v) => (v === NONE ? '-' : String(v));
-    const typeOf = (n) => m.typeNames[m.types[n]];
 
     let selected = null;
-    const detail = el('div', {class: 'node-detail', id: 'node-detail'}, 'Select a node to see its details.');
+    const detail = nodeDetail(m, table);
 
-    const toggle = (e) => {
+    const open = (e) => {
       const i = visible.indexOf(e);
-      if (i < 0) return;
-      if (e.open) {
-        let end = i + 1;
-        while (end < visible.length && visible[end].level > e.level) ++end;
-        visible.splice(i + 1, end - i - 1);
-        e.open = false;
-      } else {
-        const children = childrenOf(e);
-        // Spliced in slices: a spread of a very long list overflows the stack.
-        for (let at = 0; at < children.length; at += 10000) {
-          visible.splice(i + 1 + at, 0, ...children.slice(at, at + 10000));
-        }
-        e.open = true;
+      if (i < 0 || e.open) return;
+      const children = childrenOf(e);
+      // Spliced in slices: a spread of a very long list overflows the stack.
+      for (let at = 0; at < children.length; at += 10000) {
+        visible.splice(i + 1 + at, 0, ...children.slice(at, at + 10000));
       }
-      list.setCount(visible.length);
+      e.open = true;
+    };
+    const fold = (e) => {
+      const i = visible.indexOf(e);
+      if (i < 0 || !e.open) return;
+      let end = i + 1;
+      while (end < visible.length && visible[end].level > e.level) ++end;
+      visible.splice(i + 1, end - i - 1);
+      e.open = false;
+    };
+    const select = (e) => {
+      selected = e;
+      detail.show(e.node);
+      list.draw();
     };
 
     const list = new VirtualList('tree', (i) => {
       const e = visible[i];
-      const row = el('div', {class: 'row tree-row', role: 'treeitem', 'aria-level': e.level + 1,
-        'aria-expanded': hasChildren(e) ? String(e.open) : null});
-      row.style.paddingLeft = 0.4 + e.level * 1.25 + 'em';
-      if (hasChildren(e)) {
-        const button = el('button', {class: 'toggle', type: 'button', 'aria-expanded': String(e.open),
-          title: e.open ? 'Fold' : 'Unfold'}, e.open ? '▾' : '▸');
+      const row = treeRow(m, e, {hasChildren: hasChildren(e), kind, loose, marks,
+        othersCount: others.length, othersMarks});
+      if (selected === e) row.classList.add('selected');
+      const button = row.querySelector('button.toggle');
+      if (button) {
         button.addEventListener('click', (event) => {
           event.stopPropagation();
-          toggle(e);
+          if (e.open) fold(e);
+          else open(e);
+          list.setCount(visible.length);
         });
-        row.appendChild(button);
-      } else {
-        row.appendChild(el('span', {class: 'toggle-space'}));
       }
-      if (e.others) {
-        row.appendChild(el('span', {class: 'tree-others'}, count(others.length, 'artifact') + ' outside the hierarchy'));
-        return row;
-      }
-      const n = e.node;
-      const isItem = n >= artifactCount;
-      const reference = m.references[n] === 1;
-      append(row, [
-        el('span', {class: 'tree-id' + (reference ? ' reference' : '')}, m.id(n)),
-        isItem ? el('span', {class: 'mark'}, 'item') : el('span', {class: 'tree-type'}, typeOf(n)),
-        isItem ? null : el('span', {class: 'tree-address'}, m.address(n)),
-        reference ? el('span', {class: 'mark reference'}, 'reference') : null,
-        m.depth[n] !== NONE ? el('span', {class: 'layers'}, 'depth ' + m.depth[n] + ', breadth ' + layer(m.breadth[n]))
-          : m.breadth[n] !== NONE ? [el('span', {class: 'layers'}, 'breadth ' + m.breadth[n]),
-            el('span', {class: 'mark unreached'}, 'no depth run reached it')]
-          : null,
-        e.edge >= 0 && kind.has(e.edge) ? el('span', {class: 'mark'}, 'kind ' + kind.get(e.edge)) : null,
-        e.edge >= 0 && loose.has(e.edge) ? el('span', {class: 'mark loose'}, 'not connected') : null,
-        e.cycle ? el('span', {class: 'mark'}, 'cycle') : null,
-      ]);
-      row.title = m.id(n);
-      if (selected === e) row.classList.add('selected');
-      row.addEventListener('click', () => {
-        selected = e;
-        showNode(n);
-        list.draw();
-      });
+      if (!e.others) row.addEventListener('click', () => select(e));
       return row;
     });
-
-    function showNode(n) {
-      const isItem = n >= artifactCount;
-      let uses = 0;
-      for (let r = 0; r < m.resultCount; ++r) {
-        if (m.artifactsOf(r).includes(n) || m.forOf(r).includes(n)) ++uses;
-      }
-      const show = el('button', {type: 'button', class: 'link'}, 'Show its ' + count(uses, 'result'));
-      show.addEventListener('click', () => resultsTable.showArtifact(m.id(n)));
-      const text = code.has(n) ? m.texts[code.get(n)] : null;
-      detail.replaceChildren();
-      append(detail, [
-        el('h3', {}, m.id(n)),
-        el('dl', {},
-          el('dt', {}, 'type'), el('dd', {}, isItem ? 'item (not an artifact)' : typeOf(n)),
-          isItem ? null : [el('dt', {}, 'address'), el('dd', {}, m.address(n))],
-          el('dt', {}, 'layer depth'),
-          el('dd', {}, m.references[n] ? 'reference: walked through, not a layer'
-            : m.depth[n] === NONE && m.breadth[n] !== NONE ? 'none: no depth run reached it' : layer(m.depth[n])),
-          el('dt', {}, 'layer breadth'), el('dd', {}, layer(m.breadth[n]))),
-        uses > 0 ? show : el('p', {}, 'No result names it.'),
-        text !== null ? [el('h4', {}, 'Code'), el('pre', {class: 'code'}, text)] : null]);
-    }
 
     append(body, [
       el('p', {class: 'hint'}, 'Each node shows its type, address and layer depth and breadth; ',
         el('span', {class: 'mark reference'}, 'reference'),
-        ' marks a reference to another model, walked through and not counted as a layer.'),
-      el('div', {class: 'tree-panes'}, list.viewport, detail)]);
+        ' marks a reference to another model, walked through and not counted as a layer; ',
+        el('span', {class: 'mark bad'}, 'above its limit'), ' and ', el('span', {class: 'mark bad'}, 'error'),
+        ' mark a node’s own results and errors, ', el('span', {class: 'mark below'}, 'below: …'),
+        ' those of nodes under a folded one.'),
+      el('div', {class: 'tree-panes'}, list.viewport, detail.element)]);
     requestAnimationFrame(() => list.setCount(visible.length));
+
+    return {
+      // Unfolds the tree from the top while it stays within `rows` rows.
+      unfoldAll(rows) {
+        for (let i = 0; i < visible.length; ++i) {
+          const e = visible[i];
+          if (e.open || !hasChildren(e)) continue;
+          const n = e.others ? others.length : start[e.node + 1] - start[e.node];
+          if (visible.length + n > rows) break;
+          open(e);
+        }
+        list.setCount(visible.length);
+      },
+      // Unfolds the route to `node` that the roots reach it by first,
+      // selects it and scrolls it into view.
+      reveal(node) {
+        const route = [];
+        for (let n = node; firstEdge[n] >= 0; n = m.edges[2 * firstEdge[n]]) route.unshift(firstEdge[n]);
+        let at = -1;
+        if (firstEdge[node] === -2) {
+          at = visible.findIndex((e) => e.others);
+          if (at < 0) return detail.show(node);
+          open(visible[at]);
+          at = visible.findIndex((e, i) => i > at && e.level === 1 && e.node === node);
+        } else {
+          const root = route.length > 0 ? m.edges[2 * route[0]] : node;
+          at = visible.findIndex((e) => e.level === 0 && e.node === root);
+          for (const edge of route) {
+            const e = visible[at];
+            open(e);
+            at = visible.findIndex((c, i) => i > at && c.parent === e && c.edge === edge);
+          }
+        }
+        list.setCount(visible.length);
+        if (at < 0) return detail.show(node);
+        select(visible[at]);
+        list.reveal(at);
+        return undefined;
+      },
+    };
   }
 
-  // The results table; showMetric and showArtifact open it filtered.
+  // One row of the tree: the node's id, type, address, layers and marks.
+  function treeRow(m, e, about) {
+    const row = el('div', {class: 'row tree-row', role: 'treeitem', 'aria-level': e.level + 1,
+      'aria-expanded': about.hasChildren ? String(e.open) : null});
+    row.style.paddingLeft = 0.4 + e.level * 1.25 + 'em';
+    row.appendChild(about.hasChildren
+      ? el('button', {class: 'toggle', type: 'button', 'aria-expanded': String(e.open),
+        title: e.open ? 'Fold' : 'Unfold'}, e.open ? '▾' : '▸')
+      : el('span', {class: 'toggle-space'}));
+    const below = (marks) => (e.open || !marks ? null : el('span', {class: 'mark below'}, 'below: ' +
+      [marks & OVER ? 'above a limit' : null, marks & ERROR ? 'errors' : null].filter(Boolean).join(', ')));
+    if (e.others) {
+      append(row, [el('span', {class: 'tree-others'}, count(about.othersCount, 'artifact') + ' outside the hierarchy'),
+        below(about.othersMarks)]);
+      return row;
+    }
+    const n = e.node;
+    const isItem = n >= m.artifactCount;
+    const reference = m.references[n] === 1;
+    const own = about.marks.own[n];
+    const layer = (v) => (v === NONE ? '-' : String(v));
+    if (own & OVER) row.classList.add('over');
+    if (own & ERROR) row.classList.add('error');
+    append(row, [
+      literal(m.id(n), 'tree-id' + (reference ? ' reference' : '')),
+      isItem ? el('span', {class: 'mark'}, 'item') : literal(m.typeNames[m.types[n]], 'tree-type'),
+      isItem ? null : literal(m.address(n), 'tree-address'),
+      reference ? el('span', {class: 'mark reference'}, 'reference') : null,
+      m.depth[n] !== NONE ? el('span', {class: 'layers'}, 'depth ' + m.depth[n] + ', breadth ' + layer(m.breadth[n]))
+        : m.breadth[n] !== NONE ? [el('span', {class: 'layers'}, 'breadth ' + m.breadth[n]),
+          el('span', {class: 'mark unreached'}, 'no depth run reached it')]
+        : null,
+      e.edge >= 0 && about.kind.has(e.edge) ? el('span', {class: 'mark'}, 'kind ' + about.kind.get(e.edge)) : null,
+      e.edge >= 0 && about.loose.has(e.edge) ? el('span', {class: 'mark loose'}, 'not connected') : null,
+      e.cycle ? el('span', {class: 'mark'}, 'cycle') : null,
+      own & OVER ? el('span', {class: 'mark bad'}, 'above its limit') : null,
+      own & ERROR ? el('span', {class: 'mark bad'}, 'error') : null,
+      below(about.marks.below[n]),
+    ]);
+    row.title = m.id(n);
+    return row;
+  }
+
+  // The panel of the selected node: its type, address, layers, results
+  // and code.
+  function nodeDetail(m, table) {
+    const element = el('div', {class: 'node-detail', id: 'node-detail'}, 'Select a node to see its details.');
+    const code = new Map();
+    for (let i = 0; i < m.code.length; i += 2) code.set(m.code[i], m.code[i + 1]);
+    let resultsOf = null;
+    const layer = (v) => (v === NONE ? '-' : String(v));
+    const SHOWN = 12;
+    const show = (n) => {
+      resultsOf = resultsOf || resultIndex(m);
+      const rows = resultsOf(n);
+      const isItem = n >= m.artifactCount;
+      const all = el('button', {type: 'button', class: 'link'}, 'Show its ' + count(rows.length, 'result'));
+      all.addEventListener('click', () => table.showArtifact(m.id(n)));
+      const text = code.has(n) ? m.texts[code.get(n)] : null;
+      element.replaceChildren();
+      append(element, [
+        el('h3', {}, literal(m.id(n))),
+        el('dl', {},
+          el('dt', {}, 'type'), el('dd', {}, isItem ? 'item (not an artifact)' : literal(m.typeNames[m.types[n]])),
+          isItem ? null : [el('dt', {}, 'address'), el('dd', {}, literal(m.address(n)))],
+          el('dt', {}, 'layer depth'),
+          el('dd', {}, m.references[n] ? 'reference: walked through, not a layer'
+            : m.depth[n] === NONE && m.breadth[n] !== NONE ? 'none: no depth run reached it' : layer(m.depth[n])),
+          el('dt', {}, 'layer breadth'), el('dd', {}, layer(m.breadth[n]))),
+        rows.length === 0 ? el('p', {}, 'No result names it.') : [
+          el('ul', {class: 'node-results'}, Array.from(rows.subarray(0, SHOWN), (r) =>
+            el('li', {class: m.over[r] ? 'over' : null}, identifier(summary.metrics[m.metricOf(r)].name), ' ',
+              el('span', {class: 'c-value'}, valueText(m.valueOf(r)))))),
+          all],
+        text !== null ? [el('h4', {}, 'Code'), el('pre', {class: 'code'}, literal(text))] : null]);
+    };
+    return {element, show};
+  }
+
+  // ---- the results table --------------------------------------------------
+
+  // The results table; showMetric, showArtifact and showRow open it.
   function resultsSection(model) {
     let api = null;
-    const s = section('results', 'Results (' + summary.results.toLocaleString('en') + ')', false, () => {
-      const body = el('div', {class: 'body'});
-      api = model.then((m) => buildTable(m, body));
-      return body;
-    });
+    const s = section('results', 'Results (' + summary.results.toLocaleString('en') + ')',
+      summary.results <= OPEN, () => {
+        const body = el('div', {class: 'body'});
+        api = model.then((m) => buildTable(m, body));
+        return body;
+      });
     const open = async () => {
       s.details.open = true;
       await s.ensure();
-      s.details.scrollIntoView();
       return api;
     };
     return {
       section: s,
       async showMetric(metric) {
         (await open()).setMetric(metric);
+        s.details.scrollIntoView();
       },
       async showArtifact(id) {
         (await open()).setArtifact(id, true);
+        s.details.scrollIntoView();
+      },
+      async showRow(metric, row) {
+        (await open()).showRow(metric, row);
       },
     };
+  }
+
+  // The rows that pass the filters, in their order.
+  function pickRows(m, filter) {
+    let matches = null;
+    if (filter.artifact !== '') {
+      matches = new Uint8Array(m.nodeCount);
+      const q = filter.artifact.toLowerCase();
+      for (let n = 0; n < m.nodeCount; ++n) {
+        const id = m.id(n);
+        if (filter.wholeId ? id === filter.artifact : id.toLowerCase().includes(q)) matches[n] = 1;
+      }
+    }
+    const names = (list) => {
+      for (const n of list) if (n !== NONE && matches[n]) return true;
+      return false;
+    };
+    const picked = [];
+    for (let r = 0; r < m.resultCount; ++r) {
+      if (filter.metric >= 0 && m.metricOf(r) !== filter.metric) continue;
+      if (filter.onlyOver && !m.over[r]) continue;
+      if (matches && !names(m.artifactsOf(r)) && !names(m.forOf(r))) continue;
+      picked.push(r);
+    }
+    return picked;
+  }
+
+  // The comparisons of the columns; the values compare within each metric,
+  // the metrics in the cards' order.
+  function rowComparisons(m, metrics) {
+    const keys = {};
+    const metricRank = new Uint32Array(metrics.length);
+    metrics.map((name, i) => [name, i]).sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0))
+      .forEach(([, i], rank) => {
+        metricRank[i] = rank;
+      });
+    // Sort keys of the id columns, made when first sorted by them.
+    const textKey = (name, of) => (a, b) => {
+      const k = keys[name] || (keys[name] = Array.from({length: m.resultCount}, (_, r) => m.idList(of(r))));
+      return k[a] < k[b] ? -1 : k[a] > k[b] ? 1 : 0;
+    };
+    return {
+      metric: {key: (a, b) => metricRank[m.metricOf(a)] - metricRank[m.metricOf(b)]},
+      value: {group: (a, b) => m.metricOf(a) - m.metricOf(b), key: (a, b) => compareValues(m.valueOf(a), m.valueOf(b))},
+      artifacts: {key: textKey('artifacts', m.artifactsOf)},
+      for: {key: textKey('for', m.forOf)},
+    };
+  }
+
+  function sortRows(rows, comparison, descending) {
+    const group = comparison.group || (() => 0);
+    const key = comparison.key;
+    rows.sort(descending ? (a, b) => group(a, b) || key(b, a) || a - b : (a, b) => group(a, b) || key(a, b) || a - b);
+  }
+
+  function resultRow(m, r, metrics, highlighted) {
+    const artifacts = m.names(m.artifactsOf(r));
+    const forIds = m.names(m.forOf(r));
+    return el('div', {class: 'row result-row' + (m.over[r] ? ' over' : '') + (r === highlighted ? ' selected' : ''),
+      role: 'row'},
+      el('span', {class: 'c-metric', role: 'cell'}, identifier(metrics[m.metricOf(r)])),
+      el('span', {class: 'c-value', role: 'cell'}, valueText(m.valueOf(r))),
+      el('span', {class: 'c-artifacts', role: 'cell', title: artifacts.join(' ')}, idNodes(artifacts)),
+      el('span', {class: 'c-for', role: 'cell', title: forIds.join(' ')}, idNodes(forIds)));
   }
 
   function buildTable(m, body) {
     const metrics = summary.metrics.map((x) => x.name);
     const columns = ['metric', 'value', 'artifacts', 'for'];
+    const comparisons = rowComparisons(m, metrics);
+    const filter = {metric: -1, artifact: '', wholeId: false, onlyOver: false};
     let order = null; // the rows shown, in their order
     let sortKey = null;
     let descending = false;
-    let metricFilter = -1;
-    let artifactFilter = '';
-    let wholeId = false;
-    let onlyOver = false;
+    let highlighted = -1;
 
     const metricSelect = el('select', {id: 'metric-filter', 'aria-label': 'metric'},
       el('option', {value: '-1'}, 'every metric'),
@@ -561,74 +869,24 @@
     const artifactInput = el('input', {id: 'artifact-filter', type: 'search', placeholder: 'artifact id',
       'aria-label': 'artifact'});
     const wholeBox = el('input', {id: 'whole-id', type: 'checkbox'});
+    const overBox = el('input', {id: 'only-over', type: 'checkbox'});
     const shown = el('span', {class: 'shown', id: 'shown'});
     const header = el('div', {class: 'row head', role: 'row'});
     const buttons = columns.map((key) => {
       const b = el('button', {type: 'button', class: 'c-' + key, 'data-key': key}, key);
       b.addEventListener('click', () => {
-        descending = sortKey === key ? !descending : false;
+        descending = sortKey === key ? !descending : key === 'value';
         sortKey = key;
         update();
       });
       header.appendChild(el('span', {role: 'columnheader', class: 'c-' + key}, b));
       return b;
     });
-
-    const list = new VirtualList('results-list', (i) => {
-      const r = order[i];
-      const artifacts = m.idList(m.artifactsOf(r));
-      const forIds = m.idList(m.forOf(r));
-      return el('div', {class: m.over[r] ? 'row result-row over' : 'row result-row', role: 'row'},
-        el('span', {class: 'c-metric', role: 'cell'}, metrics[m.metricOf(r)]),
-        el('span', {class: 'c-value', role: 'cell'}, valueText(m.valueOf(r))),
-        el('span', {class: 'c-artifacts', role: 'cell', title: artifacts}, artifacts),
-        el('span', {class: 'c-for', role: 'cell', title: forIds}, forIds));
-    });
-
-    // Sort keys of the id columns, made when first sorted by them.
-    const keys = {};
-    const metricRank = new Uint32Array(metrics.length);
-    metrics.map((name, i) => [name, i]).sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : 0))
-      .forEach(([, i], rank) => {
-        metricRank[i] = rank;
-      });
-    const textKey = (name, of) => (a, b) => {
-      const k = keys[name] || (keys[name] = Array.from({length: m.resultCount}, (_, r) => m.idList(of(r))));
-      return k[a] < k[b] ? -1 : k[a] > k[b] ? 1 : 0;
-    };
-    const compare = {
-      metric: (a, b) => metricRank[m.metricOf(a)] - metricRank[m.metricOf(b)],
-      value: (a, b) => compareValues(m.valueOf(a), m.valueOf(b)),
-      artifacts: textKey('artifacts', m.artifactsOf),
-      for: textKey('for', m.forOf),
-    };
+    const list = new VirtualList('results-list', (i) => resultRow(m, order[i], metrics, highlighted));
 
     function update() {
-      let matches = null;
-      if (artifactFilter !== '') {
-        matches = new Uint8Array(m.nodeCount);
-        const q = artifactFilter.toLowerCase();
-        for (let n = 0; n < m.nodeCount; ++n) {
-          const id = m.id(n);
-          if (wholeId ? id === artifactFilter : id.toLowerCase().includes(q)) matches[n] = 1;
-        }
-      }
-      const names = (list) => {
-        for (const n of list) if (n !== NONE && matches[n]) return true;
-        return false;
-      };
-      const picked = [];
-      for (let r = 0; r < m.resultCount; ++r) {
-        if (metricFilter >= 0 && m.metricOf(r) !== metricFilter) continue;
-        if (onlyOver && !m.over[r]) continue;
-        if (matches && !names(m.artifactsOf(r)) && !names(m.forOf(r))) continue;
-        picked.push(r);
-      }
-      if (sortKey) {
-        const c = compare[sortKey];
-        picked.sort(descending ? (a, b) => c(b, a) || a - b : (a, b) => c(a, b) || a - b);
-      }
-      order = picked;
+      order = pickRows(m, filter);
+      if (sortKey) sortRows(order, comparisons[sortKey], descending);
       for (const b of buttons) {
         const key = b.getAttribute('data-key');
         b.parentNode.setAttribute('aria-sort', key !== sortKey ? 'none' : descending ? 'descending' : 'ascending');
@@ -645,23 +903,29 @@
     artifactInput.addEventListener('input', () => {
       clearTimeout(typing);
       typing = setTimeout(() => {
-        artifactFilter = artifactInput.value;
+        filter.artifact = artifactInput.value;
         update();
       }, 150);
     });
-    const overBox = el('input', {id: 'only-over', type: 'checkbox'});
     overBox.addEventListener('change', () => {
-      onlyOver = overBox.checked;
+      filter.onlyOver = overBox.checked;
       update();
     });
     wholeBox.addEventListener('change', () => {
-      wholeId = wholeBox.checked;
+      filter.wholeId = wholeBox.checked;
       update();
     });
     metricSelect.addEventListener('change', () => {
-      metricFilter = Number(metricSelect.value);
+      filter.metric = Number(metricSelect.value);
       update();
     });
+    const setMetric = (metric) => {
+      filter.metric = metric;
+      metricSelect.value = String(metric);
+      filter.artifact = '';
+      artifactInput.value = '';
+      update();
+    };
 
     append(body, [
       el('div', {class: 'toolbar'},
@@ -673,119 +937,193 @@
       el('div', {class: 'table', role: 'table'}, header, list.viewport)]);
     requestAnimationFrame(update);
     return {
-      setMetric(metric) {
-        metricFilter = metric;
-        metricSelect.value = String(metric);
-        artifactFilter = '';
-        artifactInput.value = '';
-        update();
-      },
+      setMetric,
       setArtifact(id, whole) {
-        artifactFilter = id;
+        filter.artifact = id;
         artifactInput.value = id;
-        wholeId = whole;
+        filter.wholeId = whole;
         wholeBox.checked = whole;
         update();
+      },
+      // The metric's rows, highest first, with row `row` marked and in view.
+      showRow(metric, row) {
+        sortKey = 'value';
+        descending = true;
+        highlighted = row;
+        setMetric(metric);
+        list.reveal(Math.max(0, order.indexOf(row)));
       },
     };
   }
 
   // ---- the history page ------------------------------------------------
 
+  // A run's name on the page: its label, else its number.
+  const runName = (run) => (run.label !== '' ? run.label : '#' + run.run);
+
   function historyPage() {
     const runs = summary.runs;
-    const label = (run) => (run.label !== '' ? run.label : '#' + run.run);
     document.title = 'qd-dashboard history: ' + summary.title;
-    main.appendChild(el('header', {}, el('h1', {}, 'History of ', el('span', {class: 'model'}, summary.title))));
+    main.appendChild(el('header', {}, el('h1', {}, 'History of ', literal(summary.title, 'model'))));
     const d = summary.difference;
     const byRun = new Map(runs.map((r) => [r.run, r]));
+    const name = (run) => literal(runName(run));
+    const last = runs[runs.length - 1];
     main.appendChild(el('p', {class: 'summary', id: 'summary'},
       el('span', {}, count(runs.length, 'run')),
-      runs.length > 0 ? el('span', {}, 'from ' + label(runs[0]) + ' to ' + label(runs[runs.length - 1])) : null,
+      runs.length > 0 ? el('span', {}, 'from ', name(runs[0]), ' to ', name(last)) : null,
+      runs.length > 0 ? el('span', {}, 'last run: ', verdict(last.verdict, last.errors)) : null,
       d === null ? null : el('a', {href: '#difference'}, d.changed + d.appeared + d.disappeared === 0
-        ? 'no difference between ' + label(byRun.get(d.from)) + ' and ' + label(byRun.get(d.to))
-        : `${label(byRun.get(d.from))} → ${label(byRun.get(d.to))}: ${count(d.changed, 'row')} changed, ` +
-          `${d.appeared} appeared, ${d.disappeared} disappeared`)));
+        ? ['no difference between ', name(byRun.get(d.from)), ' and ', name(byRun.get(d.to))]
+        : [name(byRun.get(d.from)), ' → ', name(byRun.get(d.to)), `: ${count(d.changed, 'row')} changed, ` +
+          `${d.appeared} appeared, ${d.disappeared} disappeared`])));
 
     const cards = el('div', {class: 'cards', id: 'metrics'});
-    for (const m of summary.metrics) cards.appendChild(historyCard(m, runs, label));
+    for (const m of summary.metrics) cards.appendChild(historyCard(m, runs));
     main.appendChild(cards);
-    main.appendChild(runsSection(runs, label));
-    if (d !== null) main.appendChild(differenceSection(d, byRun, label));
+    main.appendChild(runsSection(runs));
+    if (d !== null) main.appendChild(differenceSection(d, byRun));
   }
 
-  // A metric over the runs: its total in each run (a point per run, the
-  // runs' labels on the axis) and the change from the run before the last.
-  function historyCard(m, runs, label) {
+  // A run's gate verdict: what its exit status said of it.
+  function verdict(v, errors) {
+    const kept = v.kept > 0 ? `, ${v.kept} kept` : '';
+    if (v.status === 0) return el('span', {class: 'ok verdict'}, 'passed' + kept);
+    if (v.status === 3) return el('span', {class: 'bad verdict'}, 'failed: ' + aboveLimit(v.failing) + kept);
+    if (v.status === 1) return el('span', {class: 'bad verdict'}, count(errors, 'run') + ' raised');
+    return el('span', {class: 'bad verdict'}, 'exit status ' + v.status);
+  }
+
+  // The greatest value that a tick of the axis can stand for, from 1, 2
+  // and 5 times a power of ten.
+  function axisTop(value) {
+    if (value <= 0) return 1;
+    const power = Math.pow(10, Math.floor(Math.log10(value)));
+    for (const f of [1, 2, 5, 10]) if (f * power >= value) return f * power;
+    return 10 * power;
+  }
+
+  // How much of the start of names[i] to leave out on the axis: what it
+  // shares with a neighbour, up to the last separator in it, when the name
+  // is longer than `room`; so that labels that differ only past their
+  // first characters still differ on the axis.
+  function sharedStart(names, i, room) {
+    if (names[i].length <= room) return 0;
+    const common = (a, b) => {
+      let n = 0;
+      while (b !== undefined && n < a.length - 1 && a[n] === b[n]) ++n;
+      return n;
+    };
+    const shared = Math.max(common(names[i], names[i - 1]), common(names[i], names[i + 1]));
+    const cut = Math.max(...['/', '-', '_', '.', ' ', ':'].map((c) => names[i].lastIndexOf(c, shared - 1))) + 1;
+    return cut > 3 ? cut : 0;
+  }
+
+  // A metric over the runs: its greatest value and its 90th percentile in
+  // each run, on an axis of values, the runs' labels along the bottom.
+  function historyCard(m, runs) {
     const series = m.series;
     const last = series[series.length - 1];
     const before = series.length > 1 ? series[series.length - 2] : null;
+    // [results, total, greatest, lists, 90th percentile]
+    const greatest = (f) => (f && f[0] > f[3] && typeof f[2] === 'number' ? f[2] : null);
+    const percentile = (f) => (f && f[0] > f[3] && typeof f[4] === 'number' ? f[4] : null);
     let change = null;
-    if (last && before && typeof last[1] === 'number' && typeof before[1] === 'number') {
-      const delta = last[1] - before[1];
-      change = el('span', {class: 'delta'}, delta === 0 ? 'unchanged' : (delta > 0 ? '▲ +' : '▼ −') + Math.abs(delta));
+    if (greatest(last) !== null && greatest(before) !== null) {
+      const delta = greatest(last) - greatest(before);
+      change = el('span', {class: 'delta'}, delta === 0 ? 'max unchanged'
+        : 'max ' + (delta > 0 ? '▲ +' : '▼ −') + Math.abs(delta));
     }
-    const W = 220;
-    const H = 60;
-    const totals = series.map((f) => (f && typeof f[1] === 'number' ? f[1] : null));
-    const present = totals.filter((t) => t !== null);
-    // From the least total to the greatest, so that a small change shows.
-    const top = Math.max(...present);
-    const low = Math.min(...present);
-    const x = (i) => (runs.length === 1 ? W / 2 : 6 + (i * (W - 12)) / (runs.length - 1));
-    const y = (t) => (top === low ? H / 2 : H - ((t - low) / (top - low)) * (H - 6) - 3);
-    const picture = svg('svg', {class: 'chart', viewBox: `0 0 ${W} ${H + 40}`, width: W, height: H + 40, role: 'img'});
-    picture.appendChild(svg('title', {}, 'The total of ' + m.name + ' in each run'));
-    const points = [];
-    totals.forEach((t, i) => {
-      if (t !== null) points.push(`${x(i)},${y(t)}`);
+    const W = 240;
+    const LEFT = 34;
+    const TOP = 8;
+    const H = 80;
+    const BOTTOM = 54;
+    const top = axisTop(Math.max(0, ...series.map((f) => greatest(f) ?? 0)));
+    const x = (i) => (runs.length === 1 ? (LEFT + W) / 2 : LEFT + 8 + (i * (W - LEFT - 16)) / (runs.length - 1));
+    const y = (v) => TOP + H - (v / top) * H;
+    const picture = svg('svg', {class: 'chart history-chart', viewBox: `0 0 ${W} ${TOP + H + BOTTOM}`, width: W,
+      height: TOP + H + BOTTOM, role: 'img'});
+    picture.appendChild(svg('title', {}, 'The greatest value of ' + m.name + ' and its 90th percentile in each run'));
+    // The axis of values, its ticks and its name.
+    picture.appendChild(svg('line', {class: 'axis-line', x1: LEFT, x2: LEFT, y1: TOP, y2: TOP + H}));
+    picture.appendChild(svg('line', {class: 'axis-line', x1: LEFT, x2: W, y1: TOP + H, y2: TOP + H}));
+    for (const t of [0, top / 2, top]) {
+      picture.appendChild(svg('line', {class: 'grid', x1: LEFT, x2: W, y1: y(t), y2: y(t)}));
+      picture.appendChild(svg('text', {class: 'axis tick', x: LEFT - 3, y: y(t) + 3, 'text-anchor': 'end'},
+        compact(t)));
+    }
+    picture.appendChild(svg('text', {class: 'axis axis-name', 'text-anchor': 'middle',
+      transform: `translate(9,${TOP + H / 2}) rotate(-90)`}, 'value'));
+    const line = (of, className) => {
+      const points = [];
+      series.forEach((f, i) => {
+        if (of(f) !== null) points.push(`${x(i)},${y(of(f))}`);
+      });
+      if (points.length > 1) picture.appendChild(svg('polyline', {points: points.join(' '), class: className}));
+    };
+    line(percentile, 'line p90');
+    line(greatest, 'line');
+    series.forEach((f, i) => {
+      if (greatest(f) === null) return;
+      const about = `${runName(runs[i])}: max ${f[2]}, 90th percentile ${f[4]}, ${count(f[0], 'result')}`;
+      picture.appendChild(svg('circle', {cx: x(i), cy: y(f[4]), r: 2, class: 'point p90'}, svg('title', {}, about)));
+      picture.appendChild(svg('circle', {cx: x(i), cy: y(f[2]), r: 3, class: 'point'}, svg('title', {}, about)));
     });
-    if (points.length > 1) picture.appendChild(svg('polyline', {points: points.join(' '), class: 'line'}));
-    totals.forEach((t, i) => {
-      if (t === null) return;
-      const f = series[i];
-      picture.appendChild(svg('circle', {cx: x(i), cy: y(t), r: 3, class: 'point'},
-        svg('title', {}, `${label(runs[i])}: total ${f[1]}, greatest ${f[2]}, ${count(f[0], 'result')}`)));
-    });
-    // Labels on the axis: each run's while they fit, else evenly spread.
-    const every = Math.max(1, Math.ceil(runs.length / 8));
+    // The runs' labels, each shortened to what fits below the axis (less
+    // the start that all of them share), the whole text on hover.
+    const every = Math.max(1, Math.ceil(runs.length / 12));
+    const room = Math.max(4, Math.floor((BOTTOM - 6) / 6.2 / Math.SQRT1_2));
+    const names = runs.map(runName);
     runs.forEach((run, i) => {
       if (i % every !== 0 && i !== runs.length - 1) return;
+      const whole = names[i];
+      const shared = sharedStart(names, i, room);
+      const rest = shared > 0 ? '…' + whole.slice(shared) : whole;
+      const shown = rest.length > room ? rest.slice(0, room - 1) + '…' : rest;
       picture.appendChild(svg('text', {class: 'axis run-label', 'text-anchor': 'end',
-        transform: `translate(${x(i)},${H + 8}) rotate(-35)`}, label(run)));
+        transform: `translate(${x(i) + 3},${TOP + H + 8}) rotate(-45)`}, svg('title', {}, whole), shown));
     });
+    const figures = last === null ? 'not in the last run'
+      : greatest(last) === null ? count(last[0], 'result') + ' in the last run'
+      : `last run: max ${last[2]}, 90th percentile ${last[4]}, ${count(last[0], 'result')}`;
     return el('div', {class: 'card'},
-      el('span', {class: 'metric'}, m.name),
-      el('span', {class: 'figures'}, last ? 'total ' + last[1] + ' in ' + count(last[0], 'result') : 'not in the last run'),
+      identifier(m.name, 'metric'),
+      el('span', {class: 'figures'}, figures),
       change,
+      el('span', {class: 'legend'}, el('span', {class: 'key max'}, 'max'), el('span', {class: 'key p90'},
+        '90th percentile')),
       picture);
   }
 
-  function runsSection(runs, label) {
-    return section('runs', 'Runs (' + runs.length.toLocaleString('en') + ')', false, () => {
+  function runsSection(runs) {
+    return section('runs', 'Runs (' + runs.length.toLocaleString('en') + ')', true, () => {
       const table = el('table', {class: 'runs'},
-        el('thead', {}, el('tr', {}, ['run', 'label', 'time', 'model', 'digest', 'results', 'errors', 'violations']
-          .map((h) => el('th', {}, h)))));
+        el('thead', {}, el('tr', {}, ['run', 'label', 'time', 'model', 'digest', 'results', 'errors', 'violations',
+          'verdict'].map((h) => el('th', {}, h)))));
       const body = el('tbody');
       for (const run of runs) {
         body.appendChild(el('tr', {},
-          el('td', {}, String(run.run)), el('td', {class: 'run-label'}, label(run)), el('td', {}, run.time),
-          el('td', {class: 'c-artifacts'}, run.model), el('td', {class: 'digest', title: run.digest}, run.digest.slice(0, 12)),
+          el('td', {}, String(run.run)), el('td', {class: 'run-label'}, literal(runName(run))), el('td', {}, run.time),
+          el('td', {class: 'c-artifacts'}, literal(run.model)),
+          el('td', {class: 'digest', title: run.digest}, run.digest.slice(0, 12)),
           el('td', {class: 'c-value'}, String(run.results)),
           el('td', {class: 'c-value'}, run.errors ? el('span', {class: 'bad'}, String(run.errors)) : '0'),
-          el('td', {class: 'c-value'}, run.violations ? el('span', {class: 'bad'}, String(run.violations)) : '0')));
+          el('td', {class: 'c-value'}, run.violations ? el('span', {class: 'bad'}, String(run.violations)) : '0'),
+          el('td', {class: 'c-verdict'}, verdict(run.verdict, run.errors))));
       }
       table.appendChild(body);
       return el('div', {class: 'body'}, table);
     }).details;
   }
 
-  function differenceSection(d, byRun, label) {
-    const heading = 'Last difference: ' + label(byRun.get(d.from)) + ' → ' + label(byRun.get(d.to));
+  function differenceSection(d, byRun) {
+    const heading = ['Last difference: ', literal(runName(byRun.get(d.from))), ' → ',
+      literal(runName(byRun.get(d.to)))];
     return section('difference', heading, true, (detail) => {
       const changes = detail.changes;
       const names = summary.metrics.map((m) => m.name);
-      const ids = (list) => list.map((n) => (n === null ? 'null' : n)).join(' ');
+      const ids = (list) => list.map((n) => (n === null ? 'null' : n));
       const value = (v) => (v === null ? '–' : valueText(v));
       let order = changes.map((_, i) => i);
       const metricSelect = el('select', {id: 'difference-metric', 'aria-label': 'metric'},
@@ -796,9 +1134,9 @@
       const list = new VirtualList('difference-list', (i) => {
         const c = changes[order[i]];
         return el('div', {class: 'row change-row', role: 'row'},
-          el('span', {class: 'c-metric', role: 'cell'}, names[c[0]]),
-          el('span', {class: 'c-artifacts', role: 'cell', title: ids(c[1])}, ids(c[1])),
-          el('span', {class: 'c-for', role: 'cell', title: ids(c[2])}, ids(c[2])),
+          el('span', {class: 'c-metric', role: 'cell'}, identifier(names[c[0]])),
+          el('span', {class: 'c-artifacts', role: 'cell', title: ids(c[1]).join(' ')}, idNodes(ids(c[1]))),
+          el('span', {class: 'c-for', role: 'cell', title: ids(c[2]).join(' ')}, idNodes(ids(c[2]))),
           el('span', {class: 'c-value', role: 'cell'}, value(c[3])),
           el('span', {class: 'c-value', role: 'cell'}, value(c[4])));
       });

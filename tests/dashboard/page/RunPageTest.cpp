@@ -124,7 +124,9 @@ TEST_F(RunPageTest, RowsAndHierarchyAsNumbers)
     EXPECT_EQ(summary["artifacts"], 3);
     EXPECT_EQ(summary["results"], 6);
     EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.LayerBreadth", "results": 2, "errors": 0,
-        "lists": 1, "limit": null, "violations": 0, "values": {"min": 2, "max": 2, "bars": [[2, 2, 1]]}})"));
+        "lists": 1, "limit": null, "violations": 0, "values": {"min": 2, "max": 2, "bars": [[2, 2, 1]]},
+        "worst": [[5, [1, "18446744073709551615"], 3, "<b>note</b>", null],
+                  [0, 2, 0, "</script><script>window.pwned=1</script>", "</style><b>M</b>"]]})"));
     // Plus 1, 0 for none.
     EXPECT_EQ(numbers(detail["depth"]), (std::vector<std::uint32_t> {2, 0, 3, 0}));
     EXPECT_EQ(numbers(detail["breadth"]), (std::vector<std::uint32_t> {3, 0, 0, 0}));
@@ -137,6 +139,30 @@ TEST_F(RunPageTest, RowsAndHierarchyAsNumbers)
     // The query's artifacts that no hierarchy row numbers, as the picture
     // draws them dashed.
     EXPECT_EQ(numbers(detail["references"]), (std::vector<std::uint32_t> {1}));
+}
+
+TEST_F(RunPageTest, EachMetricNamesItsFiveWorstResults)
+{
+    const auto [summary, detail] = page([&](qddash::RunPage& p) {
+        // Rows 0 to 6; the highest first, ties in the order of the nodes
+        // they are about (the first artifact, else the first `for`), then
+        // of the rows.
+        p.addResult("m", std::uint64_t {1}, {0}, {0});
+        p.addResult("m", std::uint64_t {7}, {2}, {2});
+        p.addResult("m", std::uint64_t {7}, {}, {1});
+        p.addResult("m", std::uint64_t {7}, {qddash::ModelGraph::noNode}, {0});
+        p.addResult("m", std::uint64_t {9}, {1}, {1});
+        p.addResult("m", std::uint64_t {7}, {1, 0}, {0});
+        p.addResult("m", std::uint64_t {0}, {0}, {0});
+    });
+    std::vector<std::size_t> rows;
+    for (const json& entry : summary["metrics"][0]["worst"]) {
+        rows.push_back(entry[0].get<std::size_t>());
+    }
+    EXPECT_EQ(rows, (std::vector<std::size_t> {4, 2, 5, 1, 3}));
+    EXPECT_EQ(summary["metrics"][0]["worst"][0], json::parse(R"([4, 9, 1, "<!--a", "f\u2028g"])"));
+    // The empty artifact has no node, id or address.
+    EXPECT_EQ(summary["metrics"][0]["worst"][4], json::parse("[3, 7, null, null, null]"));
 }
 
 TEST_F(RunPageTest, ResultsAboveTheirLimitAreMarked)

@@ -28,7 +28,8 @@ protected:
         store_ = qddash::openRunStore(fresh_.target(), qddash::StoreAccess::createIfMissing);
     }
 
-    void addRun(const std::string& label, const std::vector<StoredResult>& results, std::size_t errors = 0)
+    void addRun(const std::string& label, const std::vector<StoredResult>& results, std::size_t errors = 0,
+                std::size_t violations = 0, int status = 0)
     {
         store_->beginRun(qddash::RunInfo {"2026-12-23T19:0" + std::to_string(runs_++) + ":00Z", label,
                                           "models/</script>.json", std::string(64, 'b')});
@@ -38,7 +39,11 @@ protected:
         for (std::size_t i = 0; i < errors; ++i) {
             store_->addError(qddash::StoredError {"qdcomp.TELVAReLOC", {"f"}, "no code"});
         }
-        store_->commitRun(0);
+        for (std::size_t i = 0; i < violations; ++i) {
+            store_->addViolation(
+                qddash::StoredViolation {"qdcomp.TELVARDecisions", {"speed"}, {"speed"}, std::uint64_t {5}, 4});
+        }
+        store_->commitRun(status);
     }
 
     std::pair<json, json> page(const std::vector<std::string>& labels = {})
@@ -62,10 +67,10 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
 {
     addRun("r1", {scaleDecisions, speedDecisions, depth});
     addRun("r2", {scaleDecisions, speedDecisions}, 1);
-    addRun("r3",
-           {scaleDecisions,
-            speedMore,
-            {"qdcomp.InterfacePorts", {"plant"}, {"plant"}, std::vector<std::uint64_t> {1, 2}}});
+    addRun(
+        "r3",
+        {scaleDecisions, speedMore, {"qdcomp.InterfacePorts", {"plant"}, {"plant"}, std::vector<std::uint64_t> {1, 2}}},
+        1, 1);
     const auto [summary, detail] = page();
 
     ASSERT_EQ(summary["runs"].size(), 3U);
@@ -73,12 +78,17 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
     EXPECT_EQ(summary["runs"][0]["model"], "models/</script>.json");
     EXPECT_EQ(summary["runs"][1]["errors"], 1);
     EXPECT_EQ(summary["runs"][2]["results"], 3);
-    // [results, total, greatest, lists] in each run, null where it has none.
+    // Each run's verdict as the store keeps it.
+    EXPECT_EQ(summary["runs"][0]["verdict"], json::parse(R"({"status": 0, "failing": 0, "kept": 0})"));
+    EXPECT_EQ(summary["runs"][1]["verdict"], json::parse(R"({"status": 1, "failing": 0, "kept": 0})"));
+    EXPECT_EQ(summary["runs"][2]["verdict"], json::parse(R"({"status": 3, "failing": 1, "kept": 0})"));
+    // [results, total, greatest, lists, 90th percentile] in each run, null
+    // where it has none.
     EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.TELVARDecisions",
-        "series": [[2, 6, 4, 0], [2, 6, 4, 0], [2, 7, 5, 0]]})"));
+        "series": [[2, 6, 4, 0, 4], [2, 6, 4, 0, 4], [2, 7, 5, 0, 5]]})"));
     EXPECT_EQ(summary["metrics"][1],
-              json::parse(R"({"name": "qdcomp.LayerDepth", "series": [[1, 3, 3, 0], null, null]})"));
-    EXPECT_EQ(summary["metrics"][2]["series"][2], json::parse("[1, 0, 0, 1]"));
+              json::parse(R"({"name": "qdcomp.LayerDepth", "series": [[1, 3, 3, 0, 3], null, null]})"));
+    EXPECT_EQ(summary["metrics"][2]["series"][2], json::parse("[1, 0, 0, 1, 0]"));
 
     // r2 to r3: speed's decisions changed, the ports appeared.
     const json& d = summary["difference"];
@@ -89,6 +99,24 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
     EXPECT_EQ(d["disappeared"], 0);
     EXPECT_EQ(detail["changes"],
               json::parse(R"([[0, ["speed"], ["speed"], 4, 5], [2, ["plant"], ["plant"], null, [1, 2]]])"));
+}
+
+TEST_F(StoreHistoryTest, TheNinetiethPercentileIsTheNearestRank)
+{
+    // 1 to 20 in some order: rank 18 is 18; eleven values: rank 10 is 10.
+    std::vector<StoredResult> twenty;
+    std::vector<StoredResult> eleven;
+    for (std::uint64_t v = 1; v <= 20; ++v) {
+        const std::uint64_t value = (v * 7) % 20 + 1;
+        twenty.push_back({"qdcomp.TELVAReLOC", {"a"}, {"a"}, value});
+        if (value <= 11) {
+            eleven.push_back({"qdcomp.TELVAReLOC", {"a"}, {"a"}, value});
+        }
+    }
+    addRun("twenty", twenty);
+    addRun("eleven", eleven);
+    const auto [summary, detail] = page();
+    EXPECT_EQ(summary["metrics"][0]["series"], json::parse("[[20, 210, 20, 0, 18], [11, 66, 11, 0, 10]]"));
 }
 
 TEST_F(StoreHistoryTest, LabelsChooseTheRuns)

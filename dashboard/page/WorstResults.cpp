@@ -1,0 +1,52 @@
+#include "dashboard/page/WorstResults.hpp"
+
+#include <algorithm>
+
+namespace qddash {
+namespace {
+
+std::uint64_t rankOf(const ResultValue& value)
+{
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        return *count;
+    }
+    const auto& list = std::get<std::vector<std::uint64_t>>(value);
+    return list.empty() ? 0 : *std::max_element(list.begin(), list.end());
+}
+
+NodeIndex subjectOf(const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
+{
+    if (!artifacts.empty()) {
+        return artifacts.front();
+    }
+    return forArtifacts.empty() ? ModelGraph::noNode : forArtifacts.front();
+}
+
+// Worse first; the empty artifact (noNode, the largest index) last of equals.
+bool worse(const WorstResults::Entry& a, const WorstResults::Entry& b)
+{
+    if (a.rank != b.rank) {
+        return a.rank > b.rank;
+    }
+    return a.node != b.node ? a.node < b.node : a.row < b.row;
+}
+
+} // namespace
+
+void WorstResults::add(std::size_t row, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                       const std::vector<NodeIndex>& forArtifacts)
+{
+    const std::uint64_t rank = rankOf(value);
+    const NodeIndex node = subjectOf(artifacts, forArtifacts);
+    // Most rows of a large model fall below the last kept one: one compare.
+    if (entries_.size() == kept && !worse(Entry {rank, row, node, {}}, entries_.back())) {
+        return;
+    }
+    Entry entry {rank, row, node, value};
+    entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), entry, worse), std::move(entry));
+    if (entries_.size() > kept) {
+        entries_.pop_back();
+    }
+}
+
+} // namespace qddash
