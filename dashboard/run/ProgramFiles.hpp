@@ -15,6 +15,9 @@ public:
     static std::string bundle();
     static std::string declarativeServices();
     static std::string exampleModel();
+    // The example as the documentation names it, for what shows a person
+    // which model ran.
+    static constexpr const char* exampleModelName = "examples/plant.json";
 };
 
 } // namespace qddash

@@ -157,7 +157,10 @@ void DashboardRun::connectSinks()
     limitCheck_.emplace(limits_);
     report_.add(*writer_);
     if (htmlFile_) {
-        page_.emplace(htmlFile_->stream(), *graph_, *layers_, modelPath_);
+        // The page names the model as the user did: the bundled example by
+        // its name, not by where the program found it.
+        page_.emplace(htmlFile_->stream(), *graph_, *layers_,
+                      settings_.model.empty() ? ProgramFiles::exampleModelName : modelPath_);
         page_->setLimits(limits_);
         report_.add(*page_);
     }

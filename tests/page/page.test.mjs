@@ -39,7 +39,8 @@ describe('the run page of the example', () => {
   let expected;
   let model;
   before(() => {
-    run(['run', exampleModel, '--html', file]);
+    // The bundled example, as run without a model.
+    run(['run', '--html', file]);
     expected = JSON.parse(run(['run', exampleModel, '--format', 'json']));
     model = JSON.parse(readFileSync(exampleModel, 'utf8'));
   });
@@ -83,6 +84,9 @@ describe('the run page of the example', () => {
     assert.deepEqual(entries['qdcomp.LayerBreadth'].map((e) => e[0] + ' ' + e[1]),
       ['3 plant', '3 ctrl', '2 pid', '2 pump', '2 valve']);
 
+    // Named as the documentation names it, not by where the program found it.
+    assert.equal(await page.title(), 'qd-dashboard: examples/plant.json');
+    assert.equal(await page.$eval('h1 .model', (e) => e.textContent), 'examples/plant.json');
     const summary = await page.$eval('#summary', (e) => e.textContent);
     assert.match(summary, new RegExp(`${model.artifacts.length} artifacts`));
     assert.match(summary, new RegExp(`${expected.results.length} results`));

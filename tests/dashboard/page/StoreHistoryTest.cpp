@@ -66,11 +66,11 @@ const StoredResult depth {"qdcomp.LayerDepth", {"<b>x</b>", std::nullopt}, {"pla
 TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
 {
     addRun("r1", {scaleDecisions, speedDecisions, depth});
-    addRun("r2", {scaleDecisions, speedDecisions}, 1);
+    addRun("r2", {scaleDecisions, speedDecisions}, 1, 0, 1);
     addRun(
         "r3",
         {scaleDecisions, speedMore, {"qdcomp.InterfacePorts", {"plant"}, {"plant"}, std::vector<std::uint64_t> {1, 2}}},
-        1, 1);
+        1, 1, 3);
     const auto [summary, detail] = page();
 
     ASSERT_EQ(summary["runs"].size(), 3U);
