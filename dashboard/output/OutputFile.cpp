@@ -146,6 +146,12 @@ void OutputFile::check() const
 
 void OutputFile::commit()
 {
+    finish();
+    place();
+}
+
+void OutputFile::finish()
+{
     if (!buffer_.flush()) {
         fail(buffer_.getError());
     }
@@ -162,14 +168,22 @@ void OutputFile::commit()
     if (::close(fd) != 0 && errno != EINTR) {
         fail(errno);
     }
-    if (!temporary_.empty()) {
-        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            fail(errno);
-        }
-        SignalCleanup::remove(*cleanupSlot_);
-        cleanupSlot_.reset();
-        temporary_.clear();
+}
+
+void OutputFile::place(RenameStep rename)
+{
+    if (owned_) {
+        finish();
     }
+    if (temporary_.empty()) {
+        return;
+    }
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        fail(errno);
+    }
+    SignalCleanup::remove(*cleanupSlot_);
+    cleanupSlot_.reset();
+    temporary_.clear();
 }
 
 void OutputFile::fail(int error) const

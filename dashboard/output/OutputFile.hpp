@@ -3,6 +3,7 @@
 #include "dashboard/output/DescriptorBuffer.hpp"
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -43,6 +44,15 @@ public:
     // Writes everything out; a file is then closed and, written through a
     // temporary, renamed into place. Throws OutputError.
     void commit();
+
+    // commit() in two steps, so that several outputs are replaced together:
+    // finish() writes everything out and closes the file, leaving the
+    // temporary where it is; place() renames it into place by `rename`
+    // (which returns 0, or -1 and sets errno, as ::rename does). Both throw
+    // OutputError.
+    using RenameStep = int (*)(const char* from, const char* to);
+    void finish();
+    void place(RenameStep rename = ::rename);
 
 private:
     OutputFile(std::string name, int descriptor, bool owned);

@@ -15,8 +15,29 @@ std::array<std::atomic<const char*>, SignalCleanup::capacity> temporaries {};
 
 constexpr std::array<int, 4> cleanedSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
+// While held: `holding`, or the first signal that came meanwhile.
+constexpr int notHeld = 0;
+constexpr int holding = -1;
+std::atomic<int> held {notHeld};
+sigset_t maskBeforeHold;
+
+sigset_t cleanedSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : cleanedSignals) {
+        sigaddset(&set, s);
+    }
+    return set;
+}
+
 extern "C" void removeTemporariesAndDie(int signal)
 {
+    // Another thread holds the signals: keep this one for release().
+    int expected = holding;
+    if (held.compare_exchange_strong(expected, signal) || expected != notHeld) {
+        return;
+    }
     for (std::atomic<const char*>& slot : temporaries) {
         const char* path = slot.exchange(nullptr);
         if (path != nullptr) {
@@ -37,12 +58,10 @@ extern "C" void removeTemporariesAndDie(int signal)
 void SignalCleanup::install()
 {
     static_assert(std::atomic<const char*>::is_always_lock_free);
+    static_assert(std::atomic<int>::is_always_lock_free);
     struct sigaction action { };
     action.sa_handler = removeTemporariesAndDie;
-    sigemptyset(&action.sa_mask);
-    for (const int s : cleanedSignals) {
-        sigaddset(&action.sa_mask, s);
-    }
+    action.sa_mask = cleanedSet();
     for (const int s : cleanedSignals) {
         // A signal ignored from the start (nohup, a background job) stays
         // ignored.
@@ -71,6 +90,23 @@ std::size_t SignalCleanup::add(const char* path)
 void SignalCleanup::remove(std::size_t slot)
 {
     temporaries.at(slot).store(nullptr);
+}
+
+void SignalCleanup::hold()
+{
+    const sigset_t set = cleanedSet();
+    ::pthread_sigmask(SIG_BLOCK, &set, &maskBeforeHold);
+    held.store(holding);
+}
+
+void SignalCleanup::release()
+{
+    const int kept = held.exchange(notHeld);
+    // A signal blocked meanwhile is delivered here and ends the program.
+    ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+    if (kept > 0) {
+        ::raise(kept);
+    }
 }
 
 } // namespace qddash

@@ -22,6 +22,12 @@ public:
     // `capacity` temporaries are registered already.
     static std::size_t add(const char* path);
     static void remove(std::size_t slot);
+
+    // Until release(), an ending signal waits: it is blocked on this thread,
+    // and one that another thread takes is kept. release() then ends the
+    // program by it, as if it came then. Not nested.
+    static void hold();
+    static void release();
 };
 
 } // namespace qddash

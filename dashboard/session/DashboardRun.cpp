@@ -75,10 +75,10 @@ RunVerdict DashboardRun::run()
 void DashboardRun::openFiles()
 {
     if (!settings_.dot.empty()) {
-        dotFile_ = OutputFile::open(settings_.dot);
+        dotFile_ = &files_.open(settings_.dot);
     }
     if (!settings_.html.empty()) {
-        htmlFile_ = OutputFile::open(settings_.html);
+        htmlFile_ = &files_.open(settings_.html);
     }
 }
 
@@ -220,18 +220,16 @@ void DashboardRun::finishReport()
 
 RunVerdict DashboardRun::commit()
 {
-    // The files replace the old ones only once the report is out.
     out_.commit();
-    if (dotFile_) {
+    if (dotFile_ != nullptr) {
         writeDot(dotFile_->stream(), *graph_, *layers_);
-        dotFile_->commit();
     }
     if (page_) {
         page_->finish();
-        htmlFile_->commit();
     }
-    // The run is stored once everything else is out: a run whose output was
-    // lost is not stored.
+    files_.finish();
+    // Everything is out; the store takes the run, and only then do the
+    // files replace the old ones.
     const std::vector<Violation>& violations = limitCheck_->getViolations();
     const RunVerdict verdict = !violations.empty() ? RunVerdict::limitViolated
         : writer_->getErrorCount() == 0            ? RunVerdict::ok
@@ -245,6 +243,7 @@ RunVerdict DashboardRun::commit()
             return RunVerdict::notStored;
         }
     }
+    files_.commit();
     return verdict;
 }
 

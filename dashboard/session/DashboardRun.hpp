@@ -3,6 +3,7 @@
 #include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/limits/Limits.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/output/OutputCommit.hpp"
 #include "dashboard/output/OutputFile.hpp"
 #include "dashboard/page/RunPage.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
@@ -28,7 +29,9 @@ namespace qddash {
 // opens the outputs, starts the algorithm service, reads the model, runs the
 // metrics and gives their rows to the report, the picture, the page, the
 // limit check and the store, then writes and commits them all. It owns every
-// sink of the run and knows which metrics feed only the picture.
+// sink of the run and knows which metrics feed only the picture. Its outputs
+// are one commit: every one written out, the store's run committed, then
+// the files renamed into place; a run that fails before changes neither.
 class DashboardRun {
 public:
     // The report goes to `out`; messages beside it (warnings, the errors of
@@ -63,8 +66,10 @@ private:
     // Standard input is named as compilers name it in their messages.
     std::string modelPath_;
     Progress progress_;
-    std::unique_ptr<OutputFile> dotFile_;
-    std::unique_ptr<OutputFile> htmlFile_;
+    // The run's files, replaced together once the store has taken the run.
+    OutputCommit files_;
+    OutputFile* dotFile_ = nullptr;
+    OutputFile* htmlFile_ = nullptr;
     std::optional<AlgorithmService> service_;
     // A stored run keeps the digest of the very bytes that were read.
     std::string digest_;

@@ -4,6 +4,7 @@
 // bytes unless the run completes.
 
 #include "tests/tools/DashboardProcess.hpp"
+#include "tests/tools/OldFiles.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,7 @@
 
 using qdtest::DashboardProcess;
 using qdtest::Launch;
+using qdtest::OldFiles;
 using qdtest::Outcome;
 using qdtest::readFile;
 using qdtest::Scratch;
@@ -215,48 +217,10 @@ TEST(DashboardOutput, WarnsOfAMetricTheBundleListsTwiceAndRunsItOnce)
     EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 15);
 }
 
-// The picture and the page that an earlier run left, and what every later
-// run must leave of them unless it completes.
-class OldFiles {
-public:
-    explicit OldFiles(const Scratch& scratch)
-        : picture_(scratch.write("plant.dot", "digraph old { a -> b; }\n")),
-          page_(scratch.write("run.html", "<!doctype html><p>the old page</p>\n")),
-          scratch_(scratch)
-    {
-        ::chmod(picture_.c_str(), 0640);
-    }
-
-    const std::string& picture() const { return picture_; }
-    const std::string& page() const { return page_; }
-
-    void expectUnchanged(const std::string& why) const
-    {
-        EXPECT_EQ(readFile(picture_), "digraph old { a -> b; }\n") << why;
-        EXPECT_EQ(readFile(page_), "<!doctype html><p>the old page</p>\n") << why;
-        expectNothingBeside(why);
-    }
-
-    void expectNothingBeside(const std::string& why) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(scratch_.file(""))) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string> {"model.fifo", "plant.dot", "run.html"})) << why;
-    }
-
-private:
-    std::string picture_;
-    std::string page_;
-    const Scratch& scratch_;
-};
-
 TEST(DashboardOutput, FilesKeepTheirOldBytesWhenARunFails)
 {
     const Scratch scratch;
-    const OldFiles old(scratch);
+    const OldFiles old(scratch, {"model.fifo"});
     const std::string fifo = scratch.file("model.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Launch full;

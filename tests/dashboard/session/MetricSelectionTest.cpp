@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MetricSelection, RefusesAnUnpublishedMetricListingTheValidOnes)
 {
     try {
-        qddash::MetricSelection({"qdcomp.LayerDepth", "qdcomp.Nope"}, published, false);
+        const qddash::MetricSelection selection({"qdcomp.LayerDepth", "qdcomp.Nope"}, published, false);
         FAIL() << "no error";
     } catch (const qddash::RunSettingsError& e) {
         EXPECT_STREQ(e.what(),

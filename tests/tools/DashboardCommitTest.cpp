@@ -1,0 +1,102 @@
+// qd-dashboard's outputs as one commit, on SQLite and on PostgreSQL: a store
+// that refuses the run leaves the picture and the page as they were, and an
+// output that cannot be written leaves the store without the run.
+
+#include "tests/dashboard/store/TestStores.hpp"
+#include "tests/tools/DashboardProcess.hpp"
+#include "tests/tools/OldFiles.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using qdtest::DashboardProcess;
+using qdtest::Engine;
+using qdtest::FreshStore;
+using qdtest::Launch;
+using qdtest::OldFiles;
+using qdtest::Outcome;
+using qdtest::Scratch;
+using testing::HasSubstr;
+
+namespace {
+
+class DashboardCommitTest : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        QD_REQUIRE_ENGINE(GetParam());
+        store_ = std::make_unique<FreshStore>(GetParam());
+        // One run stored before, so that the store has its tables.
+        const Outcome first = qdtest::dashboard({"run", "--store", store_->target()});
+        ASSERT_EQ(first.status, 0) << first.err;
+    }
+
+    std::string storedRuns() const { return store_->query("SELECT count(*) FROM qd_runs"); }
+
+    // Makes the store refuse every further run when it is committed.
+    void refuseRuns() const
+    {
+        if (GetParam() == Engine::sqlite) {
+            store_->query("CREATE TRIGGER qd_test_refuse BEFORE INSERT ON qd_runs "
+                          "BEGIN SELECT RAISE(ABORT, 'this store takes no more runs'); END");
+            return;
+        }
+        store_->query("CREATE FUNCTION qd_test_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                      "$$ BEGIN RAISE EXCEPTION 'this store takes no more runs'; END $$");
+        // Deferred, so that it is the commit that fails.
+        store_->query("CREATE CONSTRAINT TRIGGER qd_test_refuse AFTER INSERT ON qd_runs DEFERRABLE INITIALLY "
+                      "DEFERRED FOR EACH ROW EXECUTE FUNCTION qd_test_refuse()");
+    }
+
+    std::unique_ptr<FreshStore> store_;
+    Scratch scratch_;
+};
+
+TEST_P(DashboardCommitTest, StoreThatRefusesTheRunLeavesTheFilesAsTheyWere)
+{
+    const OldFiles old(scratch_);
+    refuseRuns();
+    const Outcome o = qdtest::dashboard(
+        {"run", "--dot", old.picture(), "--html", old.page(), "--store", store_->target(), "--format", "csv"});
+    EXPECT_EQ(o.status, 4) << o.err;
+    EXPECT_THAT(o.err, HasSubstr("qd-dashboard: the run was not stored: "));
+    EXPECT_THAT(o.err, HasSubstr("this store takes no more runs"));
+    // The report streams: it is out before the store is written.
+    EXPECT_THAT(o.out, HasSubstr("qdcomp.LayerDepth,"));
+    old.expectUnchanged("refused by the store");
+    EXPECT_EQ(storedRuns(), "1");
+}
+
+TEST_P(DashboardCommitTest, LostOutputLeavesTheStoreWithoutTheRun)
+{
+    const OldFiles old(scratch_);
+    Launch full;
+    full.outputPath = "/dev/full";
+    const struct {
+        const char* why;
+        std::vector<std::string> files;
+        Launch launch;
+        std::string message;
+    } cases[] = {
+        {"report on a full device", {"--dot", old.picture(), "--html", old.page()}, full, "standard output"},
+        {"picture on a full device", {"--dot", "/dev/full", "--html", old.page()}, {}, "/dev/full"},
+        {"page on a full device", {"--dot", old.picture(), "--html", "/dev/full"}, {}, "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"run", "--store", store_->target()};
+        args.insert(args.end(), c.files.begin(), c.files.end());
+        const Outcome o = DashboardProcess(args, c.launch).wait();
+        EXPECT_EQ(o.status, 4) << c.why << ": " << o.err;
+        EXPECT_EQ(o.err, "qd-dashboard: " + c.message + ": cannot be written (No space left on device)\n") << c.why;
+        old.expectUnchanged(c.why);
+        EXPECT_EQ(storedRuns(), "1") << c.why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DashboardCommitTest, testing::Values(Engine::sqlite, Engine::postgres),
+                         testing::PrintToStringParamName());
+
+} // namespace
