@@ -36,6 +36,10 @@ test('result rows read back with their metric, value, artifacts and what they we
   // The decoder's arrays come from its own context: copied into this one.
   const value = (v) => (typeof v === 'object' ? Array.from(v, String) : String(v));
   rows.forEach((row, r) => {
+    const named = [];
+    read.eachNode(r, (n) => named.push(n));
+    const forNodes = JSON.stringify(row.for) === JSON.stringify(row.artifacts) ? [] : row.for;
+    assert.deepEqual(named, [...row.artifacts, ...forNodes].map(node), `the nodes of row ${r}`);
     assert.deepEqual({
       metric: read.metricOf(r),
       value: value(read.valueOf(r)),

@@ -78,6 +78,14 @@ const pageCodec = (function () {
         const f = forAt(start[r]);
         return list[f] === 0 ? artifactsOf(r) : nodes(f + 1, list[f] - 1);
       },
+      // Calls visit(n) for each node the row names, without making a list:
+      // its artifacts, then those it was run for where they differ.
+      eachNode: (r, visit) => {
+        const a = start[r] + ARTIFACTS;
+        for (let k = a + 1, end = a + 1 + list[a]; k < end; ++k) visit(list[k] + NO_NODE);
+        const f = forAt(start[r]);
+        for (let k = f + 1, end = f + list[f]; k < end; ++k) visit(list[k] + NO_NODE);
+      },
     };
   }
 

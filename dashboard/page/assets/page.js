@@ -382,6 +382,7 @@
       valueOf: rows.valueOf,
       artifactsOf: rows.artifactsOf,
       forOf: rows.forOf,
+      eachNode: rows.eachNode,
       // The node a result is about: the first artifact it carries, else
       // the first it was run for.
       subjectOf: (r) => {
@@ -504,18 +505,18 @@
   function resultIndex(m) {
     const seen = new Uint32Array(m.nodeCount);
     const start = new Uint32Array(m.nodeCount + 1);
-    const visit = (fill) => {
-      seen.fill(0);
-      for (let r = 0; r < m.resultCount; ++r) {
-        const name = (n) => {
-          if (n !== NONE && seen[n] !== r + 1) {
-            seen[n] = r + 1;
-            fill(n, r);
-          }
-        };
-        m.artifactsOf(r).forEach(name);
-        m.forOf(r).forEach(name);
+    let row = 0;
+    let fill = null;
+    const name = (n) => {
+      if (n !== NONE && seen[n] !== row + 1) {
+        seen[n] = row + 1;
+        fill(n, row);
       }
+    };
+    const visit = (f) => {
+      seen.fill(0);
+      fill = f;
+      for (row = 0; row < m.resultCount; ++row) m.eachNode(row, name);
     };
     visit((n) => ++start[n + 1]);
     for (let n = 0; n < m.nodeCount; ++n) start[n + 1] += start[n];
