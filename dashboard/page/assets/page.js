@@ -555,73 +555,119 @@
     };
   }
 
-  function buildTree(m, body, table) {
-    const index = childIndex(m);
-    const {start, childEdge, kind, loose} = index;
-    const {firstEdge, others} = reach(m, index);
-    const marks = nodeMarks(m);
-    let othersMarks = 0;
-    for (const n of others) othersMarks |= marks.own[n] | marks.below[n];
-
-    // An entry is a node where it stands in the tree: a node under two
-    // parents has an entry under each.
-    const entry = (node, level, edge, parent) => {
+  // The tree's rows as they stand: an entry is a node where it stands in
+  // the tree (a node under two parents has an entry under each), open or
+  // folded; the artifacts that no route from a root reaches are listed
+  // after the roots, under one entry of their own.
+  class TreeEntries {
+    constructor(m, index, reached) {
+      this.m = m;
+      this.index = index;
+      this.reached = reached;
+      this.visible = m.roots.map((n) => this.entry(n, 0, -1, null));
+      if (reached.others.length > 0) {
+        this.visible.push({node: NONE, level: 0, edge: -1, parent: null, open: false, others: true});
+      }
+    }
+    entry(node, level, edge, parent) {
       let cycle = false;
       for (let p = parent; p; p = p.parent) if (p.node === node) cycle = true;
       return {node, level, edge, parent, open: false, cycle};
-    };
-    const visible = m.roots.map((n) => entry(n, 0, -1, null));
-    if (others.length > 0) visible.push({node: NONE, level: 0, edge: -1, parent: null, open: false, others: true});
-    const childrenOf = (e) => {
-      if (e.others) return others.map((n) => entry(n, 1, -1, null));
+    }
+    childCount(e) {
+      if (e.others) return this.reached.others.length;
+      return e.cycle ? 0 : this.index.start[e.node + 1] - this.index.start[e.node];
+    }
+    childrenOf(e) {
+      if (e.others) return this.reached.others.map((n) => this.entry(n, 1, -1, null));
+      const {start, childEdge} = this.index;
       const list = [];
       for (let k = start[e.node]; k < start[e.node + 1]; ++k) {
         const edge = childEdge[k];
-        list.push(entry(m.edges[2 * edge + 1], e.level + 1, edge, e));
+        list.push(this.entry(this.m.edges[2 * edge + 1], e.level + 1, edge, e));
       }
       return list;
-    };
-    const hasChildren = (e) => e.others || (!e.cycle && start[e.node + 1] > start[e.node]);
-
-    let selected = null;
-    const detail = nodeDetail(m, table);
-
-    const open = (e) => {
-      const i = visible.indexOf(e);
+    }
+    open(e) {
+      const i = this.visible.indexOf(e);
       if (i < 0 || e.open) return;
-      const children = childrenOf(e);
+      const children = this.childrenOf(e);
       // Spliced in slices: a spread of a very long list overflows the stack.
       for (let at = 0; at < children.length; at += 10000) {
-        visible.splice(i + 1 + at, 0, ...children.slice(at, at + 10000));
+        this.visible.splice(i + 1 + at, 0, ...children.slice(at, at + 10000));
       }
       e.open = true;
-    };
-    const fold = (e) => {
-      const i = visible.indexOf(e);
+    }
+    fold(e) {
+      const i = this.visible.indexOf(e);
       if (i < 0 || !e.open) return;
       let end = i + 1;
-      while (end < visible.length && visible[end].level > e.level) ++end;
-      visible.splice(i + 1, end - i - 1);
+      while (end < this.visible.length && this.visible[end].level > e.level) ++end;
+      this.visible.splice(i + 1, end - i - 1);
       e.open = false;
-    };
+    }
+    // Unfolds from the top while the tree stays within `rows` rows.
+    unfoldAll(rows) {
+      for (let i = 0; i < this.visible.length; ++i) {
+        const e = this.visible[i];
+        const n = e.open ? 0 : this.childCount(e);
+        if (n === 0) continue;
+        if (this.visible.length + n > rows) break;
+        this.open(e);
+      }
+    }
+    // Unfolds the route by which the roots first reach `node`; the index of
+    // its entry, -1 where the tree does not hold it.
+    openRoute(node) {
+      const {firstEdge} = this.reached;
+      const edges = this.m.edges;
+      const visible = this.visible;
+      if (firstEdge[node] === -2) {
+        const others = visible.findIndex((e) => e.others);
+        if (others < 0) return -1;
+        this.open(visible[others]);
+        return visible.findIndex((e, i) => i > others && e.level === 1 && e.node === node);
+      }
+      const route = [];
+      for (let n = node; firstEdge[n] >= 0; n = edges[2 * firstEdge[n]]) route.unshift(firstEdge[n]);
+      const root = route.length > 0 ? edges[2 * route[0]] : node;
+      let at = visible.findIndex((e) => e.level === 0 && e.node === root);
+      for (const edge of route) {
+        if (at < 0) return -1;
+        const e = visible[at];
+        this.open(e);
+        at = visible.findIndex((c, i) => i > at && c.parent === e && c.edge === edge);
+      }
+      return at;
+    }
+  }
+
+  function buildTree(m, body, table) {
+    const index = childIndex(m);
+    const reached = reach(m, index);
+    const entries = new TreeEntries(m, index, reached);
+    const marks = nodeMarks(m);
+    let othersMarks = 0;
+    for (const n of reached.others) othersMarks |= marks.own[n] | marks.below[n];
+    const about = {kind: index.kind, loose: index.loose, marks, othersCount: reached.others.length, othersMarks};
+    const detail = nodeDetail(m, table);
+    let selected = null;
     const select = (e) => {
       selected = e;
       detail.show(e.node);
       list.draw();
     };
-
     const list = new VirtualList('tree', (i) => {
-      const e = visible[i];
-      const row = treeRow(m, e, {hasChildren: hasChildren(e), kind, loose, marks,
-        othersCount: others.length, othersMarks});
+      const e = entries.visible[i];
+      const row = treeRow(m, e, entries.childCount(e) > 0, about);
       if (selected === e) row.classList.add('selected');
       const button = row.querySelector('button.toggle');
       if (button) {
         button.addEventListener('click', (event) => {
           event.stopPropagation();
-          if (e.open) fold(e);
-          else open(e);
-          list.setCount(visible.length);
+          if (e.open) entries.fold(e);
+          else entries.open(e);
+          list.setCount(entries.visible.length);
         });
       }
       if (!e.others) row.addEventListener('click', () => select(e));
@@ -636,55 +682,33 @@
         ' mark a node’s own results and errors, ', el('span', {class: 'mark below'}, 'below: …'),
         ' those of nodes under a folded one.'),
       el('div', {class: 'tree-panes'}, list.viewport, detail.element)]);
-    requestAnimationFrame(() => list.setCount(visible.length));
+    requestAnimationFrame(() => list.setCount(entries.visible.length));
 
     return {
-      // Unfolds the tree from the top while it stays within `rows` rows.
       unfoldAll(rows) {
-        for (let i = 0; i < visible.length; ++i) {
-          const e = visible[i];
-          if (e.open || !hasChildren(e)) continue;
-          const n = e.others ? others.length : start[e.node + 1] - start[e.node];
-          if (visible.length + n > rows) break;
-          open(e);
-        }
-        list.setCount(visible.length);
+        entries.unfoldAll(rows);
+        list.setCount(entries.visible.length);
       },
-      // Unfolds the route to `node` that the roots reach it by first,
-      // selects it and scrolls it into view.
+      // Shows `node` in the tree, selected and in view, and its details.
       reveal(node) {
-        const route = [];
-        for (let n = node; firstEdge[n] >= 0; n = m.edges[2 * firstEdge[n]]) route.unshift(firstEdge[n]);
-        let at = -1;
-        if (firstEdge[node] === -2) {
-          at = visible.findIndex((e) => e.others);
-          if (at < 0) return detail.show(node);
-          open(visible[at]);
-          at = visible.findIndex((e, i) => i > at && e.level === 1 && e.node === node);
-        } else {
-          const root = route.length > 0 ? m.edges[2 * route[0]] : node;
-          at = visible.findIndex((e) => e.level === 0 && e.node === root);
-          for (const edge of route) {
-            const e = visible[at];
-            open(e);
-            at = visible.findIndex((c, i) => i > at && c.parent === e && c.edge === edge);
-          }
+        const at = entries.openRoute(node);
+        list.setCount(entries.visible.length);
+        if (at < 0) {
+          detail.show(node);
+          return;
         }
-        list.setCount(visible.length);
-        if (at < 0) return detail.show(node);
-        select(visible[at]);
+        select(entries.visible[at]);
         list.reveal(at);
-        return undefined;
       },
     };
   }
 
   // One row of the tree: the node's id, type, address, layers and marks.
-  function treeRow(m, e, about) {
+  function treeRow(m, e, hasChildren, about) {
     const row = el('div', {class: 'row tree-row', role: 'treeitem', 'aria-level': e.level + 1,
-      'aria-expanded': about.hasChildren ? String(e.open) : null});
+      'aria-expanded': hasChildren ? String(e.open) : null});
     row.style.paddingLeft = 0.4 + e.level * 1.25 + 'em';
-    row.appendChild(about.hasChildren
+    row.appendChild(hasChildren
       ? el('button', {class: 'toggle', type: 'button', 'aria-expanded': String(e.open),
         title: e.open ? 'Fold' : 'Unfold'}, e.open ? '▾' : '▸')
       : el('span', {class: 'toggle-space'}));
@@ -854,16 +878,9 @@
       el('span', {class: 'c-for', role: 'cell', title: forIds.join(' ')}, idNodes(forIds)));
   }
 
-  function buildTable(m, body) {
-    const metrics = summary.metrics.map((x) => x.name);
-    const columns = ['metric', 'value', 'artifacts', 'for'];
-    const comparisons = rowComparisons(m, metrics);
-    const filter = {metric: -1, artifact: '', wholeId: false, onlyOver: false};
-    let order = null; // the rows shown, in their order
-    let sortKey = null;
-    let descending = false;
-    let highlighted = -1;
-
+  // The filters above the table, each change given to `changed`; set()
+  // shows a filter chosen elsewhere.
+  function tableToolbar(metrics, filter, changed) {
     const metricSelect = el('select', {id: 'metric-filter', 'aria-label': 'metric'},
       el('option', {value: '-1'}, 'every metric'),
       metrics.map((name, i) => el('option', {value: String(i)}, name)));
@@ -872,84 +889,105 @@
     const wholeBox = el('input', {id: 'whole-id', type: 'checkbox'});
     const overBox = el('input', {id: 'only-over', type: 'checkbox'});
     const shown = el('span', {class: 'shown', id: 'shown'});
-    const header = el('div', {class: 'row head', role: 'row'});
-    const buttons = columns.map((key) => {
-      const b = el('button', {type: 'button', class: 'c-' + key, 'data-key': key}, key);
-      b.addEventListener('click', () => {
-        descending = sortKey === key ? !descending : key === 'value';
-        sortKey = key;
-        update();
-      });
-      header.appendChild(el('span', {role: 'columnheader', class: 'c-' + key}, b));
-      return b;
-    });
-    const list = new VirtualList('results-list', (i) => resultRow(m, order[i], metrics, highlighted));
-
-    function update() {
-      order = pickRows(m, filter);
-      if (sortKey) sortRows(order, comparisons[sortKey], descending);
-      for (const b of buttons) {
-        const key = b.getAttribute('data-key');
-        b.parentNode.setAttribute('aria-sort', key !== sortKey ? 'none' : descending ? 'descending' : 'ascending');
-        b.textContent = key + (key !== sortKey ? '' : descending ? ' ▼' : ' ▲');
-      }
-      shown.textContent = order.length === m.resultCount
-        ? 'all ' + count(m.resultCount, 'row')
-        : order.length.toLocaleString('en') + ' of ' + count(m.resultCount, 'row');
-      list.viewport.scrollTop = 0;
-      list.setCount(order.length);
-    }
-
     let typing = null;
     artifactInput.addEventListener('input', () => {
       clearTimeout(typing);
       typing = setTimeout(() => {
         filter.artifact = artifactInput.value;
-        update();
+        changed();
       }, 150);
     });
     overBox.addEventListener('change', () => {
       filter.onlyOver = overBox.checked;
-      update();
+      changed();
     });
     wholeBox.addEventListener('change', () => {
       filter.wholeId = wholeBox.checked;
-      update();
+      changed();
     });
     metricSelect.addEventListener('change', () => {
       filter.metric = Number(metricSelect.value);
-      update();
+      changed();
     });
+    const element = el('div', {class: 'toolbar'},
+      el('label', {}, 'Metric ', metricSelect),
+      el('label', {}, 'Artifact ', artifactInput),
+      el('label', {}, wholeBox, ' whole id'),
+      summary.limited ? el('label', {}, overBox, ' only above their limits') : null,
+      shown);
+    return {
+      element,
+      shown,
+      set(values) {
+        Object.assign(filter, values);
+        metricSelect.value = String(filter.metric);
+        artifactInput.value = filter.artifact;
+        wholeBox.checked = filter.wholeId;
+      },
+    };
+  }
+
+  // The column heads, each a button that sorts by it (again: the other
+  // way); by value, the highest first.
+  function sortHeader(columns, sort, changed) {
+    const header = el('div', {class: 'row head', role: 'row'});
+    const buttons = columns.map((key) => {
+      const b = el('button', {type: 'button', class: 'c-' + key, 'data-key': key}, key);
+      b.addEventListener('click', () => {
+        sort.descending = sort.key === key ? !sort.descending : key === 'value';
+        sort.key = key;
+        changed();
+      });
+      header.appendChild(el('span', {role: 'columnheader', class: 'c-' + key}, b));
+      return b;
+    });
+    const refresh = () => {
+      for (const b of buttons) {
+        const key = b.getAttribute('data-key');
+        b.parentNode.setAttribute('aria-sort', key !== sort.key ? 'none' : sort.descending ? 'descending' : 'ascending');
+        b.textContent = key + (key !== sort.key ? '' : sort.descending ? ' ▼' : ' ▲');
+      }
+    };
+    return {header, refresh};
+  }
+
+  function buildTable(m, body) {
+    const metrics = summary.metrics.map((x) => x.name);
+    const comparisons = rowComparisons(m, metrics);
+    const filter = {metric: -1, artifact: '', wholeId: false, onlyOver: false};
+    const sort = {key: null, descending: false};
+    let order = null; // the rows shown, in their order
+    let highlighted = -1;
+
+    const list = new VirtualList('results-list', (i) => resultRow(m, order[i], metrics, highlighted));
+    const update = () => {
+      order = pickRows(m, filter);
+      if (sort.key) sortRows(order, comparisons[sort.key], sort.descending);
+      head.refresh();
+      toolbar.shown.textContent = order.length === m.resultCount
+        ? 'all ' + count(m.resultCount, 'row')
+        : order.length.toLocaleString('en') + ' of ' + count(m.resultCount, 'row');
+      list.viewport.scrollTop = 0;
+      list.setCount(order.length);
+    };
+    const toolbar = tableToolbar(metrics, filter, update);
+    const head = sortHeader(['metric', 'value', 'artifacts', 'for'], sort, update);
+    append(body, [toolbar.element, el('div', {class: 'table', role: 'table'}, head.header, list.viewport)]);
+    requestAnimationFrame(update);
     const setMetric = (metric) => {
-      filter.metric = metric;
-      metricSelect.value = String(metric);
-      filter.artifact = '';
-      artifactInput.value = '';
+      toolbar.set({metric, artifact: ''});
       update();
     };
-
-    append(body, [
-      el('div', {class: 'toolbar'},
-        el('label', {}, 'Metric ', metricSelect),
-        el('label', {}, 'Artifact ', artifactInput),
-        el('label', {}, wholeBox, ' whole id'),
-        summary.limited ? el('label', {}, overBox, ' only above their limits') : null,
-        shown),
-      el('div', {class: 'table', role: 'table'}, header, list.viewport)]);
-    requestAnimationFrame(update);
     return {
       setMetric,
       setArtifact(id, whole) {
-        filter.artifact = id;
-        artifactInput.value = id;
-        filter.wholeId = whole;
-        wholeBox.checked = whole;
+        toolbar.set({artifact: id, wholeId: whole});
         update();
       },
       // The metric's rows, highest first, with row `row` marked and in view.
       showRow(metric, row) {
-        sortKey = 'value';
-        descending = true;
+        sort.key = 'value';
+        sort.descending = true;
         highlighted = row;
         setMetric(metric);
         list.reveal(Math.max(0, order.indexOf(row)));
@@ -1020,27 +1058,46 @@
     return cut > 3 ? cut : 0;
   }
 
+  // A run's figures of a metric: [results, total, greatest, lists, 90th
+  // percentile], or null where it has none; the greatest value and the
+  // percentile are null where the run has only lists.
+  const greatestOf = (f) => (f && f[0] > f[3] && typeof f[2] === 'number' ? f[2] : null);
+  const percentileOf = (f) => (f && f[0] > f[3] && typeof f[4] === 'number' ? f[4] : null);
+
   // A metric over the runs: its greatest value and its 90th percentile in
-  // each run, on an axis of values, the runs' labels along the bottom.
+  // each run, and the change of the greatest from the run before the last.
   function historyCard(m, runs) {
     const series = m.series;
     const last = series[series.length - 1];
     const before = series.length > 1 ? series[series.length - 2] : null;
-    // [results, total, greatest, lists, 90th percentile]
-    const greatest = (f) => (f && f[0] > f[3] && typeof f[2] === 'number' ? f[2] : null);
-    const percentile = (f) => (f && f[0] > f[3] && typeof f[4] === 'number' ? f[4] : null);
     let change = null;
-    if (greatest(last) !== null && greatest(before) !== null) {
-      const delta = greatest(last) - greatest(before);
+    if (greatestOf(last) !== null && greatestOf(before) !== null) {
+      const delta = greatestOf(last) - greatestOf(before);
       change = el('span', {class: 'delta'}, delta === 0 ? 'max unchanged'
         : 'max ' + (delta > 0 ? '▲ +' : '▼ −') + Math.abs(delta));
     }
+    const figures = last === null ? 'not in the last run'
+      : greatestOf(last) === null ? count(last[0], 'result') + ' in the last run'
+      : `last run: max ${last[2]}, 90th percentile ${last[4]}, ${count(last[0], 'result')}`;
+    return el('div', {class: 'card'},
+      identifier(m.name, 'metric'),
+      el('span', {class: 'figures'}, figures),
+      change,
+      el('span', {class: 'legend'}, el('span', {class: 'key max'}, 'max'), el('span', {class: 'key p90'},
+        '90th percentile')),
+      historyChart(m, runs));
+  }
+
+  // The lines of a metric's greatest value and 90th percentile over the
+  // runs, on an axis of values from 0, the runs' labels along the bottom.
+  function historyChart(m, runs) {
+    const series = m.series;
     const W = 240;
     const LEFT = 34;
     const TOP = 8;
     const H = 80;
     const BOTTOM = 54;
-    const top = axisTop(Math.max(0, ...series.map((f) => greatest(f) ?? 0)));
+    const top = axisTop(Math.max(0, ...series.map((f) => greatestOf(f) ?? 0)));
     const x = (i) => (runs.length === 1 ? (LEFT + W) / 2 : LEFT + 8 + (i * (W - LEFT - 16)) / (runs.length - 1));
     const y = (v) => TOP + H - (v / top) * H;
     const picture = svg('svg', {class: 'chart history-chart', viewBox: `0 0 ${W} ${TOP + H + BOTTOM}`, width: W,
@@ -1063,16 +1120,16 @@
       });
       if (points.length > 1) picture.appendChild(svg('polyline', {points: points.join(' '), class: className}));
     };
-    line(percentile, 'line p90');
-    line(greatest, 'line');
+    line(percentileOf, 'line p90');
+    line(greatestOf, 'line');
     series.forEach((f, i) => {
-      if (greatest(f) === null) return;
+      if (greatestOf(f) === null) return;
       const about = `${runName(runs[i])}: max ${f[2]}, 90th percentile ${f[4]}, ${count(f[0], 'result')}`;
       picture.appendChild(svg('circle', {cx: x(i), cy: y(f[4]), r: 2, class: 'point p90'}, svg('title', {}, about)));
       picture.appendChild(svg('circle', {cx: x(i), cy: y(f[2]), r: 3, class: 'point'}, svg('title', {}, about)));
     });
     // The runs' labels, each shortened to what fits below the axis (less
-    // the start that all of them share), the whole text on hover.
+    // the start that it shares with a neighbour), the whole text on hover.
     const every = Math.max(1, Math.ceil(runs.length / 12));
     const room = Math.max(4, Math.floor((BOTTOM - 6) / 6.2 / Math.SQRT1_2));
     const names = runs.map(runName);
@@ -1085,16 +1142,7 @@
       picture.appendChild(svg('text', {class: 'axis run-label', 'text-anchor': 'end',
         transform: `translate(${x(i) + 3},${TOP + H + 8}) rotate(-45)`}, svg('title', {}, whole), shown));
     });
-    const figures = last === null ? 'not in the last run'
-      : greatest(last) === null ? count(last[0], 'result') + ' in the last run'
-      : `last run: max ${last[2]}, 90th percentile ${last[4]}, ${count(last[0], 'result')}`;
-    return el('div', {class: 'card'},
-      identifier(m.name, 'metric'),
-      el('span', {class: 'figures'}, figures),
-      change,
-      el('span', {class: 'legend'}, el('span', {class: 'key max'}, 'max'), el('span', {class: 'key p90'},
-        '90th percentile')),
-      picture);
+    return picture;
   }
 
   function runsSection(runs) {
