@@ -131,7 +131,8 @@ void DashboardRun::readLimits()
     const std::vector<std::string>& published = service_->getPublishedIDs();
     for (const std::string& id : limits_.getMetrics()) {
         if (std::find(published.begin(), published.end(), id) == published.end()) {
-            throw RunSettingsError(fmt::format("a limit is given for \"{}\", which is not a metric of the bundle", id));
+            throw RunSettingsError(fmt::format("a limit is given for \"{}\", which is not a metric of the bundle{}", id,
+                                               suggestedMetric(id, published)));
         }
     }
 }

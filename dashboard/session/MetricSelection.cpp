@@ -2,6 +2,7 @@
 
 #include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/session/RunSettings.hpp"
+#include "dashboard/text/MessageText.hpp"
 
 #include <fmt/format.h>
 
@@ -18,17 +19,20 @@ bool contains(const std::vector<std::string>& ids, std::string_view id)
 
 } // namespace
 
+std::string suggestedMetric(std::string_view id, const std::vector<std::string>& published)
+{
+    const std::string near = didYouMean(id, published);
+    return near.empty() ? "; the bundle's metrics are " + listed(published, "and")
+                        : near + "; qd-dashboard list prints the bundle's metrics";
+}
+
 MetricSelection::MetricSelection(const std::vector<std::string>& asked, const std::vector<std::string>& published,
                                  bool drawsPicture)
     : named_(!asked.empty())
 {
     for (const std::string& id : asked) {
         if (!contains(published, id)) {
-            std::string valid;
-            for (const std::string& known : published) {
-                valid += "\n  " + known;
-            }
-            throw RunSettingsError(fmt::format("unknown metric \"{}\"; the valid ones are:{}", id, valid));
+            throw RunSettingsError(fmt::format("unknown metric \"{}\"{}", id, suggestedMetric(id, published)));
         }
         if (!contains(ids_, id)) {
             ids_.push_back(id);

@@ -15,7 +15,7 @@ class MetricSelection {
 public:
     // `asked` by name, out of `published`; `drawsPicture` when a picture or
     // a page is written. Throws RunSettingsError for a metric not published,
-    // listing the valid ones.
+    // with suggestedMetric().
     MetricSelection(const std::vector<std::string>& asked, const std::vector<std::string>& published,
                     bool drawsPicture);
 
@@ -33,5 +33,10 @@ private:
     std::size_t reported_ = 0;
     bool named_ = false;
 };
+
+// The end of a message about `id`, which `published` does not hold: the
+// nearest published identifier as a suggestion, or all of them where none
+// is near.
+std::string suggestedMetric(std::string_view id, const std::vector<std::string>& published);
 
 } // namespace qddash

@@ -31,8 +31,6 @@ using qdtest::Scratch;
 
 namespace {
 
-const std::string usageHint = "Run with --help for more information.\n";
-
 // The built bundle with its manifest replaced by `manifest`, at `path`.
 void bundleWithManifest(const std::string& path, const std::string& manifest, const Scratch& scratch)
 {
@@ -73,9 +71,8 @@ struct Failure {
     std::vector<std::string> args;
     Launch launch;
     int status;
-    // The one line on standard error; a usage error adds the parser's hint.
+    // The one line on standard error.
     std::string message;
-    bool usage = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Failure& f)
@@ -142,11 +139,31 @@ TEST(DashboardOutput, EveryFailureEndsWithItsStatusAndOneLine)
          4,
          "qd-dashboard: /nonexistent/dir/run.html: cannot be written (No such file or directory)"},
         // An empty value is a script's unset variable, not the default.
-        {"empty model", {"run", ""}, {}, 2, "MODEL: must not be empty", true},
-        {"empty picture", {"run", "--dot", ""}, {}, 2, "--dot: must not be empty", true},
-        {"empty page", {"run", "--html", ""}, {}, 2, "--html: must not be empty", true},
-        {"empty bundle to run", {"run", "--bundle", ""}, {}, 2, "--bundle: must not be empty", true},
-        {"empty bundle to list", {"list", "--bundle", ""}, {}, 2, "--bundle: must not be empty", true},
+        {"empty model",
+         {"run", ""},
+         {},
+         2,
+         "qd-dashboard: an empty argument; run expects a model file, or - for standard input"},
+        {"empty picture",
+         {"run", "--dot", ""},
+         {},
+         2,
+         "qd-dashboard: --dot is given an empty value; expected FILE, the picture's file"},
+        {"empty page",
+         {"run", "--html", ""},
+         {},
+         2,
+         "qd-dashboard: --html is given an empty value; expected FILE, the page's file"},
+        {"empty bundle to run",
+         {"run", "--bundle", ""},
+         {},
+         2,
+         "qd-dashboard: --bundle is given an empty value; expected PATH, the algorithm bundle's file"},
+        {"empty bundle to list",
+         {"list", "--bundle", ""},
+         {},
+         2,
+         "qd-dashboard: --bundle is given an empty value; expected PATH, the algorithm bundle's file"},
         {"syntax error read from a pipe",
          {"run", "-"},
          piped,
@@ -170,7 +187,7 @@ TEST(DashboardOutput, EveryFailureEndsWithItsStatusAndOneLine)
         EXPECT_EQ(o.err.rfind(f.message, 0), 0U) << f << ": " << o.err;
         const std::size_t lineEnd = o.err.find('\n');
         ASSERT_NE(lineEnd, std::string::npos) << f;
-        EXPECT_EQ(o.err.substr(lineEnd + 1), f.usage ? usageHint : "") << f << ": " << o.err;
+        EXPECT_EQ(o.err.substr(lineEnd + 1), "") << f << ": " << o.err;
         if (f.status == 2) {
             EXPECT_EQ(o.out, "") << f;
         }

@@ -400,12 +400,12 @@ TEST(DashboardStore, StoreProblemsAreUsageErrorsThatNameTheStore)
         {"a password as a parameter",
          {"history", "--store", "postgresql:///runs?host=/nonexistent-qd-dir&password=s3cret"},
          "password=***"},
-        {"a label without a store", {"run", "--label", "x"}, "--label requires --store"},
+        {"a label without a store", {"run", "--label", "x"}, "--label needs --store as well"},
         {"a URI where none is expected",
          {"history", "postgresql://qd:s3cret@/runs", "--store", "x.db"},
          "postgresql://qd:***@/runs"},
-        {"an empty store", {"run", "--store", ""}, "must not be empty"},
-        {"an empty store to read", {"history", "--store", ""}, "must not be empty"},
+        {"an empty store", {"run", "--store", ""}, "--store is given an empty value"},
+        {"an empty store to read", {"history", "--store", ""}, "--store is given an empty value"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = dashboard(c.args);

@@ -324,14 +324,15 @@ TEST(Dashboard, RunsOnlyTheMetricsAskedFor)
               normalised(only({"qdcomp.CyclomaticComplexity", "qdcomp.LayerDepth"})));
 }
 
-TEST(Dashboard, NamesTheValidIdentifiersForAnUnknownMetric)
+TEST(Dashboard, SuggestsTheNearestIdentifierForAnUnknownMetric)
 {
     // Case matters: no run at all, not even of the valid one.
     const Outcome o = dashboard({"run", "--metric", "qdcomp.LayerDepth", "--metric", "qdcomp.layerdepth"});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
-    EXPECT_NE(o.err.find("unknown metric \"qdcomp.layerdepth\"; the valid ones are:"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("\n  qdcomp.TELVAReLOC"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err,
+              "qd-dashboard: unknown metric \"qdcomp.layerdepth\" (did you mean \"qdcomp.LayerDepth\"?); "
+              "qd-dashboard list prints the bundle's metrics\n");
 }
 
 TEST(Dashboard, NamesTheBundlePathItTried)
@@ -471,10 +472,10 @@ TEST(Dashboard, ExitStatusesOfTheCommandLine)
         int status;
         const char* inOutput;
     } cases[] = {
-        {{"--help"}, 0, "Subcommands:"},
+        {{"--help"}, 0, "Commands:"},
         {{"run", "--help"}, 0, "--metric"},
         {{"list", "--help"}, 0, "--bundle"},
-        {{}, 2, "A subcommand is required"},
+        {{}, 2, "a command is expected"},
         {{"run", "--format", "xml"}, 2, "--format"},
         {{"run", "a.json", "b.json"}, 2, "b.json"},
         {{"frobnicate"}, 2, "frobnicate"},

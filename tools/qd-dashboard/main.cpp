@@ -8,9 +8,8 @@
 // could not be obtained); 3 a result was above its limit (--max, --limits;
 // a usage or model error still gives 2); 4 an output could not be written
 // (standard output, a file or the store: the message names it and the
-// reason). A signal that
-// ends the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE) removes its temporary
-// files first and ends it by that signal.
+// reason). A signal that ends the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE)
+// removes its temporary files first and ends it by that signal.
 //
 // history and diff show what a store holds: 0 shown, 2 not (usage error, no
 // store, no such run), 4 the output could not be written.
@@ -19,197 +18,217 @@
 #include "tools/qd-dashboard/MetricCommands.hpp"
 #include "tools/qd-dashboard/StoreCommands.hpp"
 
+#include "dashboard/cli/CommandHelp.hpp"
+#include "dashboard/cli/CommandLine.hpp"
+#include "dashboard/cli/UsageError.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/output/OutputError.hpp"
 #include "dashboard/output/OutputFile.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
-#include "dashboard/run/AlgorithmService.hpp"
-#include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoreTarget.hpp"
 
-#include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <charconv>
+#include <exception>
 #include <iostream>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
+#include <vector>
+
+namespace {
+
+// What the command line sets, one member per command.
+struct Options {
+    std::string listBundle;
+    qdcli::RunOptions run;
+    qdcli::ReportOptions report;
+    qdcli::StoreOptions store;
+    std::string lastRuns;
+    qdcli::PruneOptions prune;
+    std::string keepLast;
+};
+
+// The count that `option` is given as `text`, at least `least`; none when
+// the option is not given.
+std::optional<std::size_t> countOf(const char* option, const std::string& text, std::size_t least)
+{
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::size_t count = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, count);
+    if (error != std::errc() || stop != end || count < least) {
+        throw qddash::UsageError(fmt::format("{} \"{}\": expected a whole number from {} up", option, text, least));
+    }
+    return count;
+}
+
+const char* const storeWhat = "the store, an SQLite file or a postgresql:// URI";
+
+void addBundle(qddash::Command& command, std::string& target)
+{
+    command.option("--bundle", "PATH", "the algorithm bundle's file",
+                   "The algorithm bundle to load (default: the one in the build's library directory).", target);
+}
+
+void addFormat(qddash::Command& command, std::string& target)
+{
+    command.option("--format", "table|json|csv", "the output format", "The output format (default: table).", target)
+        .oneOf({"table", "json", "csv"});
+}
+
+void addStoreToRead(qddash::Command& command, std::string& target)
+{
+    command.option("--store", "DB", storeWhat, "The store: an SQLite file or a postgresql:// URI.", target).required();
+}
+
+void addMetrics(qddash::Command& command, std::vector<std::string>& target, const char* help)
+{
+    command.repeatable("--metric", "ID", "a metric identifier (qd-dashboard list prints them)", help, target);
+}
+
+void describeRun(qddash::Command& run, qdcli::RunOptions& options)
+{
+    run.argument("[MODEL]", "a model file, or - for standard input",
+                 "The model description (JSON), - for standard input; without it, the bundled example.", options.model);
+    addMetrics(run, options.metrics, "Run only this metric; repeat the option for several (default: all).");
+    addFormat(run, options.format);
+    run.option("--dot", "FILE", "the picture's file", "Also write the hierarchy as a Graphviz picture to FILE.",
+               options.dot);
+    run.option("--html", "FILE", "the page's file",
+               "Also write a self-contained HTML page of the run (hierarchy, results, errors) to FILE.", options.html);
+    addBundle(run, options.bundle);
+    run.option("--store", "DB", storeWhat,
+               "Also record the run in the store DB: an SQLite file (created when missing) or a postgresql:// URI.",
+               options.store);
+    run.option("--label", "TEXT", "the stored run's label", "The stored run's label, e.g. a revision id.",
+               options.label)
+        .needs("--store")
+        .mayBeEmpty();
+    run.repeatable("--max", "ID=N", "a limit, ID=N",
+                   "A limit: a result of metric ID above N is a violation (exit status 3); repeat the option for "
+                   "several metrics; it wins over the limits file.",
+                   options.maxima);
+    run.option("--limits", "FILE", "a JSON file of limits", "Limits from a JSON file: {\"ID\": {\"max\": N}, ...}.",
+               options.limitsFile);
+}
+
+void describeStoreCommands(qddash::CommandLine& line, Options& options)
+{
+    qddash::Command& report = line.add("report", "Write a self-contained HTML page of a store's history.");
+    addStoreToRead(report, options.report.store);
+    report.option("--html", "FILE", "the page to write", "The page to write.", options.report.html).required();
+    report.repeatable("--label", "TEXT", "a run's label",
+                      "Only the runs with this label; repeat the option for several (default: every run).",
+                      options.report.labels);
+
+    qddash::Command& history = line.add("history", "Print the stored runs and their values, oldest first.");
+    addStoreToRead(history, options.store.store);
+    addMetrics(history, options.store.metrics,
+               "Only this metric's values; repeat the option for several (default: all).");
+    history.option("--last", "N", "how many of the newest runs to show", "Only the last N runs (default: all).",
+                   options.lastRuns);
+    history.repeatable("--artifact", "ID", "an artifact's id",
+                       "Only the values that name this artifact, or were made for it; repeat the option for several "
+                       "(default: all).",
+                       options.store.artifacts);
+    addFormat(history, options.store.format);
+
+    qddash::Command& diff
+        = line.add("diff", "Print the rows that changed, appeared or disappeared between two stored runs.");
+    addStoreToRead(diff, options.store.store);
+    diff.arguments("[RUN_A RUN_B]", "runs",
+                   "The two runs to compare, each a run's number, a label (its newest run), last or last~N "
+                   "(default: last~1 last).",
+                   2, options.store.runs);
+    addFormat(diff, options.store.format);
+
+    qddash::Command& prune = line.add("prune", "Remove stored runs and their rows in one transaction.");
+    addStoreToRead(prune, options.prune.store);
+    prune.option("--keep-last", "N", "how many of the newest runs to keep", "Remove every run but the last N.",
+                 options.keepLast);
+    prune.arguments("[RUN...]", "runs",
+                    "The runs to remove, each a run's number, a label (its newest run), last or last~N.",
+                    static_cast<std::size_t>(-1), options.prune.runs);
+}
+
+qddash::CommandLine describe(Options& options)
+{
+    qddash::CommandLine line(
+        "qd-dashboard", "Runs the dashboard's metric algorithms from the algorithm bundle on a model description.",
+        "Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage, model or bundle error), 3 a "
+        "limit was violated (--max, --limits), 4 an output could not be written (standard output, a file or the "
+        "store), 128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE; temporary files removed). Files (--dot, "
+        "--html) replace the old ones only when complete. The model format, the options and the output: "
+        "docs/model-format.md; what each metric measures: docs/metrics.md.");
+    addBundle(line.add("list", "Print the metric identifiers the bundle publishes, one a line."), options.listBundle);
+    describeRun(line.add("run", "Run metrics on a model description and print their results."), options.run);
+    describeStoreCommands(line, options);
+    return line;
+}
+
+int runCommand(const std::string& command, Options& options, qddash::OutputFile& out)
+{
+    if (command == "list") {
+        return qdcli::listMetrics(options.listBundle, out);
+    }
+    if (command == "run") {
+        return qdcli::runMetrics(options.run, out);
+    }
+    if (command == "report") {
+        return qdcli::writeReport(options.report);
+    }
+    if (command == "prune") {
+        options.prune.keepLast = countOf("--keep-last", options.keepLast, 0);
+        return qdcli::pruneRuns(options.prune, out);
+    }
+    options.store.last = countOf("--last", options.lastRuns, 1);
+    return command == "history" ? qdcli::showHistory(options.store, out) : qdcli::showDiff(options.store, out);
+}
+
+int runCommandLine(int argc, const char* const* argv, qddash::OutputFile& out)
+{
+    Options options;
+    const qddash::CommandLine line = describe(options);
+    const qddash::CommandLine::Request request = line.parse(argc, argv);
+    if (request.action == qddash::CommandLine::Action::run) {
+        return runCommand(request.command->getName(), options, out);
+    }
+    if (request.action == qddash::CommandLine::Action::version) {
+        out.stream() << "qd-dashboard " << QD_VERSION << "\n";
+    } else {
+        out.stream() << (request.command == nullptr ? qddash::programHelp(line)
+                                                    : qddash::commandHelp(line, *request.command));
+    }
+    out.commit();
+    return qdcli::exitOk;
+}
+
+// Reports what stopped the program on standard error; the exit status.
+int reportFailure(const std::exception& failure)
+{
+    // A model's messages begin with the model's name, as compilers' do; the
+    // others with the program's, and a store's password in them is masked.
+    if (dynamic_cast<const qddash::ModelError*>(&failure) != nullptr) {
+        std::cerr << failure.what() << "\n";
+    } else {
+        std::cerr << "qd-dashboard: " << qddash::maskedUris(failure.what()) << "\n";
+    }
+    return dynamic_cast<const qddash::OutputError*>(&failure) != nullptr ? qdcli::exitOutputFailed : qdcli::exitNotRun;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     qddash::SignalCleanup::install();
     const std::unique_ptr<qddash::OutputFile> out = qddash::OutputFile::openStandardOutput();
-
-    // An empty value is a script's unset variable, not a request for the
-    // default.
-    const CLI::Validator nonEmpty(
-        [](const std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); },
-        "NOT EMPTY");
-
-    CLI::App app("Runs the dashboard's metric algorithms from the algorithm bundle on a model description.",
-                 "qd-dashboard");
-    app.require_subcommand(1);
-    app.set_version_flag("--version", std::string("qd-dashboard ") + QD_VERSION);
-
-    std::string listBundle;
-    CLI::App* list = app.add_subcommand("list", "Print the metric identifiers the bundle publishes, one a line.");
-    list->add_option("--bundle", listBundle, "The algorithm bundle to load (default: the build's library directory)")
-        ->check(nonEmpty);
-
-    qdcli::RunOptions options;
-    CLI::App* run = app.add_subcommand("run", "Run metrics on a model description and print their results.");
-    run->add_option("MODEL", options.model,
-                    "The model description (JSON), - for standard input; default: the bundled example")
-        ->check(nonEmpty);
-    // One identifier per --metric, so that the model may follow it.
-    run->add_option("--metric", options.metrics, "Run only this metric (repeat for several); default: all")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->take_all();
-    run->add_option("--format", options.format, "Output format")
-        ->check(CLI::IsMember({"table", "json", "csv"}))
-        ->capture_default_str();
-    run->add_option("--dot", options.dot, "Also write the hierarchy as a Graphviz picture to this file")
-        ->check(nonEmpty);
-    run->add_option("--html", options.html,
-                    "Also write a self-contained HTML page of the run (hierarchy, results, errors) to this file")
-        ->check(nonEmpty);
-    run->add_option("--bundle", options.bundle, "The algorithm bundle to load (default: the build's library directory)")
-        ->check(nonEmpty);
-    run->add_option("--store", options.store,
-                    "Record the run in this store: an SQLite file (created if missing) or a postgresql:// URI")
-        ->check(nonEmpty);
-    run->add_option("--label", options.label, "The stored run's label, e.g. a revision id")->needs("--store");
-    run->add_option("--max", options.maxima,
-                    "A limit, ID=N: a result of metric ID above N is a violation (exit 3); repeatable, "
-                    "over the limits file's");
-    run->add_option("--limits", options.limitsFile, "A JSON file of limits: {\"ID\": {\"max\": N}, ...}")
-        ->check(nonEmpty);
-
-    qdcli::ReportOptions reportOptions;
-    CLI::App* report = app.add_subcommand("report", "Write a self-contained HTML page of a store's history.");
-    report->add_option("--store", reportOptions.store, "The store: an SQLite file or a postgresql:// URI")
-        ->required()
-        ->check(nonEmpty);
-    report->add_option("--html", reportOptions.html, "The page to write")->required()->check(nonEmpty);
-    report->add_option("--label", reportOptions.labels, "Only the runs with this label (repeat for several)")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->take_all()
-        ->check(nonEmpty);
-
-    qdcli::StoreOptions storeOptions;
-    CLI::App* history = app.add_subcommand("history", "Print the stored runs and their values, oldest first.");
-    history->add_option("--store", storeOptions.store, "The store: an SQLite file or a postgresql:// URI")
-        ->required()
-        ->check(nonEmpty);
-    history->add_option("--metric", storeOptions.metrics, "Only this metric's values (repeat for several)")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->take_all();
-    history
-        ->add_option("--artifact", storeOptions.artifacts,
-                     "Only the values that name this artifact, or were made for it (repeat for several)")
-        ->expected(1)
-        ->allow_extra_args(false)
-        ->take_all();
-    CLI::App* diff
-        = app.add_subcommand("diff", "Print the rows that changed, appeared or disappeared between two stored runs.");
-    diff->add_option("--store", storeOptions.store, "The store: an SQLite file or a postgresql:// URI")
-        ->required()
-        ->check(nonEmpty);
-    diff->add_option("RUNS", storeOptions.runs,
-                     "RUN_A RUN_B: a run's number, label (its newest run), last or last~N (default: last~1 last)")
-        ->expected(0, 2);
-    std::size_t lastRuns = 0;
-    history->add_option("--last", lastRuns, "Only the last N runs")->check(CLI::PositiveNumber);
-
-    qdcli::PruneOptions pruneOptions;
-    std::size_t keepLast = 0;
-    CLI::App* prune = app.add_subcommand("prune", "Remove stored runs and their rows in one transaction.");
-    prune->add_option("--store", pruneOptions.store, "The store: an SQLite file or a postgresql:// URI")
-        ->required()
-        ->check(nonEmpty);
-    prune->add_option("--keep-last", keepLast, "Remove every run but the last N")->check(CLI::NonNegativeNumber);
-    prune->add_option("RUN", pruneOptions.runs, "The runs to remove: number, label (its newest run), last or last~N");
-    for (CLI::App* command : {history, diff}) {
-        command->add_option("--format", storeOptions.format, "Output format")
-            ->check(CLI::IsMember({"table", "json", "csv"}))
-            ->capture_default_str();
-    }
-
-    app.footer("Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage, model or bundle "
-               "error), 3 a limit was violated (--max, --limits), 4 an output could not be written (standard output, a "
-               "file or the store), "
-               "128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE; temporary files removed). Files (--dot, "
-               "--html) replace the old ones only when complete. The model format, the options and the output: "
-               "docs/model-format.md.");
-
-    // The parser would only say that a subcommand is required.
-    const std::set<std::string> commands = {"list", "run", "report", "history", "diff", "prune"};
-    if (argc > 1 && argv[1][0] != '-' && commands.count(argv[1]) == 0) {
-        std::cerr << "qd-dashboard: unknown command \"" << argv[1]
-                  << "\" (the commands are list, run, report, history, diff and prune)\n"
-                  << "Run with --help for more information.\n";
-        return qdcli::exitNotRun;
-    }
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        // The parser quotes what it did not expect, a store's URI among them,
-        // whose password is never shown.
-        if (e.get_exit_code() != 0) {
-            std::cerr << qddash::maskedUris(e.what()) << "\nRun with --help for more information.\n";
-            return qdcli::exitNotRun;
-        }
-        const int status = app.exit(e);
-        // Help that did not reach standard output is an output failure too.
-        if (status == 0) {
-            const int error = std::fflush(stdout) != 0 ? errno : std::ferror(stdout) != 0 ? EIO : 0;
-            if (error != 0 || out->hasFailed()) {
-                std::cerr << "qd-dashboard: standard output: cannot be written ("
-                          << std::strerror(error != 0 ? error : EBADF) << ")\n";
-                return qdcli::exitOutputFailed;
-            }
-        }
-        return status == 0 ? qdcli::exitOk : qdcli::exitNotRun;
-    }
-
-    try {
-        if (report->parsed()) {
-            return qdcli::writeReport(reportOptions);
-        }
-        if (history->parsed()) {
-            if (history->count("--last") != 0) {
-                storeOptions.last = lastRuns;
-            }
-            return qdcli::showHistory(storeOptions, *out);
-        }
-        if (diff->parsed()) {
-            return qdcli::showDiff(storeOptions, *out);
-        }
-        if (prune->parsed()) {
-            if (prune->count("--keep-last") != 0) {
-                pruneOptions.keepLast = keepLast;
-            }
-            return qdcli::pruneRuns(pruneOptions, *out);
-        }
-        return list->parsed() ? qdcli::listMetrics(listBundle, *out) : qdcli::runMetrics(options, *out);
-    } catch (const qddash::OutputError& e) {
-        std::cerr << "qd-dashboard: " << e.what() << "\n";
-        return qdcli::exitOutputFailed;
-    } catch (const qddash::ModelError& e) {
-        std::cerr << e.what() << "\n";
-    } catch (const qddash::ServiceError& e) {
-        std::cerr << "qd-dashboard: " << e.what() << "\n";
-    } catch (const qddash::StoreError& e) {
-        std::cerr << "qd-dashboard: " << e.what() << "\n";
-    } catch (const qdcli::Stop& e) {
-        std::cerr << "qd-dashboard: " << e.what() << "\n";
+        return runCommandLine(argc, argv, *out);
     } catch (const std::exception& e) {
-        std::cerr << "qd-dashboard: " << e.what() << "\n";
+        return reportFailure(e);
     }
-    return qdcli::exitNotRun;
 }

@@ -65,15 +65,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"qdcomp.TELVARDecisions"},
                                    true}));
 
-TEST(MetricSelection, RefusesAnUnpublishedMetricListingTheValidOnes)
+TEST(MetricSelection, RefusesAnUnpublishedMetricSuggestingTheNearestOrListingAll)
 {
-    try {
-        const qddash::MetricSelection selection({"qdcomp.LayerDepth", "qdcomp.Nope"}, published, false);
-        FAIL() << "no error";
-    } catch (const qddash::RunSettingsError& e) {
-        EXPECT_STREQ(e.what(),
-                     "unknown metric \"qdcomp.Nope\"; the valid ones are:\n  qdcomp.TELVARDecisions\n  "
-                     "qdcomp.LayerDepth\n  qdcomp.LayerBreadth\n  qdcomp.TELVAReLOC");
+    const struct {
+        const char* id;
+        const char* message;
+    } cases[] = {
+        // a slip of case
+        {"qdcomp.layerdepth",
+         "unknown metric \"qdcomp.layerdepth\" (did you mean \"qdcomp.LayerDepth\"?); qd-dashboard list prints the "
+         "bundle's metrics"},
+        // near none of them
+        {"qdcomp.Nope",
+         "unknown metric \"qdcomp.Nope\"; the bundle's metrics are qdcomp.TELVARDecisions, qdcomp.LayerDepth, "
+         "qdcomp.LayerBreadth and qdcomp.TELVAReLOC"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const qddash::MetricSelection refused({"qdcomp.LayerDepth", c.id}, published, false);
+            ADD_FAILURE() << c.id << ": no error";
+        } catch (const qddash::RunSettingsError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
 }
 
