@@ -1,5 +1,7 @@
 #include "dashboard/run/Progress.hpp"
 
+#include "dashboard/text/MessageText.hpp"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -40,6 +42,13 @@ void Progress::show(const std::string& what)
 void Progress::startMetric(const std::string& metric, std::size_t index, std::size_t count)
 {
     current_ = "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " + metric;
+    results_ = 0;
+    errors_ = 0;
+    drawCounts(true);
+}
+
+void Progress::finishMetric()
+{
     drawCounts(true);
 }
 
@@ -77,7 +86,7 @@ void Progress::drawCounts(bool now)
     if (terminal_ == nullptr || (!now && std::chrono::steady_clock::now() - lastDrawn_ < redrawEvery)) {
         return;
     }
-    draw(current_ + ": " + std::to_string(results_) + " results, " + std::to_string(errors_) + " errors");
+    draw(current_ + ": " + counted(results_, "result") + ", " + counted(errors_, "error"));
 }
 
 void Progress::draw(const std::string& text)

@@ -10,10 +10,10 @@
 
 namespace qddash {
 
-// A one-line sign of life on a terminal: what the program is doing and the
-// rows so far, redrawn in place (at most ten times a second while rows come)
-// and cleared at the end. Rows pass on to the sink set with forwardTo(). With
-// no terminal it writes nothing at all.
+// A one-line sign of life on a terminal: what the program is doing, or the
+// metric that runs and its own rows so far, redrawn in place (at most ten
+// times a second while rows come) and cleared at the end. Rows pass on to the
+// sink set with forwardTo(). With no terminal it writes nothing at all.
 class Progress : public ReportSink {
 public:
     // `terminal` is null, or a stream that is a terminal.
@@ -22,10 +22,13 @@ public:
 
     void forwardTo(ReportSink& next) { next_ = &next; }
 
-    // Shows `what` the program is doing before the metrics run.
+    // Shows `what` the program is doing outside the metrics' runs.
     void show(const std::string& what);
-    // The metric `index` (from 0) of `count` starts.
+    // The metric `index` (from 0) of `count` starts; its rows are counted
+    // from 0.
     void startMetric(const std::string& metric, std::size_t index, std::size_t count);
+    // Every row of the metric started last is out: its counts are drawn.
+    void finishMetric();
     // Removes the line, so that what follows starts on a clean line.
     void clear();
 

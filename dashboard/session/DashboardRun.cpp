@@ -8,6 +8,7 @@
 #include "dashboard/session/RunSink.hpp"
 #include "dashboard/store/ModelDigest.hpp"
 #include "dashboard/store/StoreError.hpp"
+#include "dashboard/text/MessageText.hpp"
 
 #include <fmt/format.h>
 
@@ -65,7 +66,6 @@ RunVerdict DashboardRun::run()
     openStore();
     connectSinks();
     runMetrics();
-    progress_.clear();
     finishReport();
     return commit();
 }
@@ -96,18 +96,24 @@ void DashboardRun::startService()
 
 void DashboardRun::readModel()
 {
+    progress_.show("reading " + modelPath_);
+    ModelDescription description = readDescription();
+    progress_.show("loading " + counted(description.artifacts.size(), "artifact") + " into the artifact database");
+    graph_.emplace(std::move(description), modelPath_);
+}
+
+ModelDescription DashboardRun::readDescription()
+{
     const std::set<std::string> functions = wrapperFunctions(service_->getFactory(), service_->getPublishedIDs());
-    progress_.show("loading " + modelPath_);
     if (settings_.model != "-") {
-        graph_.emplace(readModelDescriptionFile(modelPath_, &functions), modelPath_);
+        ModelDescription description = readModelDescriptionFile(modelPath_, &functions);
         if (!settings_.store.empty()) {
             digest_ = sha256OfFile(modelPath_);
         }
-        return;
+        return description;
     }
     if (settings_.store.empty()) {
-        graph_.emplace(readModelDescription(STDIN_FILENO, modelPath_, &functions), modelPath_);
-        return;
+        return readModelDescription(STDIN_FILENO, modelPath_, &functions);
     }
     // The digest is of the bytes read, so standard input is then read whole.
     std::ostringstream text;
@@ -116,7 +122,7 @@ void DashboardRun::readModel()
         throw ModelError(modelPath_ + ": cannot be read (" + std::strerror(errno) + ")");
     }
     digest_ = sha256Of(text.str());
-    graph_.emplace(readModelDescription(text.str(), modelPath_, &functions), modelPath_);
+    return readModelDescription(text.str(), modelPath_, &functions);
 }
 
 // The limits of --max and --limits, each for a metric the service publishes.
@@ -195,7 +201,11 @@ void DashboardRun::runMetrics()
             return progress_;
         },
         // Nothing more is run for an output that is lost.
-        [&](std::size_t /*i*/) { out_.check(); }, MetricRunner::availableCores());
+        [&](std::size_t /*i*/) {
+            progress_.finishMetric();
+            out_.check();
+        },
+        MetricRunner::availableCores());
 }
 
 void DashboardRun::finishReport()
@@ -207,7 +217,15 @@ void DashboardRun::finishReport()
     if (!limits_.empty()) {
         writer_->setViolations(violations);
     }
+    // A report that goes to the terminal shows itself; the line would come
+    // between its rows.
+    if (::isatty(STDOUT_FILENO) == 1) {
+        progress_.clear();
+    } else {
+        progress_.show("writing the report to " + out_.getName());
+    }
     writer_->finish();
+    progress_.clear();
     writer_->writeLeavesNote(notes_);
     if (settings_.format != "json" && writer_->getErrorCount() != 0) {
         notes_ << "qd-dashboard: " << writer_->getErrorCount() << " run(s) raised:\n";
@@ -223,9 +241,11 @@ RunVerdict DashboardRun::commit()
 {
     out_.commit();
     if (dotFile_ != nullptr) {
+        progress_.show("writing the picture to " + settings_.dot);
         writeDot(dotFile_->stream(), *graph_, *layers_);
     }
     if (page_) {
+        progress_.show("writing the page to " + settings_.html);
         page_->finish();
     }
     files_.finish();
@@ -236,14 +256,18 @@ RunVerdict DashboardRun::commit()
         : writer_->getErrorCount() == 0            ? RunVerdict::ok
                                                    : RunVerdict::runRaised;
     if (recorder_) {
+        progress_.show("storing the run in " + recorder_->getName());
         try {
             const std::int64_t id = recorder_->commit(violations, exitStatusOf(verdict));
+            progress_.clear();
             notes_ << "qd-dashboard: stored as run " << id << " in " << recorder_->getName() << "\n";
         } catch (const StoreError& e) {
+            progress_.clear();
             notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
             return RunVerdict::notStored;
         }
     }
+    progress_.clear();
     files_.commit();
     return verdict;
 }

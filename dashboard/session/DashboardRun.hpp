@@ -2,6 +2,7 @@
 
 #include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/limits/Limits.hpp"
+#include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/output/OutputCommit.hpp"
 #include "dashboard/output/OutputFile.hpp"
@@ -51,6 +52,7 @@ private:
     void openFiles();
     void startService();
     void readModel();
+    ModelDescription readDescription();
     void readLimits();
     void openStore();
     void connectSinks();

@@ -22,4 +22,9 @@ std::string listed(const std::vector<std::string>& words, std::string_view conju
     return text;
 }
 
+std::string counted(std::size_t count, std::string_view noun)
+{
+    return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 } // namespace qddash

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,5 +14,9 @@ std::string didYouMean(std::string_view word, const std::vector<std::string>& kn
 
 // `words` as a sentence lists them: "a, b or c" with `conjunction` "or".
 std::string listed(const std::vector<std::string>& words, std::string_view conjunction);
+
+// `count` and `noun`, plural where the count is not 1: "1 result", "2
+// results".
+std::string counted(std::size_t count, std::string_view noun);
 
 } // namespace qddash

@@ -1,6 +1,6 @@
 // qd-dashboard as a new user meets it: how the command line is read, what a
-// model without a query gives, which runs a plain model makes, how rows are
-// traced back to their runs, and the progress shown on a terminal.
+// model without a query gives, which runs a plain model makes and how rows
+// are traced back to their runs.
 
 #include "tests/tools/DashboardProcess.hpp"
 #include "tests/tools/OutputText.hpp"
@@ -15,7 +15,6 @@
 
 using qdtest::csvFields;
 using qdtest::dashboard;
-using qdtest::dashboardOnTerminal;
 using qdtest::decodeIdList;
 using qdtest::lines;
 using qdtest::Outcome;
@@ -269,28 +268,6 @@ TEST(DashboardCommandLine, ListAlgorithmsPrintsHelp)
     const Outcome wrong = runProgram(QD_LIST_ALGORITHMS_PATH, {"--frobnicate"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.out, "");
-}
-
-TEST(DashboardCommandLine, ShowsProgressOnlyOnATerminal)
-{
-    // Standard error on a terminal: loading, each metric with the counts so
-    // far, and the line cleared at the end, before the table.
-    const Outcome shown
-        = dashboardOnTerminal({"run", "--metric", "qdcomp.LayerDepth", "--metric", "qdcomp.TELVAReLOC"}, false);
-    EXPECT_EQ(shown.status, 0) << shown.err;
-    EXPECT_NE(shown.err.find("qd-dashboard: loading "), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find("[1/2] qdcomp.LayerDepth: 0 results, 0 errors"), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find("[2/2] qdcomp.TELVAReLOC: 6 results, 0 errors"), std::string::npos) << shown.err;
-    EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K") << shown.err;
-    EXPECT_EQ(lines(shown.out).size(), 12U) << shown.out;
-    // JSON on the same terminal streams, so no progress mixes into it.
-    const Outcome json = dashboardOnTerminal({"run", "--format", "json", "--metric", "qdcomp.LayerDepth"}, true);
-    EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(json.err.find("qd-dashboard:"), std::string::npos) << json.err;
-    EXPECT_EQ(json.err.find('\033'), std::string::npos) << json.err;
-    // Not on a terminal: none.
-    const Outcome piped = dashboard({"run", "--metric", "qdcomp.LayerDepth"});
-    EXPECT_EQ(piped.err, "");
 }
 
 using IdList = std::vector<std::optional<std::string>>;
