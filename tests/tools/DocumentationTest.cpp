@@ -135,8 +135,13 @@ TEST(Documentation, FormatNamesEveryOptionIdentifierAndExitStatus)
     ASSERT_FALSE(doc.empty());
     std::set<std::string> options;
     std::string footer;
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>> {{"--help"}, {"run", "--help"}, {"list", "--help"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {{"--help"},
+                                                                                       {"list", "--help"},
+                                                                                       {"run", "--help"},
+                                                                                       {"report", "--help"},
+                                                                                       {"history", "--help"},
+                                                                                       {"diff", "--help"},
+                                                                                       {"prune", "--help"}}) {
         const Outcome help = dashboard(args);
         ASSERT_EQ(help.status, 0);
         const std::set<std::string> named = optionsIn(help.out);
