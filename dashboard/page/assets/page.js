@@ -112,6 +112,12 @@
     return x.length - y.length;
   }
 
+  // Whether a value is above `limit`: a list when one of its counts is, as
+  // the limits are checked.
+  function isAbove(value, limit) {
+    return (Array.isArray(value) ? value : [value]).some((c) => compareCounts(c, limit) > 0);
+  }
+
   // ---- a scrolled list that draws only the rows in view -----------------
 
   // Browsers cap an element's height; past this the scroll position is
@@ -267,7 +273,7 @@
     if (m.worst.length === 0) return null;
     const list = el('ol', {class: 'worst', 'aria-label': 'The highest values'});
     for (const [row, value, node, id, address] of m.worst) {
-      const over = m.limit !== null && compareValues(value, m.limit) > 0;
+      const over = m.limit !== null && isAbove(value, m.limit);
       const button = el('button', {type: 'button', class: 'worst-entry' + (over ? ' over' : ''),
         title: 'Show it in the hierarchy and the results'},
         el('span', {class: 'worst-value'}, valueText(value)),
@@ -528,19 +534,19 @@
     return (n) => rows.subarray(start[n], start[n + 1]);
   }
 
+  // The hierarchy, open when the page opens for a small model and then
+  // unfolded as far as OPEN rows go.
   function hierarchySection(model) {
     let tree = null;
     let table = null;
-    const s = section('hierarchy', 'Hierarchy', false, () => {
+    const s = section('hierarchy', 'Hierarchy', summary.artifacts <= OPEN, () => {
       const body = el('div', {class: 'body'});
-      tree = model.then((m) => buildTree(m, body, table));
+      tree = model.then((m) => {
+        const built = buildTree(m, body, table);
+        if (m.nodeCount <= OPEN && summary.artifacts <= OPEN) built.unfoldAll(OPEN);
+        return built;
+      });
       return body;
-    });
-    model.then((m) => {
-      if (m.nodeCount <= OPEN && !s.details.open) {
-        s.details.open = true;
-        s.ensure().then(() => tree).then((t) => t.unfoldAll(OPEN));
-      }
     });
     return {
       section: s,
