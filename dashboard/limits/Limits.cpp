@@ -60,57 +60,88 @@ void Limits::addFileText(const std::string& text, const std::string& name)
     }
     for (const auto& [metric, entry] : json.items()) {
         const std::string where = name + ": " + quoted(metric);
-        if (!entry.is_object() || !entry.contains("max")) {
-            throw LimitsError(where + ": expected {\"max\": N}");
+        if (!entry.is_object() || (!entry.contains("max") && !entry.contains("increase"))) {
+            throw LimitsError(where + ": expected {\"max\": N} or {\"increase\": N} or both");
         }
-        for (const auto& [key, unused] : entry.items()) {
-            if (key != "max") {
-                throw LimitsError(where + ": unknown key " + quoted(key) + " (a limit has only \"max\")");
+        for (const auto& [key, value] : entry.items()) {
+            if (key != "max" && key != "increase") {
+                throw LimitsError(where + ": unknown key " + quoted(key)
+                                  + " (a limit has only \"max\" and \"increase\")");
             }
+            if (!value.is_number_unsigned()) {
+                std::string message = where;
+                message += "." + key + ": expected a whole number from 0 to 18446744073709551615, not ";
+                message += value.dump();
+                throw LimitsError(message);
+            }
+            (key == "max" ? max_ : increase_).fromFiles[metric] = value.get<std::uint64_t>();
         }
-        const nlohmann::json& max = entry["max"];
-        if (!max.is_number_unsigned()) {
-            throw LimitsError(where + ".max: expected a whole number from 0 to 18446744073709551615, not "
-                              + max.dump());
-        }
-        fromFiles_[metric] = max.get<std::uint64_t>();
     }
 }
 
 void Limits::addOption(const std::string& option)
 {
+    addOption(option, "--max", max_);
+}
+
+void Limits::addIncreaseOption(const std::string& option)
+{
+    addOption(option, "--max-increase", increase_);
+}
+
+void Limits::addOption(const std::string& option, const char* name, Kind& kind)
+{
+    const std::string flag = std::string(name) + " ";
     const std::size_t equals = option.find('=');
     if (equals == std::string::npos || equals == 0) {
-        throw LimitsError("--max " + quoted(option) + ": expected ID=N, e.g. qdcomp.TELVARDecisions=10");
+        throw LimitsError(flag + quoted(option) + ": expected ID=N, e.g. qdcomp.TELVARDecisions=10");
     }
     const std::string metric = option.substr(0, equals);
-    const std::optional<std::uint64_t> max = countOf(option.substr(equals + 1));
-    if (!max) {
-        throw LimitsError("--max " + quoted(option)
+    const std::optional<std::uint64_t> limit = countOf(option.substr(equals + 1));
+    if (!limit) {
+        throw LimitsError(flag + quoted(option)
                           + ": the limit must be a whole number from 0 to "
                             "18446744073709551615");
     }
-    if (fromOptions_.count(metric) != 0) {
-        throw LimitsError("--max " + quoted(option) + ": " + quoted(metric) + " already has a limit given by --max");
+    if (kind.fromOptions.count(metric) != 0) {
+        throw LimitsError(flag + quoted(option) + ": " + quoted(metric) + " already has a limit given by " + name);
     }
-    fromOptions_[metric] = *max;
+    kind.fromOptions[metric] = *limit;
+}
+
+bool Limits::empty() const
+{
+    return max_.fromFiles.empty() && max_.fromOptions.empty() && increase_.fromFiles.empty()
+        && increase_.fromOptions.empty();
+}
+
+std::optional<std::uint64_t> Limits::Kind::find(const std::string& metric) const
+{
+    if (const auto option = fromOptions.find(metric); option != fromOptions.end()) {
+        return option->second;
+    }
+    const auto file = fromFiles.find(metric);
+    return file == fromFiles.end() ? std::nullopt : std::optional<std::uint64_t>(file->second);
 }
 
 std::optional<std::uint64_t> Limits::find(const std::string& metric) const
 {
-    if (const auto option = fromOptions_.find(metric); option != fromOptions_.end()) {
-        return option->second;
-    }
-    const auto file = fromFiles_.find(metric);
-    return file == fromFiles_.end() ? std::nullopt : std::optional<std::uint64_t>(file->second);
+    return max_.find(metric);
+}
+
+std::optional<std::uint64_t> Limits::findIncrease(const std::string& metric) const
+{
+    return increase_.find(metric);
 }
 
 std::vector<std::string> Limits::getMetrics() const
 {
     std::set<std::string> metrics;
-    for (const auto* limits : {&fromFiles_, &fromOptions_}) {
-        for (const auto& [metric, unused] : *limits) {
-            metrics.insert(metric);
+    for (const Kind* kind : {&max_, &increase_}) {
+        for (const auto* limits : {&kind->fromFiles, &kind->fromOptions}) {
+            for (const auto& [metric, unused] : *limits) {
+                metrics.insert(metric);
+            }
         }
     }
     return {metrics.begin(), metrics.end()};

@@ -16,9 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The largest value each metric may take, from --max ID=N options and a
-// --limits file ({"ID": {"max": N}}). A metric given on the command line
-// takes that limit over the file's.
+// The largest value each metric may take, and the most it may rise over a
+// baseline run, from --max ID=N and --max-increase ID=N options and a
+// --limits file ({"ID": {"max": N, "increase": M}}). A limit given on the
+// command line takes the place of the file's.
 class Limits {
 public:
     Limits() = default;
@@ -30,15 +31,28 @@ public:
     // One --max option's value, "ID=N"; throws LimitsError for another form
     // or for a metric given twice on the command line.
     void addOption(const std::string& option);
+    // One --max-increase option's value, "ID=N", checked as addOption().
+    void addIncreaseOption(const std::string& option);
 
-    bool empty() const { return fromFiles_.empty() && fromOptions_.empty(); }
+    bool empty() const;
+    // The metric's maximum, if it has one.
     std::optional<std::uint64_t> find(const std::string& metric) const;
-    // The metrics that have a limit, sorted.
+    // The most the metric's value may rise over the baseline, if limited.
+    std::optional<std::uint64_t> findIncrease(const std::string& metric) const;
+    // The metrics that have a limit of either kind, sorted.
     std::vector<std::string> getMetrics() const;
 
 private:
-    std::map<std::string, std::uint64_t> fromFiles_;
-    std::map<std::string, std::uint64_t> fromOptions_;
+    // One kind of limit: the file's and the options'.
+    struct Kind {
+        std::map<std::string, std::uint64_t> fromFiles;
+        std::map<std::string, std::uint64_t> fromOptions;
+        std::optional<std::uint64_t> find(const std::string& metric) const;
+    };
+    void addOption(const std::string& option, const char* name, Kind& kind);
+
+    Kind max_;
+    Kind increase_;
 };
 
 } // namespace qddash

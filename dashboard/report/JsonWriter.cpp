@@ -49,7 +49,19 @@ void JsonWriter::finish()
             writeIds(v.forArtifacts);
             out_ << ",\n      \"value\": ";
             writeValue(v.value);
-            out_ << ",\n      \"limit\": " << v.limit << "\n    }";
+            out_ << ",\n      \"limit\": " << v.limit;
+            // Against a baseline: the class, the rule and the baseline's value.
+            if (v.violationClass != ViolationClass::unclassified) {
+                out_ << ",\n      \"class\": \"" << classText(v.violationClass) << "\"";
+            }
+            if (v.rule != LimitRule::max) {
+                out_ << ",\n      \"rule\": \"" << ruleText(v.rule) << "\"";
+            }
+            if (v.baseline) {
+                out_ << ",\n      \"baseline\": ";
+                writeValue(*v.baseline);
+            }
+            out_ << "\n    }";
         }
         out_ << (violations_->empty() ? "]" : "\n  ]");
     }

@@ -35,17 +35,6 @@ void ReportWriter::writeLeavesNote(std::ostream& out) const
     }
 }
 
-void ReportWriter::writeViolations(std::ostream& out) const
-{
-    if (!violations_) {
-        return;
-    }
-    for (const Violation& v : *violations_) {
-        out << v.metric << " " << valueText(v.value) << " > " << v.limit << " for [" << idsText(v.forArtifacts)
-            << "] artifacts [" << idsText(v.artifacts) << "]\n";
-    }
-}
-
 std::string ReportWriter::idsText(const std::vector<NodeIndex>& artifacts) const
 {
     std::vector<const std::string*> ids;

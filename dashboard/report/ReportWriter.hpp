@@ -36,9 +36,6 @@ public:
     // One line per error: "METRIC [ids]: message", the ids those the run
     // was made for, written as idListText() writes them.
     void writeErrors(std::ostream& out) const;
-    // One line per violation: "METRIC VALUE > LIMIT for [ids] artifacts
-    // [ids]", the ids as idListText() writes them.
-    void writeViolations(std::ostream& out) const;
 
     // The query's leaves that layer depth gave no row (LeavesWithoutDepth),
     // once it ran: JSON lists them under "leavesWithoutDepth", and

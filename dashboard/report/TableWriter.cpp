@@ -77,23 +77,39 @@ void TableWriter::writeViolationTable()
     std::size_t valueWidth = std::string("value").size();
     std::size_t limitWidth = std::string("limit").size();
     std::size_t forWidth = std::string("for").size();
+    // The class column only where the violations were classed against a baseline.
+    std::size_t classWidth = 0;
+    std::size_t kept = 0;
     for (const Violation& v : *violations_) {
         metricWidth = std::max(metricWidth, v.metric.size());
         valueWidth = std::max(valueWidth, valueText(v.value).size());
         limitWidth = std::max(limitWidth, std::to_string(v.limit).size());
         forWidth = std::max(forWidth, idsText(v.forArtifacts).size());
+        if (v.violationClass != ViolationClass::unclassified) {
+            classWidth = std::max(classWidth, std::string("class").size());
+        }
+        kept += isFailing(v.violationClass) ? 0 : 1;
     }
-    out_ << "\n" << violations_->size() << " result(s) above their limit:\n";
+    out_ << "\n" << violations_->size() << " result(s) above their limit";
+    if (classWidth != 0) {
+        out_ << " (" << violations_->size() - kept << " failing, " << kept << " kept from the baseline)";
+    }
+    out_ << ":\n";
     const auto line = [&](const std::string& metric, const std::string& value, const std::string& limit,
-                          const std::string& forIds, const std::string& artifacts) {
-        std::string text = fmt::format("{:<{}}  {:>{}}  {:>{}}  {:<{}}  {}", metric, metricWidth, value, valueWidth,
-                                       limit, limitWidth, forIds, forWidth, artifacts);
+                          std::string_view violationClass, const std::string& forIds, const std::string& artifacts) {
+        std::string text
+            = fmt::format("{:<{}}  {:>{}}  {:>{}}  ", metric, metricWidth, value, valueWidth, limit, limitWidth);
+        if (classWidth != 0) {
+            text += fmt::format("{:<{}}  ", violationClass, classWidth);
+        }
+        text += fmt::format("{:<{}}  {}", forIds, forWidth, artifacts);
         text.erase(text.find_last_not_of(' ') + 1);
         out_ << text << "\n";
     };
-    line("metric", "value", "limit", "for", "artifacts");
+    line("metric", "value", "limit", "class", "for", "artifacts");
     for (const Violation& v : *violations_) {
-        line(v.metric, valueText(v.value), std::to_string(v.limit), idsText(v.forArtifacts), idsText(v.artifacts));
+        line(v.metric, valueText(v.value), std::to_string(v.limit), classText(v.violationClass),
+             idsText(v.forArtifacts), idsText(v.artifacts));
     }
 }
 

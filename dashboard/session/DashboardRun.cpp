@@ -3,10 +3,12 @@
 #include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/report/DotPicture.hpp"
+#include "dashboard/review/ViolationNotes.hpp"
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ProgramFiles.hpp"
 #include "dashboard/session/RunSink.hpp"
 #include "dashboard/store/ModelDigest.hpp"
+#include "dashboard/store/RunName.hpp"
 #include "dashboard/store/StoreError.hpp"
 #include "dashboard/text/MessageText.hpp"
 
@@ -63,6 +65,7 @@ RunVerdict DashboardRun::run()
     selection_.emplace(settings_.metrics, service_->getPublishedIDs(), drawsPicture());
     interpreter_.emplace(*graph_, service_->getFactory(), service_->getPublishedIDs());
     readLimits();
+    readBaseline();
     openStore();
     connectSinks();
     runMetrics();
@@ -79,6 +82,9 @@ void DashboardRun::openFiles()
     }
     if (!settings_.html.empty()) {
         htmlFile_ = &files_.open(settings_.html);
+    }
+    if (!settings_.sarif.empty()) {
+        sarifFile_ = &files_.open(settings_.sarif);
     }
 }
 
@@ -131,6 +137,9 @@ void DashboardRun::readLimits()
     for (const std::string& option : settings_.maxima) {
         limits_.addOption(option);
     }
+    for (const std::string& option : settings_.maxIncreases) {
+        limits_.addIncreaseOption(option);
+    }
     if (!settings_.limitsFile.empty()) {
         limits_.addFile(settings_.limitsFile);
     }
@@ -139,6 +148,34 @@ void DashboardRun::readLimits()
         if (std::find(published.begin(), published.end(), id) == published.end()) {
             throw RunSettingsError(fmt::format("a limit is given for \"{}\", which is not a metric of the bundle{}", id,
                                                suggestedMetric(id, published)));
+        }
+    }
+    // A limit on a metric that does not run would pass unseen.
+    for (const std::string& id : limits_.getMetrics()) {
+        if (!selection_->reports(id)) {
+            notes_ << "qd-dashboard: warning: the limit on \"" << id
+                   << "\" is not checked: the metric does not run (see --metric)\n";
+        }
+    }
+}
+
+// The rows of the baseline run whose metrics have a limit, read before the
+// run is begun, so that the store is read before it is written.
+void DashboardRun::readBaseline()
+{
+    if (settings_.baseline.empty()) {
+        return;
+    }
+    if (settings_.store.empty()) {
+        throw RunSettingsError("--baseline names a run of the store: it needs --store");
+    }
+    const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::mustExist);
+    const std::vector<RunRecord> runs = store->getRuns();
+    const RunRecord& run = findRun(runs, settings_.baseline, store->getName());
+    baseline_.emplace();
+    for (const StoredResult& row : store->getResults(run.id)) {
+        if (limits_.find(row.metric) || limits_.findIncrease(row.metric)) {
+            baseline_->addRow(row.metric, row.artifacts, row.forIds, row.value);
         }
     }
 }
@@ -161,7 +198,7 @@ void DashboardRun::connectSinks()
     if (drawsPicture()) {
         layers_.emplace(*graph_);
     }
-    limitCheck_.emplace(limits_);
+    limitCheck_.emplace(limits_, &*graph_, baseline_ ? &*baseline_ : nullptr);
     report_.add(*writer_);
     if (htmlFile_) {
         // The page names the model as the user did: the bundled example by
@@ -172,6 +209,16 @@ void DashboardRun::connectSinks()
         report_.add(*page_);
     }
     report_.add(*limitCheck_);
+    if (sarifFile_ != nullptr) {
+        std::vector<std::string> reported;
+        for (std::size_t i = 0; i < selection_->size(); ++i) {
+            if (!selection_->isPictureOnly(i)) {
+                reported.push_back(selection_->getID(i));
+            }
+        }
+        sarif_.emplace(*graph_, modelPath_, std::move(reported));
+        report_.add(*sarif_);
+    }
     if (recorder_) {
         report_.add(recorder_->getSink());
     }
@@ -231,10 +278,8 @@ void DashboardRun::finishReport()
         notes_ << "qd-dashboard: " << writer_->getErrorCount() << " run(s) raised:\n";
         writer_->writeErrors(notes_);
     }
-    if (settings_.format == "csv" && !violations.empty()) {
-        notes_ << "qd-dashboard: " << violations.size() << " result(s) above their limit:\n";
-        writer_->writeViolations(notes_);
-    }
+    // Each violation on a line of its own that editors and CI follow.
+    writeViolationNotes(notes_, violations, *graph_, modelPath_);
 }
 
 RunVerdict DashboardRun::commit()
@@ -248,13 +293,16 @@ RunVerdict DashboardRun::commit()
         progress_.show("writing the page to " + settings_.html);
         page_->finish();
     }
+    if (sarif_) {
+        sarif_->write(sarifFile_->stream(), limitCheck_->getViolations(), baseline_.has_value());
+    }
     files_.finish();
     // Everything is out; the store takes the run, and only then do the
     // files replace the old ones.
     const std::vector<Violation>& violations = limitCheck_->getViolations();
-    const RunVerdict verdict = !violations.empty() ? RunVerdict::limitViolated
-        : writer_->getErrorCount() == 0            ? RunVerdict::ok
-                                                   : RunVerdict::runRaised;
+    const RunVerdict verdict = limitCheck_->getFailingCount() != 0 ? RunVerdict::limitViolated
+        : writer_->getErrorCount() == 0                            ? RunVerdict::ok
+                                                                   : RunVerdict::runRaised;
     if (recorder_) {
         progress_.show("storing the run in " + recorder_->getName());
         try {

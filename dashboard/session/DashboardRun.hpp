@@ -10,6 +10,7 @@
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "dashboard/report/LeavesWithoutDepth.hpp"
 #include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/review/SarifLog.hpp"
 #include "dashboard/run/AlgorithmService.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
 #include "dashboard/run/Progress.hpp"
@@ -54,6 +55,7 @@ private:
     void readModel();
     ModelDescription readDescription();
     void readLimits();
+    void readBaseline();
     void openStore();
     void connectSinks();
     void runMetrics();
@@ -72,6 +74,7 @@ private:
     OutputCommit files_;
     OutputFile* dotFile_ = nullptr;
     OutputFile* htmlFile_ = nullptr;
+    OutputFile* sarifFile_ = nullptr;
     std::optional<AlgorithmService> service_;
     // A stored run keeps the digest of the very bytes that were read.
     std::string digest_;
@@ -79,6 +82,7 @@ private:
     std::optional<MetricSelection> selection_;
     std::optional<ModelInterpreter> interpreter_;
     Limits limits_;
+    std::optional<Baseline> baseline_;
     std::optional<RunRecorder> recorder_;
 
     // The sinks: the report's writer, the picture's layers and the page
@@ -89,6 +93,7 @@ private:
     std::optional<HierarchyLayers> layers_;
     std::optional<RunPage> page_;
     std::optional<LimitCheck> limitCheck_;
+    std::optional<SarifLog> sarif_;
     std::optional<LeavesWithoutDepth> leavesWithoutDepth_;
     FanOutSink report_;
     FanOutSink reportAndLeaves_;

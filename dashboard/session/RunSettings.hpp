@@ -22,9 +22,15 @@ struct RunSettings {
     // The store to record the run in (empty for none) and the run's label.
     std::string store;
     std::string label;
-    // --max options ("ID=N") and a limits file (empty for none).
+    // --max and --max-increase options ("ID=N") and a limits file (empty
+    // for none).
     std::vector<std::string> maxima;
+    std::vector<std::string> maxIncreases;
     std::string limitsFile;
+    // The stored run the gate compares with, named as runs are (empty for
+    // none), and the SARIF log's file (empty for none).
+    std::string baseline;
+    std::string sarif;
 };
 
 // Settings that no run can follow: a metric or a limit the bundle does not

@@ -22,8 +22,6 @@ public:
     void addViolations(const std::vector<Violation>& violations);
 
 private:
-    IdList idsOf(const std::vector<NodeIndex>& nodes) const;
-
     RunStore& store_;
     const ModelGraph& graph_;
     StoredResult row_;

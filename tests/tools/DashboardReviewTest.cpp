@@ -302,9 +302,129 @@ TEST_P(DashboardReviewTest, PruneRemovesRunsInOneTransactionAndSaysWhatWent)
     }
 }
 
+// The limits of the week's gate: check's decisions, already above on mon,
+// and the breadth of every artifact.
+const std::vector<std::string> weekLimits
+    = {"--metric", "qdcomp.TELVARDecisions",   "--metric", "qdcomp.LayerBreadth",
+       "--max",    "qdcomp.TELVARDecisions=1", "--max",    "qdcomp.LayerBreadth=1"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST_P(DashboardReviewTest, GateFailsOnlyWhatTheChangeMadeWorse)
+{
+    const std::string mon = fixtures + "week-mon.json";
+    const std::string tue = fixtures + "week-tue.json";
+    const Outcome monday = run(with({mon, "--label", "mon", "--format", "json"}, weekLimits));
+    ASSERT_EQ(monday.status, 3) << monday.err;
+    // Without a baseline the gate is as it was: no classes.
+    for (const json& v : parsed(monday)["violations"]) {
+        EXPECT_FALSE(v.contains("class")) << v;
+    }
+
+    const Outcome tuesday = run(with({tue, "--label", "tue", "--baseline", "mon", "--format", "json"}, weekLimits));
+    ASSERT_EQ(tuesday.status, 3) << tuesday.err;
+    const json violations = parsed(tuesday)["violations"];
+    ASSERT_EQ(violations.size(), 3U) << tuesday.out;
+    // check rose above its limit again, plant stayed as it was, safety crossed it.
+    EXPECT_EQ(violations[0]["class"], "worse");
+    EXPECT_EQ(violations[0]["baseline"], 2);
+    EXPECT_EQ(violations[1]["class"], "kept");
+    EXPECT_EQ(violations[2]["class"], "new");
+    EXPECT_EQ(violations[2]["baseline"], 1);
+    // The failing ones where editors look, each a line beginning with its
+    // place: the model file for an artifact without a file, else the file.
+    EXPECT_THAT(tuesday.err,
+                HasSubstr(tue + ": error: qdcomp.TELVARDecisions 3 above 1: lib/check.tv (check) [worse]\n"));
+    EXPECT_THAT(tuesday.err,
+                HasSubstr("\nmodels/pump.qdm: note: qdcomp.LayerBreadth 3 above 1: Pump (plant) [kept]\n"));
+    EXPECT_THAT(tuesday.err,
+                HasSubstr("\nmodels/pump.qdm: error: qdcomp.LayerBreadth 2 above 1: Pump/Safety (safety) [new]\n"));
+    const Outcome table = run(with({tue, "--baseline", "mon"}, weekLimits));
+    EXPECT_THAT(table.out,
+                HasSubstr("3 result(s) above their limit (2 failing, 1 kept from the baseline):\n"
+                          "metric                  value  limit  class  for    artifacts\n"
+                          "qdcomp.TELVARDecisions      3      1  worse  check  check\n"));
+
+    // Against itself everything is kept: debt, not a failure.
+    const Outcome again = run(with({tue, "--label", "tue again", "--baseline", "tue"}, weekLimits));
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(again.err, testing::Not(HasSubstr(": error: ")));
+    const json history = parsed(read("history"));
+    ASSERT_EQ(history["runs"].size(), 4U);
+    EXPECT_EQ(history["runs"][1]["failing"], 2);
+    EXPECT_EQ(history["runs"][1]["kept"], 1);
+    EXPECT_EQ(history["runs"][3]["status"], 0);
+    EXPECT_EQ(history["runs"][3]["failing"], 0);
+    EXPECT_EQ(history["runs"][3]["kept"], 3);
+}
+
+TEST_P(DashboardReviewTest, IncreaseLimitFailsWhatRoseTooFarUnderItsMaximum)
+{
+    const std::string decisions = "qdcomp.TELVARDecisions";
+    ASSERT_EQ(run({fixtures + "week-mon.json", "--metric", decisions, "--label", "mon"}).status, 0);
+    const std::string limits = scratch_.write("limits.json", R"({"qdcomp.TELVARDecisions": {"increase": 0}})");
+    const struct {
+        const char* why;
+        std::vector<std::string> limit;
+        int status;
+    } cases[] = {
+        {"check rose by one, more than none", {"--max-increase", decisions + "=0"}, 3},
+        {"by one is allowed", {"--max-increase", decisions + "=1"}, 0},
+        {"the file's increase", {"--limits", limits}, 3},
+        {"the option over the file's", {"--limits", limits, "--max-increase", decisions + "=1"}, 0},
+        {"under a maximum it rose too far all the same",
+         {"--max-increase", decisions + "=0", "--max", decisions + "=9"},
+         3},
+    };
+    for (const auto& c : cases) {
+        const Outcome gated = run(with(
+            {fixtures + "week-tue.json", "--metric", decisions, "--baseline", "mon", "--format", "json"}, c.limit));
+        ASSERT_EQ(gated.status, c.status) << c.why << ": " << gated.err;
+        if (c.status == 3) {
+            const json violations = parsed(gated)["violations"];
+            ASSERT_EQ(violations.size(), 1U) << c.why;
+            EXPECT_EQ(violations[0]["rule"], "increase") << c.why;
+            EXPECT_EQ(violations[0]["limit"], 2) << c.why;
+            EXPECT_THAT(gated.err,
+                        HasSubstr("error: qdcomp.TELVARDecisions 3 above 2 (2 in the baseline + 0): "
+                                  "lib/check.tv (check) [worse]"))
+                << c.why;
+        }
+    }
+}
+
+TEST_P(DashboardReviewTest, GateProblemsStopTheRunBeforeAnythingIsStored)
+{
+    ASSERT_EQ(run({fixtures + "week-mon.json", "--metric", "qdcomp.TELVAReLOC", "--label", "mon"}).status, 0);
+    const Outcome unknown = run({fixtures + "week-tue.json", "--baseline", "mo"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_THAT(unknown.err, HasSubstr("no run \"mo\" (no run has that label)"));
+    EXPECT_THAT(unknown.err, HasSubstr("did you mean \"mon\"?"));
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
+    const Outcome noStore = dashboard({"run", "--baseline", "mon"});
+    EXPECT_EQ(noStore.status, 2);
+    EXPECT_THAT(noStore.err, HasSubstr("--baseline needs --store"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardReviewTest, testing::Values(Engine::sqlite, Engine::postgres),
                          [](const testing::TestParamInfo<Engine>& param) {
                              return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
                          });
+
+TEST(DashboardGate, LimitOnAMetricThatDoesNotRunIsNamed)
+{
+    const Outcome outcome = dashboard({"run", "--metric", "qdcomp.TELVARDecisions", "--max",
+                                       "qdcomp.CyclomaticComplexity=1", "--max", "qdcomp.TELVARDecisions=9"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_THAT(outcome.err,
+                HasSubstr("qd-dashboard: warning: the limit on \"qdcomp.CyclomaticComplexity\" is not "
+                          "checked: the metric does not run (see --metric)\n"));
+    EXPECT_THAT(outcome.err, testing::Not(HasSubstr("\"qdcomp.TELVARDecisions\" is not checked")));
+}
 
 } // namespace

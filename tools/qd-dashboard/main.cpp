@@ -112,8 +112,19 @@ void describeRun(qddash::Command& run, qdcli::RunOptions& options)
                    "A limit: a result of metric ID above N is a violation (exit status 3); repeat the option for "
                    "several metrics; it wins over the limits file.",
                    options.maxima);
-    run.option("--limits", "FILE", "a JSON file of limits", "Limits from a JSON file: {\"ID\": {\"max\": N}, ...}.",
-               options.limitsFile);
+    run.repeatable("--max-increase", "ID=N", "a limit on change, ID=N",
+                   "A limit on change: a result of metric ID more than N above its subject's value in the baseline "
+                   "run is a violation; repeat the option for several metrics.",
+                   options.maxIncreases);
+    run.option("--limits", "FILE", "a JSON file of limits",
+               "Limits from a JSON file: {\"ID\": {\"max\": N, \"increase\": M}, ...}.", options.limitsFile);
+    run.option("--baseline", "RUN", "a stored run: its number, a label, last or last~N",
+               "Gate on change against this run of the store: only new and worse violations fail, kept ones are "
+               "listed as debt.",
+               options.baseline)
+        .needs("--store");
+    run.option("--sarif", "FILE", "the SARIF log's file", "Also write the violations as a SARIF 2.1.0 log to FILE.",
+               options.sarif);
 }
 
 void describeStoreCommands(qddash::CommandLine& line, Options& options)

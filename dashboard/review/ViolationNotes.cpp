@@ -1,0 +1,30 @@
+#include "dashboard/review/ViolationNotes.hpp"
+
+#include "dashboard/limits/LimitCheck.hpp"
+#include "dashboard/report/ReportText.hpp"
+#include "dashboard/review/ViolationPlace.hpp"
+
+namespace qddash {
+
+void writeViolationNotes(std::ostream& out, const std::vector<Violation>& violations, const ModelGraph& graph,
+                         const std::string& modelPath)
+{
+    for (const Violation& v : violations) {
+        const ViolationPlace place = placeOf(v, graph, modelPath);
+        std::string line = place.path + (isFailing(v.violationClass) ? ": error: " : ": note: ") + v.metric + " "
+            + valueText(v.value) + " above " + std::to_string(v.limit);
+        if (v.rule == LimitRule::increase && v.baseline) {
+            line += " (" + std::to_string(LimitCheck::peakOf(*v.baseline)) + " in the baseline + "
+                + std::to_string(v.limit - LimitCheck::peakOf(*v.baseline)) + ")";
+        }
+        line += ": " + (place.address.empty() ? std::string() : place.address + " ") + "(" + place.id.value_or("null")
+            + ")";
+        const std::string_view violationClass = classText(v.violationClass);
+        if (!violationClass.empty()) {
+            line += " [" + std::string(violationClass) + "]";
+        }
+        out << line << "\n";
+    }
+}
+
+} // namespace qddash

@@ -1,0 +1,55 @@
+#include "dashboard/review/ViolationPlace.hpp"
+
+#include "host/foundation/i18n/ustring.hpp"
+
+namespace qddash {
+
+namespace {
+
+bool isFileType(const std::string& type)
+{
+    const std::string suffix = "_file";
+    return type.size() >= suffix.size() && type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+NodeIndex subjectOf(const Violation& violation)
+{
+    for (const std::vector<NodeIndex>* nodes : {&violation.artifacts, &violation.forArtifacts}) {
+        for (const NodeIndex node : *nodes) {
+            if (node != ModelGraph::noNode) {
+                return node;
+            }
+        }
+    }
+    return ModelGraph::noNode;
+}
+
+} // namespace
+
+ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath)
+{
+    ViolationPlace place {modelPath, "", std::nullopt};
+    const NodeIndex node = subjectOf(violation);
+    if (node == ModelGraph::noNode) {
+        return place;
+    }
+    place.id = *graph.getNodeId(node);
+    const std::vector<alm::Artifact>& artifacts = graph.getArtifacts();
+    if (node >= artifacts.size()) {
+        return place;
+    }
+    const alm::Artifact& artifact = artifacts[node];
+    place.address = fl::i18n::ustring_to_utf8(artifact->getAddress());
+    // A parent chain is no longer than the artifacts, even one that loops.
+    alm::Artifact parent = artifact->getParentArtifact();
+    for (std::size_t steps = 0; !parent.isEmpty() && steps < artifacts.size(); ++steps) {
+        if (isFileType(parent->getType())) {
+            place.path = fl::i18n::ustring_to_utf8(parent->getAddress());
+            break;
+        }
+        parent = parent->getParentArtifact();
+    }
+    return place;
+}
+
+} // namespace qddash

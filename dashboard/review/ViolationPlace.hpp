@@ -1,0 +1,24 @@
+#pragma once
+
+#include "dashboard/limits/Violation.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+
+#include <optional>
+#include <string>
+
+namespace qddash {
+
+// Where a violation is, as an editor, CI or code review follows it: the
+// artifact it is about (the first the row carries, else the first it was
+// made for), that artifact's address and id, and the path of the file
+// artifact that holds it: the nearest ancestor by `parent` whose type ends
+// in "_file", else the model file.
+struct ViolationPlace {
+    std::string path;
+    std::string address;
+    std::optional<std::string> id;
+};
+
+ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath);
+
+} // namespace qddash
