@@ -94,7 +94,7 @@ void RunPage::writeSummary()
             out_ << "null";
         }
         out_ << ",\"violations\":" << m.violations << ",\"values\":";
-        m.values.write(out_);
+        m.values.write(out_, m.limit);
         out_ << ",\"worst\":";
         writeWorst(m.worst);
         out_ << '}';

@@ -6,7 +6,7 @@
 
 namespace qddash {
 
-void ValueDistribution::write(std::ostream& out) const
+void ValueDistribution::write(std::ostream& out, std::optional<std::uint64_t> limit) const
 {
     if (counts_.empty()) {
         out << R"({"min":null,"max":null,"bars":[]})";
@@ -30,13 +30,23 @@ void ValueDistribution::write(std::ostream& out) const
         const std::uint64_t width = (high - low) / maxBars + 1;
         for (std::uint64_t from = low;; from += width) {
             const std::uint64_t to = high - from > width - 1 ? from + (width - 1) : high;
-            bars.push_back(Bar {from, to, 0});
+            if (limit && from <= *limit && *limit < to) {
+                bars.push_back(Bar {from, *limit, 0});
+                bars.push_back(Bar {*limit + 1, to, 0});
+            } else {
+                bars.push_back(Bar {from, to, 0});
+            }
             if (to == high) {
                 break;
             }
         }
+        // Both in order: each value falls in the first bar that reaches it.
+        std::size_t bar = 0;
         for (const auto& [value, count] : counts_) {
-            bars[(value - low) / width].count += count;
+            while (bars[bar].high < value) {
+                ++bar;
+            }
+            bars[bar].count += count;
         }
     }
     out << "{\"min\":";

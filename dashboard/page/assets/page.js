@@ -298,7 +298,8 @@
     const MIN_BAR = 3;
     const step = Math.min(W / bars.length, 36);
     const upright = step < 18;
-    const top = upright ? 22 : 12;
+    // Room above the bars for their counts, and for the limit's label.
+    const top = (upright ? 22 : 12) + (limit !== null ? 11 : 0);
     const counts = bars.map((b) => b[2]);
     const most = Math.max(...counts);
     const least = Math.min(...counts.filter((c) => c > 0));
@@ -333,10 +334,15 @@
       picture.appendChild(svg('text', {class: 'axis limit-label', x: Math.min(x + 2, W - 2), y: 9,
         'text-anchor': x + 2 > W - 40 ? 'end' : 'start'}, 'limit ' + limit));
     }
-    const labelled = bars.length <= 8 ? bars.map((b, i) => i) : [0, bars.length - 1];
-    for (const i of labelled) {
-      picture.appendChild(svg('text', {x: i * step + step / 2, y: base + 12, class: 'axis', 'text-anchor': 'middle'},
-        label(bars[i])));
+    // Each bar's values while they are few, else those of the first and
+    // the last, kept within the chart.
+    if (bars.length <= 8) {
+      bars.forEach((b, i) => picture.appendChild(svg('text', {x: i * step + step / 2, y: base + 12, class: 'axis',
+        'text-anchor': 'middle'}, label(b))));
+    } else {
+      picture.appendChild(svg('text', {x: 0, y: base + 12, class: 'axis'}, label(bars[0])));
+      picture.appendChild(svg('text', {x: bars.length * step, y: base + 12, class: 'axis', 'text-anchor': 'end'},
+        label(bars[bars.length - 1])));
     }
     picture.appendChild(svg('text', {x: Math.max(bars.length * step, 48), y: base + 25, class: 'axis max-label',
       'text-anchor': 'end'}, 'max ' + values.max));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -16,14 +17,14 @@ namespace {
 using nlohmann::json;
 using qddash::ValueDistribution;
 
-json written(const std::vector<std::uint64_t>& values)
+json written(const std::vector<std::uint64_t>& values, std::optional<std::uint64_t> limit = std::nullopt)
 {
     ValueDistribution d;
     for (const std::uint64_t v : values) {
         d.add(v);
     }
     std::ostringstream out;
-    d.write(out);
+    d.write(out, limit);
     return json::parse(out.str());
 }
 
@@ -54,6 +55,25 @@ TEST(ValueDistribution, ManyValuesShareEqualRangesEmptyOnesIncluded)
     }
     EXPECT_EQ(total, 100U);
     EXPECT_EQ(bars.back()[2], 50);
+}
+
+TEST(ValueDistribution, NoRangeHoldsValuesOnBothSidesOfTheLimit)
+{
+    // 0 to 99 in ranges of 5: the limit 42 splits 40-44 into 40-42 and 43-44.
+    std::vector<std::uint64_t> values;
+    for (std::uint64_t v = 0; v < 100; ++v) {
+        values.push_back(v);
+    }
+    const json bars = written(values, 42)["bars"];
+    ASSERT_EQ(bars.size(), 21U);
+    EXPECT_EQ(bars[8], json::parse("[40, 42, 3]"));
+    EXPECT_EQ(bars[9], json::parse("[43, 44, 2]"));
+    EXPECT_EQ(bars[10], json::parse("[45, 49, 5]"));
+    // A limit at a range's end, or beyond the values, splits nothing.
+    EXPECT_EQ(written(values, 44)["bars"].size(), 20U);
+    EXPECT_EQ(written(values, 500)["bars"].size(), 20U);
+    // Values few enough for a bar each need no split.
+    EXPECT_EQ(written({1, 5, 9}, 4)["bars"], json::parse("[[1, 1, 1], [5, 5, 1], [9, 9, 1]]"));
 }
 
 TEST(ValueDistribution, TheWholeRangeOfCountsDoesNotOverflow)
