@@ -28,7 +28,7 @@ private:
 // The parser's events, each given to the builder with where its token starts.
 class Events {
 public:
-    Events(ModelBuilder& builder, const ModelFaults& faults, const ModelInput& input)
+    Events(ModelBuilder& builder, ModelFaults& faults, const ModelInput& input)
         : builder_(builder), faults_(faults), input_(input)
     {
     }
@@ -45,9 +45,9 @@ public:
         return true;
     }
 
-    bool number_integer(std::int64_t /*value*/)
+    bool number_integer(std::int64_t value)
     {
-        builder_.numberOther(input_.scalarStart());
+        builder_.numberOther(std::to_string(value), input_.scalarStart());
         return true;
     }
 
@@ -57,15 +57,15 @@ public:
         return true;
     }
 
-    bool number_float(double /*value*/, const std::string& /*text*/)
+    bool number_float(double /*value*/, const std::string& text)
     {
-        builder_.numberOther(input_.scalarStart());
+        builder_.numberOther(text, input_.scalarStart());
         return true;
     }
 
     bool binary(Json::binary_t& /*value*/)
     {
-        builder_.numberOther(input_.scalarStart());
+        builder_.null(input_.scalarStart());
         return true;
     }
 
@@ -109,32 +109,28 @@ public:
     {
         if (e.id == outOfRangeNumber) {
             // A number too large for any numeric type, where a value would
-            // stand.
+            // stand: the parser stops there too.
             builder_.numberOutOfRange(input_.scalarStart());
+        } else if (!failNul()) {
+            faults_.addSyntax(input_.positionOf(count).text(), syntaxMessage(e.what(), lastToken));
         }
-        if (input_.getNul()) {
-            failNul();
-        }
-        throw ModelError(faults_.getFileName() + ":" + input_.positionOf(count).text() + ": "
-                         + syntaxMessage(e.what(), lastToken));
+        return false;
     }
 
     // After the parse: what it may have taken for the end of the text.
-    void finish() const
-    {
-        if (input_.getNul()) {
-            failNul();
-        }
-    }
+    void finish() { failNul(); }
 
 private:
     // nlohmann's id of "number overflow".
     static constexpr int outOfRangeNumber = 406;
 
-    [[noreturn]] void failNul() const
+    bool failNul()
     {
-        throw ModelError(faults_.getFileName() + ":" + input_.getNul()->text()
-                         + ": syntax error - a NUL byte outside a string");
+        if (input_.getNul()) {
+            faults_.addSyntax(input_.getNul()->text(), "syntax error - a NUL byte outside a string");
+            return true;
+        }
+        return false;
     }
 
     // The parser's text, "[json.exception...] parse error at line L, column
@@ -167,19 +163,23 @@ private:
     }
 
     ModelBuilder& builder_;
-    const ModelFaults& faults_;
+    ModelFaults& faults_;
     const ModelInput& input_;
 };
 
 } // namespace
 
-void walkLexed(const ModelText& text, ModelBuilder& builder, const ModelFaults& faults)
+bool walkLexed(const ModelText& text, ModelBuilder& builder, ModelFaults& faults)
 {
     ModelInput input(text.data(), text.size());
     Events events(builder, faults, input);
     // Comments are not JSON; a text must end after its value.
-    nlohmann::detail::parser<Json, InputAdapter>(InputAdapter(input), nullptr, true, false).sax_parse(&events, true);
+    if (!nlohmann::detail::parser<Json, InputAdapter>(InputAdapter(input), nullptr, true, false)
+             .sax_parse(&events, true)) {
+        return false;
+    }
     events.finish();
+    return !faults.hasSyntax();
 }
 
 } // namespace qddash

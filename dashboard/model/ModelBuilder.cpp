@@ -1,14 +1,11 @@
 #include "dashboard/model/ModelBuilder.hpp"
 
+#include "dashboard/text/NearestName.hpp"
+
 #include <array>
 #include <stdexcept>
 
 namespace qddash {
-
-void ModelFaults::fail(const JsonPath& path, const std::string& message, std::size_t /*offset*/) const
-{
-    throw ModelError(fileName_ + ": " + path.text() + ": " + message);
-}
 
 // What the next value of the document is, by where it stands.
 enum class ModelBuilder::Slot : std::uint8_t {
@@ -45,6 +42,8 @@ enum class ModelBuilder::Slot : std::uint8_t {
     QueryRelationship,
     Answers,
     Answer,
+    // A value passed over: one with a fault, or inside one.
+    Skipped,
 };
 
 // The objects of the document; the keys each may have are fixed, apart from
@@ -58,6 +57,7 @@ enum class ModelBuilder::Container : std::uint8_t {
     Interpreter,
     Answers,
     List,
+    Skipped,
 };
 
 struct ModelBuilder::Key {
@@ -163,9 +163,20 @@ void ModelBuilder::boolean(bool value, std::size_t offset)
 {
     const Slot slot = beginValue();
     if (slot != Slot::RelationshipConnected) {
-        failExpected(slot, offset);
+        failExpected(slot, offset, value ? "true" : "false");
+        return;
     }
     raw.relationships.back().connected = value;
+}
+
+void ModelBuilder::numberOther(std::string_view text, std::size_t offset)
+{
+    const Slot slot = beginValue();
+    if (text.size() > JsonPath::maxQuoted) {
+        failExpected(slot, offset, std::string(text.substr(0, JsonPath::maxQuoted - 16)) + "...");
+    } else {
+        failExpected(slot, offset, text);
+    }
 }
 
 void ModelBuilder::numberUnsigned(std::uint64_t value, std::size_t offset)
@@ -174,12 +185,13 @@ void ModelBuilder::numberUnsigned(std::uint64_t value, std::size_t offset)
     switch (slot) {
     case Slot::Version:
         if (value != 1) {
-            faults_.fail(valuePath(), "unsupported version " + std::to_string(value) + " (this reads 1)", offset);
+            fault(offset, "unsupported version " + std::to_string(value) + " (this reads 1)");
         }
         return;
     case Slot::RelationshipKind:
         if (value > UINT32_MAX) {
-            failExpected(slot, offset);
+            failExpected(slot, offset, std::to_string(value));
+            return;
         }
         raw.relationships.back().kind = static_cast<std::uint32_t>(value);
         return;
@@ -191,14 +203,15 @@ void ModelBuilder::numberUnsigned(std::uint64_t value, std::size_t offset)
         raw.answers.push_back(RawAnswer {function_, std::move(answerId_), frames_.back().offset, value});
         return;
     default:
-        failExpected(slot, offset);
+        failExpected(slot, offset, std::to_string(value));
     }
 }
 
 void ModelBuilder::numberOutOfRange(std::size_t offset)
 {
-    beginValue();
-    faults_.fail(valuePath(), "number out of range", offset);
+    if (beginValue() != Slot::Skipped) {
+        fault(offset, "number out of range");
+    }
 }
 
 void ModelBuilder::string(std::string_view value, std::size_t offset)
@@ -211,13 +224,14 @@ void ModelBuilder::string(std::string_view value, std::size_t offset)
     switch (slot) {
     case Slot::Format:
         if (value != "qd-model") {
-            faults_.fail(valuePath(), "expected \"qd-model\"", offset);
+            fault(offset, "expected \"qd-model\"");
         }
         return;
     case Slot::ArtifactId:
     case Slot::ItemId:
         if (value.empty()) {
-            faults_.fail(valuePath(), "must not be empty", offset);
+            fault(offset, "must not be empty");
+            return;
         }
         if (slot == Slot::ItemId) {
             raw.items.back() = value;
@@ -265,7 +279,7 @@ void ModelBuilder::string(std::string_view value, std::size_t offset)
         add(raw.queryArtifacts);
         return;
     default:
-        failExpected(slot, offset);
+        failExpected(slot, offset, "a string");
     }
 }
 
@@ -301,25 +315,34 @@ void ModelBuilder::startObject(std::size_t offset)
         open(Container::Answers, Slot::Root, offset);
         return;
     default:
-        failExpected(slot, offset);
+        failExpected(slot, offset, "an object");
+        open(Container::Skipped, Slot::Skipped, offset);
     }
 }
 
 void ModelBuilder::key(std::string_view name, std::size_t offset)
 {
     Frame& top = frames_.back();
+    top.offset = offset;
+    top.element = Slot::Skipped;
+    if (top.container == Container::Skipped) {
+        return;
+    }
     if (top.container == Container::Interpreter) {
         std::string function(name);
         if (functions_ != nullptr && functions_->count(function) == 0) {
-            faults_.fail(objectPath().field(function), "no algorithm of the service runs this function", offset);
+            // No suggestion: the names share a long prefix, so the nearest
+            // is often another function altogether.
+            keyFault(offset, name, "no algorithm of the service runs this function");
+            return;
         }
         const auto [at, inserted] = raw.interpreter.try_emplace(std::move(function));
         if (!inserted) {
-            faults_.fail(objectPath().field(at->first), "duplicate key", offset);
+            keyFault(offset, name, "duplicate key");
+            return;
         }
         function_ = at;
         top.key = 0;
-        top.offset = offset;
         top.element = Slot::Answers;
         return;
     }
@@ -327,7 +350,6 @@ void ModelBuilder::key(std::string_view name, std::size_t offset)
         // A repeated id is found when the ids are resolved.
         answerId_ = name;
         top.key = 0;
-        top.offset = offset;
         top.element = Slot::Answer;
         return;
     }
@@ -335,7 +357,8 @@ void ModelBuilder::key(std::string_view name, std::size_t offset)
     for (std::size_t i = 0; i < count; ++i) {
         if (name == keys[i].name) {
             if ((top.seen & (1U << i)) != 0) {
-                faults_.fail(objectPath().field(keys[i].name), "duplicate key", offset);
+                keyFault(offset, name, "duplicate key");
+                return;
             }
             top.seen |= 1U << i;
             top.key = static_cast<std::uint8_t>(i);
@@ -343,20 +366,29 @@ void ModelBuilder::key(std::string_view name, std::size_t offset)
             return;
         }
     }
-    faults_.fail(objectPath().field(std::string(name)), "unknown key", offset);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        names.emplace_back(keys[i].name);
+    }
+    const auto nearest = nearestName(name, names);
+    keyFault(offset, name,
+             "unknown key" + (nearest ? "; did you mean " + JsonPath::quote(*nearest) + "?" : std::string()));
 }
 
 void ModelBuilder::endObject()
 {
     const Frame& top = frames_.back();
     switch (top.container) {
+    case Container::Skipped:
+        break;
     case Container::Top:
         require(top, Slot::Artifacts);
         break;
     case Container::Artifact:
         require(top, Slot::ArtifactId);
         require(top, Slot::ArtifactType);
-        if ((top.seen & (1U << indexOf(Slot::ArtifactUuid, artifactKeys))) == 0) {
+        // Also where the uuid given was refused.
+        if (raw.artifactOffsets.back().uuid == 0) {
             raw.artifacts.back().uuid = alm::Uuid::fromName(raw.artifacts.back().id);
         }
         break;
@@ -403,13 +435,14 @@ void ModelBuilder::startArray(std::size_t offset)
         open(Container::List, Slot::QueryRelationship, offset);
         return;
     default:
-        failExpected(slot, offset);
+        failExpected(slot, offset, "an array");
+        open(Container::Skipped, Slot::Skipped, offset);
     }
 }
 
 void ModelBuilder::open(Container container, Slot element, std::size_t offset)
 {
-    frames_.push_back(Frame {container, element, offset});
+    frames_.push_back(Frame {container, element, offset, offset});
 }
 
 ModelBuilder::Slot ModelBuilder::beginValue()
@@ -424,31 +457,44 @@ ModelBuilder::Slot ModelBuilder::beginValue()
     return top.element;
 }
 
-void ModelBuilder::failExpected(Slot slot, std::size_t offset) const
+void ModelBuilder::fault(std::size_t offset, const std::string& message)
 {
-    faults_.fail(valuePath(), expectation(slot), offset);
+    faults_.add(offset, [&] { return valuePath().text() + ": " + message; });
 }
 
-void ModelBuilder::require(const Frame& top, Slot slot) const
+void ModelBuilder::keyFault(std::size_t offset, std::string_view key, const std::string& message)
+{
+    faults_.add(offset, [&] { return objectPath().field(std::string(key)).text() + ": " + message; });
+}
+
+void ModelBuilder::failExpected(Slot slot, std::size_t offset, std::string_view got)
+{
+    if (slot != Slot::Skipped) {
+        fault(offset, std::string(expectation(slot)) + ", got " + std::string(got));
+    }
+}
+
+void ModelBuilder::require(const Frame& top, Slot slot)
 {
     const auto [keys, count] = keysOf(top.container);
     for (std::size_t i = 0; i < count; ++i) {
         if (keys[i].slot == slot && (top.seen & (1U << i)) == 0) {
-            faults_.fail(objectPath().field(keys[i].name), "missing (required)", top.offset);
+            keyFault(top.start, keys[i].name, "missing (required)");
         }
     }
 }
 
 void ModelBuilder::uuid(std::string_view text, std::size_t offset)
 {
-    raw.artifactOffsets.back().uuid = offset;
     if (text.size() > JsonPath::maxQuoted) {
-        faults_.fail(valuePath(), "invalid UUID " + JsonPath::quote(std::string(text)), offset);
+        fault(offset, "invalid UUID " + JsonPath::quote(std::string(text)));
+        return;
     }
     try {
         raw.artifacts.back().uuid = alm::Uuid::fromString(text);
+        raw.artifactOffsets.back().uuid = offset;
     } catch (const std::invalid_argument& e) {
-        faults_.fail(valuePath(), e.what(), offset);
+        fault(offset, e.what());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "dashboard/model/JsonPath.hpp"
 #include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelFaults.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,35 +67,21 @@ struct RawModel {
     std::vector<RawAnswer> answers;
 };
 
-// Raises ModelError with the file's name and a path in it.
-class ModelFaults {
-public:
-    explicit ModelFaults(std::string fileName) : fileName_(std::move(fileName)) { }
-
-    // The fault at `path`, whose value starts at byte `offset` of the text.
-    [[noreturn]] void fail(const JsonPath& path, const std::string& message, std::size_t offset) const;
-
-    const std::string& getFileName() const { return fileName_; }
-
-private:
-    std::string fileName_;
-};
-
 // Takes a parser's events, in document order, and reads the description from
-// them as they come: every value is checked where it stands, so that an
-// unknown key or a value of the wrong type is refused at once. Only the path
-// of the current value is kept (a frame for each open object or array); its
-// text is made only for a fault. Each event names the byte offset where its
-// token starts.
+// them as they come: every value is checked where it stands, and a fault
+// (an unknown key, a value of the wrong type) is given to `faults` with the
+// byte offset where its token starts; the value it concerns is then passed
+// over, and reading goes on. Only the path of the current value is kept (a
+// frame for each open object or array); its text is made only for a fault.
 class ModelBuilder {
 public:
-    ModelBuilder(const ModelFaults& faults, KnownFunctions functions) : faults_(faults), functions_(functions) { }
+    ModelBuilder(ModelFaults& faults, KnownFunctions functions) : faults_(faults), functions_(functions) { }
 
-    void null(std::size_t offset) { failExpected(beginValue(), offset); }
+    void null(std::size_t offset) { failExpected(beginValue(), offset, "null"); }
     void boolean(bool value, std::size_t offset);
     void numberUnsigned(std::uint64_t value, std::size_t offset);
-    // A negative integer or one with a fraction or exponent.
-    void numberOther(std::size_t offset) { failExpected(beginValue(), offset); }
+    // A negative integer or one with a fraction or exponent, as written.
+    void numberOther(std::string_view text, std::size_t offset);
     // A number too large for any numeric type.
     void numberOutOfRange(std::size_t offset);
     void string(std::string_view value, std::size_t offset);
@@ -119,6 +106,8 @@ private:
         Container container;
         // An array's elements, or the value of an object's current key.
         Slot element;
+        // Where the object or array starts, and its current key.
+        std::size_t start;
         std::size_t offset;
         std::uint8_t key = noKey;
         std::uint32_t seen = 0;
@@ -130,15 +119,20 @@ private:
 
     void open(Container container, Slot element, std::size_t offset);
     Slot beginValue();
-    [[noreturn]] void failExpected(Slot slot, std::size_t offset) const;
-    void require(const Frame& top, Slot slot) const;
+    // The fault of the current value; of key `key` of the current object.
+    void fault(std::size_t offset, const std::string& message);
+    void keyFault(std::size_t offset, std::string_view key, const std::string& message);
+    // A value of the wrong type: what `slot` wants and what came (`got`);
+    // none where the value is passed over.
+    void failExpected(Slot slot, std::size_t offset, std::string_view got);
+    void require(const Frame& top, Slot slot);
     void uuid(std::string_view text, std::size_t offset);
     std::string keyName(const Frame& f) const;
     JsonPath pathThrough(std::size_t count) const;
     JsonPath valuePath() const { return pathThrough(frames_.size()); }
     JsonPath objectPath() const { return pathThrough(frames_.size() - 1); }
 
-    const ModelFaults& faults_;
+    ModelFaults& faults_;
     KnownFunctions functions_;
     std::vector<Frame> frames_;
     AnswerTable::iterator function_;

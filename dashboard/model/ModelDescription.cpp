@@ -6,6 +6,7 @@
 #include "dashboard/model/ModelBuilder.hpp"
 #include "dashboard/model/ModelText.hpp"
 #include "dashboard/model/OnDemandWalk.hpp"
+#include "dashboard/text/NearestName.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@ namespace qddash {
 namespace {
 
 using Path = JsonPath;
-using Reader = ModelFaults;
 
 std::string quoted(const std::string& text)
 {
@@ -31,23 +31,24 @@ std::string quoted(const std::string& text)
 // Resolves ids to nodes through open-addressed tables of node numbers
 // hashed by id (and artifacts' by uuid): eight bytes a slot (four for a
 // uuid's), at most half of them in use, where a hash map of the ids would
-// hold a copy of each.
+// hold a copy of each. Each id that names no node is a fault at its place.
 class Resolver {
 public:
-    Resolver(const Reader& reader, const std::deque<ArtifactDescription>& artifacts,
+    Resolver(ModelFaults& faults, const RawModel& raw, const std::deque<ArtifactDescription>& artifacts,
              const std::vector<std::string>& items)
-        : reader_(reader), artifacts_(artifacts), items_(items)
+        : faults_(faults), raw_(raw), artifacts_(artifacts), items_(items)
     {
     }
 
-    // Enters the ids and refuses the first node, in file order (artifacts,
-    // then items), that repeats an earlier node's id or an earlier
-    // artifact's uuid; at one artifact the id is checked first.
+    // Enters the ids; a node that repeats an earlier node's id, or an
+    // artifact an earlier artifact's uuid, is a fault (the uuid only where
+    // it was given: one derived from a repeated id repeats with it).
     void ids()
     {
         const std::size_t count = artifacts_.size() + items_.size();
         if (count >= UINT32_MAX) {
-            reader_.fail(Path().field("artifacts"), "more artifacts and items than this program can hold", 0);
+            throw ModelError(faults_.getFileName()
+                             + ": artifacts: more artifacts and items than this program can hold");
         }
         byId_.assign(tableSize(count), emptySlot);
         std::vector<std::uint32_t> byUuid(tableSize(artifacts_.size()), empty);
@@ -55,48 +56,74 @@ public:
             if (n + lookAhead < count) {
                 prefetch(id(n + lookAhead));
             }
+            if (id(n).empty()) {
+                // Refused where it stood.
+                continue;
+            }
             const std::size_t hash = hashOf(id(n));
             std::uint64_t& idSlot = byId_[slotOf(id(n), hash)];
-            if (idSlot != emptySlot) {
-                reader_.fail(pathOf(n).field("id"),
-                             "duplicate id " + quoted(id(n)) + " (also " + pathOf(nodeIn(idSlot)).text() + ")", 0);
+            const bool repeated = idSlot != emptySlot;
+            if (repeated) {
+                const std::uint32_t first = nodeIn(idSlot);
+                faults_.add(idOffset(n), [&] {
+                    return pathOf(n).field("id").text() + ": duplicate id " + quoted(id(n)) + " (also "
+                        + pathOf(first).text() + ")";
+                });
+            } else {
+                idSlot = (static_cast<std::uint64_t>(tagOf(hash)) << 32U) | n;
             }
-            idSlot = (static_cast<std::uint64_t>(tagOf(hash)) << 32U) | n;
             if (n < artifacts_.size()) {
+                const std::size_t given = raw_.artifactOffsets[n].uuid;
+                if (repeated && given == 0) {
+                    continue;
+                }
                 const alm::Uuid& uuid = artifacts_[n].uuid;
                 std::uint32_t& uuidSlot = find(byUuid, alm::UuidHasher {}(uuid), [&](std::uint32_t m) {
                     return artifacts_[m].uuid.bytes() == uuid.bytes();
                 });
                 if (uuidSlot != empty) {
-                    reader_.fail(pathOf(n).field("uuid"),
-                                 "duplicate uuid " + uuid.toString() + " (also " + pathOf(uuidSlot).text() + ")", 0);
+                    const std::uint32_t first = uuidSlot;
+                    faults_.add(given != 0 ? given : idOffset(n), [&] {
+                        return pathOf(n).field("uuid").text() + ": duplicate uuid " + uuid.toString() + " (also "
+                            + pathOf(first).text() + ")";
+                    });
+                } else {
+                    uuidSlot = n;
                 }
-                uuidSlot = n;
             }
         }
     }
 
-    // The node of id `key`; `path` gives where the id stands, made only for
-    // an error.
+    // The node of id `key`, which stands at byte `offset` and at the path
+    // `path()` gives (made only for a fault); none where it is unknown.
     template <typename PathOf>
-    NodeRef node(const std::string& key, const PathOf& path) const
+    std::optional<NodeRef> node(const std::string& key, std::size_t offset, const PathOf& path)
     {
         const std::uint32_t n = byId_.empty() ? empty : nodeIn(byId_[slotOf(key, hashOf(key))]);
         if (n == empty) {
-            reader_.fail(path(), "unknown id " + quoted(key), 0);
+            faults_.add(offset, [&] {
+                const std::optional<std::string> nearest = nearestName(key, knownIds());
+                return path().text() + ": unknown id " + quoted(key)
+                    + (nearest ? "; did you mean " + quoted(*nearest) + "?" : std::string());
+            });
+            return std::nullopt;
         }
         return n < artifacts_.size() ? NodeRef {NodeRef::Kind::Artifact, n}
                                      : NodeRef {NodeRef::Kind::Item, n - artifacts_.size()};
     }
 
     template <typename PathOf>
-    std::size_t artifact(const std::string& id, const PathOf& path) const
+    std::optional<std::size_t> artifact(const std::string& id, std::size_t offset, const PathOf& path)
     {
-        const NodeRef ref = node(id, path);
-        if (ref.kind != NodeRef::Kind::Artifact) {
-            reader_.fail(path(), quoted(id) + " is an item, not an artifact", 0);
+        const std::optional<NodeRef> ref = node(id, offset, path);
+        if (!ref) {
+            return std::nullopt;
         }
-        return ref.index;
+        if (ref->kind != NodeRef::Kind::Artifact) {
+            faults_.add(offset, [&] { return path().text() + ": " + quoted(id) + " is an item, not an artifact"; });
+            return std::nullopt;
+        }
+        return ref->index;
     }
 
     // Starts loading the slot where `key` is looked for, some lookups
@@ -111,6 +138,25 @@ public:
     static constexpr std::size_t lookAhead = 8;
 
 private:
+    std::size_t idOffset(std::uint32_t n) const
+    {
+        return n < artifacts_.size() ? raw_.artifactOffsets[n].id : raw_.itemOffsets[n - artifacts_.size()];
+    }
+
+    // Every id, for the nearest one to an unknown id; made once, only for
+    // a fault.
+    const std::vector<std::string>& knownIds()
+    {
+        if (known_.empty()) {
+            known_.reserve(artifacts_.size() + items_.size());
+            for (const ArtifactDescription& a : artifacts_) {
+                known_.push_back(a.id);
+            }
+            known_.insert(known_.end(), items_.begin(), items_.end());
+        }
+        return known_;
+    }
+
     // Node `n`: artifact n, or item n minus the artifact count.
     const std::string& id(std::uint32_t n) const
     {
@@ -170,13 +216,15 @@ private:
         }
     }
 
-    const Reader& reader_;
+    ModelFaults& faults_;
+    const RawModel& raw_;
     const std::deque<ArtifactDescription>& artifacts_;
     const std::vector<std::string>& items_;
     std::vector<std::uint64_t> byId_;
+    std::vector<std::string> known_;
 };
 
-void readQuery(const Reader& reader, const Resolver& resolver, RawModel& raw, ModelDescription& model)
+void readQuery(ModelFaults& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)
 {
     const Path path = Path().field("query");
     const std::size_t relationshipCount = model.relationships.size();
@@ -186,17 +234,25 @@ void readQuery(const Reader& reader, const Resolver& resolver, RawModel& raw, Mo
             return false;
         }
         for (std::size_t i = 0; i < list->ids.size(); ++i) {
-            add(list->ids[i], [&] { return path.field(key).index(i); });
+            add(list->ids[i], list->offsets[i], [&] { return path.field(key).index(i); });
         }
         return true;
     };
-    const bool roots = ids(raw.roots, "roots",
-                           [&](const std::string& id, const auto& p) { q.roots.push_back(resolver.node(id, p)); });
-    const bool leaves = ids(raw.leaves, "leaves",
-                            [&](const std::string& id, const auto& p) { q.leaves.push_back(resolver.node(id, p)); });
-    const bool artifacts = ids(raw.queryArtifacts, "artifacts", [&](const std::string& id, const auto& p) {
-        q.artifacts.push_back(resolver.artifact(id, p));
-    });
+    const auto nodes = [&](std::vector<NodeRef>& to) {
+        return [&](const std::string& id, std::size_t offset, const auto& p) {
+            if (const std::optional<NodeRef> n = resolver.node(id, offset, p)) {
+                to.push_back(*n);
+            }
+        };
+    };
+    const bool roots = ids(raw.roots, "roots", nodes(q.roots));
+    const bool leaves = ids(raw.leaves, "leaves", nodes(q.leaves));
+    const bool artifacts
+        = ids(raw.queryArtifacts, "artifacts", [&](const std::string& id, std::size_t offset, const auto& p) {
+              if (const std::optional<std::size_t> a = resolver.artifact(id, offset, p)) {
+                  q.artifacts.push_back(*a);
+              }
+          });
     raw.roots.reset();
     raw.leaves.reset();
     raw.queryArtifacts.reset();
@@ -206,27 +262,33 @@ void readQuery(const Reader& reader, const Resolver& resolver, RawModel& raw, Mo
         q.relationships.reserve(list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i] >= relationshipCount) {
-                reader.fail(path.field("relationships").index(i),
-                            "index " + std::to_string(list[i]) + " out of range (" + std::to_string(relationshipCount)
-                                + " relationships)",
-                            0);
+                faults.add(raw.queryRelationshipOffsets[i], [&] {
+                    return path.field("relationships").index(i).text() + ": index " + std::to_string(list[i])
+                        + " out of range (" + std::to_string(relationshipCount) + " relationships)";
+                });
+                continue;
             }
             q.relationships.push_back(static_cast<std::size_t>(list[i]));
         }
         raw.queryRelationships.reset();
     }
-    completeQuery(model, GivenQueryKeys {roots, leaves, artifacts, relationships});
+    // The defaults follow the relationships, which a fault may have left
+    // unresolved.
+    if (faults.empty()) {
+        completeQuery(model, GivenQueryKeys {roots, leaves, artifacts, relationships});
+    }
 }
 
 // The recorded answers in file order: an id that is not an artifact, or one
-// that a function answers for twice, is refused.
-void readInterpreter(const Reader& reader, const Resolver& resolver, RawModel& raw, ModelDescription& model)
+// that a function answers for twice, is a fault.
+void readInterpreter(ModelFaults& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)
 {
     const Path path = Path().field("interpreter");
     for (const RawAnswer& answer : raw.answers) {
         const auto p = [&] { return path.field(answer.function->first).field(answer.id); };
-        if (!answer.function->second.emplace(resolver.artifact(answer.id, p), answer.count).second) {
-            reader.fail(p(), "duplicate key", 0);
+        const std::optional<std::size_t> a = resolver.artifact(answer.id, answer.offset, p);
+        if (a && !answer.function->second.emplace(*a, answer.count).second) {
+            faults.add(answer.offset, [&] { return p().text() + ": duplicate key"; });
         }
     }
     raw.answers = {};
@@ -235,20 +297,27 @@ void readInterpreter(const Reader& reader, const Resolver& resolver, RawModel& r
 
 ModelDescription readText(ModelText& text, const std::string& fileName, KnownFunctions functions)
 {
-    const Reader reader(fileName);
+    std::optional<ModelFaults> faults;
     std::optional<ModelBuilder> builder;
-    builder.emplace(reader, functions);
+    faults.emplace(fileName);
+    builder.emplace(*faults, functions);
     if (!walkOnDemand(text, *builder)) {
-        // Not JSON: read again by the lexer that says where and why.
-        builder.emplace(reader, functions);
-        walkLexed(text, *builder, reader);
+        // Not JSON: read again by the lexer that says where and why. Reading
+        // ends at its fault, so no id is resolved: the rest of the file,
+        // where an id may stand, was never read.
+        builder.reset();
+        faults.emplace(fileName);
+        builder.emplace(*faults, functions);
+        if (!walkLexed(text, *builder, *faults)) {
+            faults->raise(text);
+        }
     }
     RawModel& raw = builder->raw;
 
     ModelDescription model;
     model.artifacts = std::move(raw.artifacts);
     model.items = std::move(raw.items);
-    Resolver resolver(reader, model.artifacts, model.items);
+    Resolver resolver(*faults, raw, model.artifacts, model.items);
     resolver.ids();
 
     const Path top;
@@ -258,13 +327,15 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
         }
         const std::optional<std::string>& parent = raw.parents[i];
         if (parent) {
-            model.artifacts[i].parent
-                = resolver.artifact(*parent, [&] { return top.field("artifacts").index(i).field("parent"); });
+            model.artifacts[i].parent = resolver.artifact(*parent, raw.artifactOffsets[i].parent, [&] {
+                return top.field("artifacts").index(i).field("parent");
+            });
         } else if (model.artifacts[i].script) {
             // A script is looked up by the stem of its parent's address.
-            reader.fail(top.field("artifacts").index(i).field("script"),
-                        "the artifact has no parent, so its script could never be looked up",
-                        raw.artifactOffsets[i].script);
+            faults->add(raw.artifactOffsets[i].script, [&] {
+                return top.field("artifacts").index(i).field("script").text()
+                    + ": the artifact has no parent, so its script could never be looked up";
+            });
         }
     }
     raw.parents = {};
@@ -276,14 +347,20 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
         }
         const RawRelationship& r = raw.relationships[i];
         const auto p = [&](const char* end) { return top.field("relationships").index(i).field(end); };
-        model.relationships.push_back(RelationshipDescription {
-            resolver.node(r.source, [&] { return p("source"); }),
-            resolver.node(r.destination, [&] { return p("destination"); }), r.kind, r.connected});
+        // An end that is missing was refused where its object ends.
+        const std::optional<NodeRef> source
+            = r.sourceOffset == 0 ? std::nullopt : resolver.node(r.source, r.sourceOffset, [&] { return p("source"); });
+        const std::optional<NodeRef> destination = r.destinationOffset == 0
+            ? std::nullopt
+            : resolver.node(r.destination, r.destinationOffset, [&] { return p("destination"); });
+        model.relationships.push_back(RelationshipDescription {source.value_or(NodeRef {}),
+                                                               destination.value_or(NodeRef {}), r.kind, r.connected});
     }
     raw.relationships = {};
 
-    readQuery(reader, resolver, raw, model);
-    readInterpreter(reader, resolver, raw, model);
+    readQuery(*faults, resolver, raw, model);
+    readInterpreter(*faults, resolver, raw, model);
+    faults->raise(text);
     return model;
 }
 

@@ -14,9 +14,10 @@
 
 namespace qddash {
 
-// An invalid model description. The message is complete and names the file
-// and where in it the fault lies: "FILE:LINE:COLUMN: message" for JSON
-// syntax, "FILE: <json path>: message" for everything else.
+// An invalid model description. The message is complete: each fault on a
+// line of its own, in file order, as "FILE:LINE:COLUMN: <json path>: message"
+// ("FILE:LINE:COLUMN: message" for JSON syntax), at most twenty and then how
+// many more.
 class ModelError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -73,14 +74,14 @@ struct ModelDescription {
 using KnownFunctions = const std::set<std::string>*;
 
 // Reads the model description `text` (UTF-8 JSON), naming `fileName` in
-// errors. Throws ModelError for every fault; nothing else escapes apart from
-// std::bad_alloc.
+// errors. Throws ModelError naming every fault; nothing else escapes apart
+// from std::bad_alloc.
 ModelDescription readModelDescription(const std::string& text, const std::string& fileName,
                                       KnownFunctions functions = nullptr);
 
 // Reads the description from the open `descriptor` (a file, a pipe, a FIFO:
-// it is read once, in blocks, never rewound) to its end, naming `fileName`
-// in errors; a failed read is a ModelError too.
+// it is read whole first, never rewound), naming `fileName` in errors; a
+// failed read is a ModelError too.
 ModelDescription readModelDescription(int descriptor, const std::string& fileName, KnownFunctions functions = nullptr);
 
 // Reads the file at `path`; a file that cannot be read is a ModelError too.

@@ -333,7 +333,7 @@ private:
             builder_.numberOutOfRange(offset);
             return;
         }
-        builder_.numberOther(offset);
+        builder_.numberOther(token, offset);
     }
 
     // The split array's elements, window by window, each read as an array

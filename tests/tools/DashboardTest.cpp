@@ -365,17 +365,19 @@ TEST(Dashboard, RefusesAnInvalidModelWithoutRunningIt)
         std::string message;
     } cases[] = {
         {"syntax", "{\n  \"artifacts\": [,]\n}", "bad.json:2:17: syntax error"},
-        {"missing key", R"({"artifacts": [{"id": "a"}]})", "bad.json: artifacts[0].type: missing (required)"},
-        {"wrong type", R"({"artifacts": [{"id": "a", "type": 3}]})", "bad.json: artifacts[0].type: expected a string"},
+        {"missing key", R"({"artifacts": [{"id": "a"}]})", "bad.json:1:16: artifacts[0].type: missing (required)"},
+        {"wrong type", R"({"artifacts": [{"id": "a", "type": 3}]})",
+         "bad.json:1:36: artifacts[0].type: expected a string, got 3"},
         {"duplicate id", R"({"artifacts": [{"id": "a", "type": "t"}, {"id": "a", "type": "t"}]})",
-         "bad.json: artifacts[1].id: duplicate id \"a\""},
+         "bad.json:1:49: artifacts[1].id: duplicate id \"a\""},
         {"unknown id", R"({"artifacts": [{"id": "a", "type": "t"}], "query": {"leaves": ["b"]}})",
-         "bad.json: query.leaves[0]: unknown id \"b\""},
+         "bad.json:1:64: query.leaves[0]: unknown id \"b\""},
         {"index out of range", R"({"artifacts": [], "query": {"relationships": [0]}})",
-         "bad.json: query.relationships[0]: index 0 out of range"},
+         "bad.json:1:47: query.relationships[0]: index 0 out of range"},
         {"function no algorithm runs",
          R"({"artifacts": [{"id": "a", "type": "t"}], "interpreter": {"metric.internal.algorithms.Nope": {"a": 1}}})",
-         "bad.json: interpreter[\"metric.internal.algorithms.Nope\"]: no algorithm of the service runs this function"},
+         "bad.json:1:59: interpreter[\"metric.internal.algorithms.Nope\"]: no algorithm of the service runs this "
+         "function"},
     };
     for (const Case& c : cases) {
         const std::string path = scratch.write("bad.json", c.text);

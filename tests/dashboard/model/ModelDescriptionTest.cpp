@@ -112,76 +112,87 @@ const Invalid invalidDescriptions[] = {
     {"columns count characters, not bytes", "{\"artifacts\": [{\"id\": \"\xC3\xA9\" x",
      "bad.json:1:27: syntax error while parsing object - invalid literal; last read: '\"\xC3\xA9\" x'; expected '}'"},
     {"number beyond any numeric type (found by fuzzing)", R"({"artifacts": [], "version": 1e400})",
-     "bad.json: version: number out of range"},
+     "bad.json:1:30: version: number out of range"},
     {"huge number in an array", R"({"artifacts": [], "query": {"relationships": [0, 1e999]}})",
-     "bad.json: query.relationships[1]: number out of range"},
-    {"not an object", "[]", "bad.json: top level: expected an object"},
-    {"no artifacts", "{}", "bad.json: artifacts: missing (required)"},
-    {"unknown top-level key", R"({"artifacts": [], "artefacts": []})", "bad.json: artefacts: unknown key"},
-    {"wrong format", R"({"format": "other", "artifacts": []})", "bad.json: format: expected \"qd-model\""},
-    {"newer version", R"({"version": 2, "artifacts": []})", "bad.json: version: unsupported version 2 (this reads 1)"},
-    {"artifacts not an array", R"({"artifacts": {"a": {}}})", "bad.json: artifacts: expected an array"},
+     "bad.json:1:47: query.relationships[0]: index 0 out of range (0 relationships)\nbad.json:1:50: "
+     "query.relationships[1]: number out of range"},
+    {"not an object", "[]", "bad.json:1:1: top level: expected an object, got an array"},
+    {"no artifacts", "{}", "bad.json:1:1: artifacts: missing (required)"},
+    {"unknown top-level key", R"({"artifacts": [], "artefacts": []})",
+     "bad.json:1:19: artefacts: unknown key; did you mean \"artifacts\"?"},
+    {"wrong format", R"({"format": "other", "artifacts": []})", "bad.json:1:12: format: expected \"qd-model\""},
+    {"newer version", R"({"version": 2, "artifacts": []})",
+     "bad.json:1:13: version: unsupported version 2 (this reads 1)"},
+    {"artifacts not an array", R"({"artifacts": {"a": {}}})",
+     "bad.json:1:15: artifacts: expected an array, got an object"},
     {"artifact not an object", R"({"artifacts": [{"id": "a", "type": "t"}, 5]})",
-     "bad.json: artifacts[1]: expected an object"},
-    {"artifact without type", R"({"artifacts": [{"id": "a"}]})", "bad.json: artifacts[0].type: missing (required)"},
-    {"empty id", R"({"artifacts": [{"id": "", "type": "t"}]})", "bad.json: artifacts[0].id: must not be empty"},
-    {"id not a string", R"({"artifacts": [{"id": 7, "type": "t"}]})", "bad.json: artifacts[0].id: expected a string"},
+     "bad.json:1:42: artifacts[1]: expected an object, got 5"},
+    {"artifact without type", R"({"artifacts": [{"id": "a"}]})",
+     "bad.json:1:16: artifacts[0].type: missing (required)"},
+    {"empty id", R"({"artifacts": [{"id": "", "type": "t"}]})", "bad.json:1:23: artifacts[0].id: must not be empty"},
+    {"id not a string", R"({"artifacts": [{"id": 7, "type": "t"}]})",
+     "bad.json:1:23: artifacts[0].id: expected a string, got 7"},
     {"misspelt key", R"({"artifacts": [{"id": "a", "type": "t", "parnet": "b"}]})",
-     "bad.json: artifacts[0].parnet: unknown key"},
+     "bad.json:1:41: artifacts[0].parnet: unknown key; did you mean \"parent\"?"},
     {"duplicate key", R"({"artifacts": [{"id": "a", "type": "t", "id": "b"}]})",
-     "bad.json: artifacts[0].id: duplicate key"},
+     "bad.json:1:41: artifacts[0].id: duplicate key"},
     {"duplicate id", R"({"artifacts": [{"id": "a", "type": "t"}, {"id": "a", "type": "u"}]})",
-     "bad.json: artifacts[1].id: duplicate id \"a\" (also artifacts[0])"},
+     "bad.json:1:49: artifacts[1].id: duplicate id \"a\" (also artifacts[0])"},
     {"item id taken by an artifact", R"({"artifacts": [{"id": "a", "type": "t"}], "items": [{"id": "a"}]})",
-     "bad.json: items[0].id: duplicate id \"a\" (also artifacts[0])"},
+     "bad.json:1:60: items[0].id: duplicate id \"a\" (also artifacts[0])"},
     {"bad uuid", R"({"artifacts": [{"id": "a", "type": "t", "uuid": "12"}]})",
-     "bad.json: artifacts[0].uuid: invalid UUID \"12\": 2 hexadecimal digits, expected 32"},
+     "bad.json:1:49: artifacts[0].uuid: invalid UUID \"12\": 2 hexadecimal digits, expected 32"},
     {"duplicate uuid",
      R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "b", "type": "t", "uuid": "00000000-0000-0000-0000-000000000001"}]})",
-     "bad.json: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
-    // Of several repeats, the one that comes first in the file is named; at
-    // one artifact its id is checked before its uuid.
+     "bad.json:1:119: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
+    // Every repeat is named, in file order; a uuid derived from a repeated id
+    // is not named again.
     {"first repeat in file order",
      R"({"artifacts": [{"id": "z", "type": "t"}, {"id": "y", "type": "t"}, {"id": "z", "type": "t"}, {"id": "y", "type": "t"}]})",
-     "bad.json: artifacts[2].id: duplicate id \"z\" (also artifacts[0])"},
+     "bad.json:1:75: artifacts[2].id: duplicate id \"z\" (also artifacts[0])\nbad.json:1:101: artifacts[3].id: "
+     "duplicate id \"y\" (also artifacts[1])"},
     {"uuid repeated before an id",
      R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "b", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "a", "type": "t"}]})",
-     "bad.json: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
+     "bad.json:1:119: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also "
+     "artifacts[0])\nbad.json:1:163: artifacts[2].id: duplicate id \"a\" (also artifacts[0])"},
     {"id and uuid repeated at one artifact",
      R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}]})",
-     "bad.json: artifacts[1].id: duplicate id \"a\" (also artifacts[0])"},
+     "bad.json:1:93: artifacts[1].id: duplicate id \"a\" (also artifacts[0])\nbad.json:1:119: artifacts[1].uuid: "
+     "duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
     {"item repeat after an artifact's uuid repeat",
      R"({"artifacts": [{"id": "a", "type": "t", "uuid": "00000000000000000000000000000001"}, {"id": "b", "type": "t", "uuid": "00000000000000000000000000000001"}], "items": [{"id": "a"}]})",
-     "bad.json: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also artifacts[0])"},
+     "bad.json:1:119: artifacts[1].uuid: duplicate uuid 00000000-0000-0000-0000-000000000001 (also "
+     "artifacts[0])\nbad.json:1:174: items[0].id: duplicate id \"a\" (also artifacts[0])"},
     {"unknown parent", R"({"artifacts": [{"id": "a", "type": "t", "parent": "x"}]})",
-     "bad.json: artifacts[0].parent: unknown id \"x\""},
+     "bad.json:1:51: artifacts[0].parent: unknown id \"x\"; did you mean \"a\"?"},
     {"parent is an item", R"({"artifacts": [{"id": "a", "type": "t", "parent": "n"}], "items": [{"id": "n"}]})",
-     "bad.json: artifacts[0].parent: \"n\" is an item, not an artifact"},
+     "bad.json:1:51: artifacts[0].parent: \"n\" is an item, not an artifact"},
     {"script without a parent", R"({"artifacts": [{"id": "a", "type": "pv_chart", "script": "x"}]})",
-     "bad.json: artifacts[0].script: the artifact has no parent, so its script could never be looked up"},
+     "bad.json:1:58: artifacts[0].script: the artifact has no parent, so its script could never be looked up"},
     {"unknown relationship end",
      R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "b"}]})",
-     "bad.json: relationships[0].destination: unknown id \"b\""},
+     "bad.json:1:92: relationships[0].destination: unknown id \"b\"; did you mean \"a\"?"},
     {"negative kind",
      R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a", "kind": -1}]})",
-     "bad.json: relationships[0].kind: expected an unsigned 32-bit integer"},
+     "bad.json:1:105: relationships[0].kind: expected an unsigned 32-bit integer, got -1"},
     {"kind over 32 bits",
      R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a", "kind": 4294967296}]})",
-     "bad.json: relationships[0].kind: expected an unsigned 32-bit integer"},
+     "bad.json:1:105: relationships[0].kind: expected an unsigned 32-bit integer, got 4294967296"},
     {"connected not a boolean",
      R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a", "connected": 1}]})",
-     "bad.json: relationships[0].connected: expected true or false"},
+     "bad.json:1:110: relationships[0].connected: expected true or false, got 1"},
     {"relationship index out of range",
      R"({"artifacts": [{"id": "a", "type": "t"}], "relationships": [{"source": "a", "destination": "a"}], "query": {"relationships": [0, 1]}})",
-     "bad.json: query.relationships[1]: index 1 out of range (1 relationships)"},
+     "bad.json:1:130: query.relationships[1]: index 1 out of range (1 relationships)"},
     {"query artifact is an item", R"({"artifacts": [], "items": [{"id": "n"}], "query": {"artifacts": ["n"]}})",
-     "bad.json: query.artifacts[0]: \"n\" is an item, not an artifact"},
-    {"unknown root", R"({"artifacts": [], "query": {"roots": ["r"]}})", "bad.json: query.roots[0]: unknown id \"r\""},
+     "bad.json:1:67: query.artifacts[0]: \"n\" is an item, not an artifact"},
+    {"unknown root", R"({"artifacts": [], "query": {"roots": ["r"]}})",
+     "bad.json:1:39: query.roots[0]: unknown id \"r\""},
     {"answer for an unknown artifact",
      R"({"artifacts": [], "interpreter": {"metric.internal.algorithms.BlockCount": {"m": 1}}})",
-     "bad.json: interpreter[\"metric.internal.algorithms.BlockCount\"].m: unknown id \"m\""},
+     "bad.json:1:77: interpreter[\"metric.internal.algorithms.BlockCount\"].m: unknown id \"m\""},
     {"answer not a count", R"({"artifacts": [{"id": "m", "type": "t"}], "interpreter": {"f": {"m": 1.5}}})",
-     "bad.json: interpreter.f.m: expected an unsigned count"},
+     "bad.json:1:70: interpreter.f.m: expected an unsigned count, got 1.5"},
     // The lexer takes a NUL byte for the end of the text.
     {"NUL byte and garbage after the document", "{\"artifacts\": []}\n\0garbage"s,
      "bad.json:2:1: syntax error - a NUL byte outside a string"},
@@ -196,24 +207,29 @@ const Invalid invalidDescriptions[] = {
      "bad.json:5:7: syntax error while parsing value - invalid literal; last read: '\"artifacts\":<U+0009>[ x'"},
     {"white space inside strings is kept",
      R"({"artifacts": [{"id": "a  b", "type": "t"}], "query": {"roots": ["a b"]}})",
-     "bad.json: query.roots[0]: unknown id \"a b\""},
-    // Each value is checked where it stands, before the rest is read: the
-    // syntax error after it is never reached.
+     "bad.json:1:66: query.roots[0]: unknown id \"a b\"; did you mean \"a  b\"?"},
+    // Each value is checked where it stands: the faults before a syntax
+    // error are named with it.
     {"unknown key refused before its value", R"({"artifacts": [], "extra": [{}, {}, {)",
-     "bad.json: extra: unknown key"},
+     "bad.json:1:19: extra: unknown key\nbad.json:1:38: syntax error while parsing object key - unexpected end of "
+     "input; expected string literal"},
     {"objects where ids belong", R"({"artifacts": [], "query": {"roots": [{"id": "a"}, {)",
-     "bad.json: query.roots[0]: expected a string"},
+     "bad.json:1:39: query.roots[0]: expected a string, got an object\nbad.json:1:52: query.roots[1]: expected a "
+     "string, got an object\nbad.json:1:53: syntax error while parsing object key - unexpected end of input; expected "
+     "string literal"},
     {"function named twice", R"({"artifacts": [], "interpreter": {"f": {}, "f": {}}})",
-     "bad.json: interpreter.f: duplicate key"},
+     "bad.json:1:44: interpreter.f: duplicate key"},
     {"answer given twice", R"({"artifacts": [{"id": "m", "type": "t"}], "interpreter": {"f": {"m": 1, "m": 2}}})",
-     "bad.json: interpreter.f.m: duplicate key"},
+     "bad.json:1:73: interpreter.f.m: duplicate key"},
     {"answers not an object", R"({"artifacts": [], "interpreter": {"f": [1]}})",
-     "bad.json: interpreter.f: expected an object"},
-    {"item without id", R"({"artifacts": [], "items": [{}]})", "bad.json: items[0].id: missing (required)"},
+     "bad.json:1:40: interpreter.f: expected an object, got an array"},
+    {"item without id", R"({"artifacts": [], "items": [{}]})", "bad.json:1:29: items[0].id: missing (required)"},
     {"relationship without source", R"({"artifacts": [], "relationships": [{"destination": "a"}]})",
-     "bad.json: relationships[0].source: missing (required)"},
+     "bad.json:1:37: relationships[0].source: missing (required)\nbad.json:1:53: relationships[0].destination: unknown "
+     "id \"a\""},
     {"nested deeper than any key allows", R"({"artifacts": [{"id": [[[[[[[[[[[[[[[[)",
-     "bad.json: artifacts[0].id: expected a string"},
+     "bad.json:1:23: artifacts[0].id: expected a string, got an array\nbad.json:1:39: syntax error while parsing value "
+     "- unexpected end of input; expected '[', '{', or a literal"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, ModelDescriptionInvalid, testing::ValuesIn(invalidDescriptions));
@@ -288,7 +304,7 @@ TEST(ModelDescription, ReadsALargeModelInPiecesAsOneDocument)
         const char* message;
     } cases[] = {
         {"unknown key in a later piece", 35000, R"(, "parnet": "a0")",
-         "big.json: artifacts[35000].parnet: unknown key"},
+         "big.json:35002:51: artifacts[35000].parnet: unknown key; did you mean \"parent\"?"},
         {"syntax error in a later piece", 30000, R"(, "code" "x")",
          "big.json:30002:60: syntax error while parsing object separator - unexpected string literal; expected ':'"},
         {"an element closed twice", 20000, R"(},)",
@@ -320,11 +336,11 @@ TEST(ModelDescription, QuotesOnlyAnExcerptOfLongTexts)
          "bad.json:1:1048602: syntax error while parsing value - invalid string: missing closing quote; last read: '..."
              + std::string(48, 'a') + "'"},
         {"long unknown id", R"({"artifacts": [], "query": {"roots": [")" + longId + R"("]}})",
-         "bad.json: query.roots[0]: unknown id \"" + std::string(48, 'a') + "...\" (1048576 bytes)"},
+         "bad.json:1:39: query.roots[0]: unknown id \"" + std::string(48, 'a') + "...\" (1048576 bytes)"},
         {"long unknown key", R"({"artifacts": [], ")" + longId + R"(": 1})",
-         "bad.json: [\"" + std::string(48, 'a') + "...\" (1048576 bytes)]: unknown key"},
+         "bad.json:1:19: [\"" + std::string(48, 'a') + "...\" (1048576 bytes)]: unknown key"},
         {"long uuid", R"({"artifacts": [{"id": "a", "type": "t", "uuid": ")" + longId + R"("}]})",
-         "bad.json: artifacts[0].uuid: invalid UUID \"" + std::string(48, 'a') + "...\" (1048576 bytes)"},
+         "bad.json:1:49: artifacts[0].uuid: invalid UUID \"" + std::string(48, 'a') + "...\" (1048576 bytes)"},
     };
     for (const Case& c : cases) {
         try {
@@ -338,7 +354,7 @@ TEST(ModelDescription, QuotesOnlyAnExcerptOfLongTexts)
 
 TEST(ModelDescription, RefusesAFunctionNoAlgorithmRunsWhereItsNameStands)
 {
-    // The rest of the text, a syntax error, is never read.
+    // Named with the syntax error after it.
     const std::set<std::string> functions {"metric.internal.algorithms.BlockCount"};
     const std::string text = R"({"artifacts": [{"id": "m", "type": "t"}], "interpreter": {
         "metric.internal.algorithms.BlockCount": {"m": 3}, "metric.internal.algorithms.Nope": {"m": 1}, x)";
@@ -347,8 +363,10 @@ TEST(ModelDescription, RefusesAFunctionNoAlgorithmRunsWhereItsNameStands)
         FAIL() << "no error";
     } catch (const ModelError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "m.json: interpreter[\"metric.internal.algorithms.Nope\"]: no algorithm of "
-                  "the service runs this function");
+                  "m.json:2:60: interpreter[\"metric.internal.algorithms.Nope\"]: no algorithm of the service runs "
+                  "this function\n"
+                  "m.json:2:105: syntax error while parsing object key - invalid literal; last read: '1}, x'; expected "
+                  "string literal");
     }
     const std::string valid = R"({"artifacts": [{"id": "m", "type": "t"}],
         "interpreter": {"metric.internal.algorithms.BlockCount": {"m": 3}}})";
