@@ -50,7 +50,7 @@ describe('the history page of two stored runs', () => {
   });
 });
 
-describe('the history page of three stored runs', () => {
+describe('the history page of stored runs of every verdict', () => {
   const store = join(out, 'page-history-three.db');
   const file = join(out, 'history-three.html');
   before(() => {
@@ -58,6 +58,10 @@ describe('the history page of three stored runs', () => {
     run(['run', exampleModel, '--store', store, '--label', 'passed']);
     // speed's 4 decisions are above 3.
     run(['run', changedExample(), '--store', store, '--label', 'limited', '--max', 'qdcomp.TELVARDecisions=3'], [3]);
+    // The same above the same limit, against the run before as baseline:
+    // kept, and so passed.
+    run(['run', changedExample(), '--store', store, '--label', 'kept', '--max', 'qdcomp.TELVARDecisions=3',
+      '--baseline', 'limited']);
     // Asked for, the gotos' wrapper has no answer for pid: its run raises.
     const model = JSON.parse(readFileSync(exampleModel, 'utf8'));
     model.interpreter['metric.internal.algorithms.GotoCount'] = {};
@@ -79,6 +83,7 @@ describe('the history page of three stored runs', () => {
     assert.deepEqual(verdicts, [
       ['passed', 'ok verdict', 'passed'],
       ['limited', 'bad verdict', 'failed: 1 result above its limit'],
+      ['kept', 'ok verdict', 'passed, 1 kept'],
       ['raised', 'bad verdict', '14 runs raised'],
     ]);
     assert.match(await page.$eval('#summary', (e) => e.textContent), /last run: 14 runs raised/);
@@ -97,17 +102,18 @@ describe('the history page of three stored runs', () => {
     const decisions = charts['qdcomp.TELVARDecisions'];
     assert.deepEqual(decisions.ticks, ['0', '2.5', '5']);
     assert.equal(decisions.name, 'value');
-    assert.deepEqual(decisions.runs, ['passed', 'limited', 'raised']);
+    assert.deepEqual(decisions.runs, ['passed', 'limited', 'kept', 'raised']);
     assert.equal(decisions.lines, 2);
     assert.deepEqual(decisions.points, [
       'passed: max 4, 90th percentile 4, 5 results',
       'limited: max 4, 90th percentile 4, 5 results',
+      'kept: max 4, 90th percentile 4, 5 results',
       'raised: max 4, 90th percentile 4, 5 results',
     ]);
     assert.equal(decisions.figures, 'last run: max 4, 90th percentile 4, 5 results');
-    // Breadth: twelve results of 0 to 3 in the first two runs only.
+    // Breadth: twelve results of 0 to 3 in all runs but the last.
     const breadth = charts['qdcomp.LayerBreadth'];
-    assert.equal(breadth.points.length, 2);
+    assert.equal(breadth.points.length, 3);
     assert.match(breadth.points[0], /^passed: max 3, 90th percentile 3, 12 results$/);
     assert.equal(breadth.figures, 'not in the last run');
     await screenshot(page, 'history-three.png', {openAll: false});
