@@ -5,7 +5,7 @@ import {before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {exampleModel, open, out, run, screenshot, visibleRows} from './pages.mjs';
+import {exampleModel, open, out, run, screenshot, unisolatedDirections, visibleRows} from './pages.mjs';
 
 // The example with one more condition in scale: one more decision, and so
 // one more of cyclomatic complexity.
@@ -125,8 +125,10 @@ describe('the history page of runs with long labels', () => {
   const file = join(out, 'history-long.html');
   const labels = Array.from({length: 12}, (_, i) =>
     `release/2026-12-${String(i + 1).padStart(2, '0')}-candidate-build-with-a-long-name`.slice(0, 45));
-  // And one far longer, with no place to break.
+  // And one far longer, with no place to break; one that turns the text
+  // after it right to left.
   labels[6] = 'x'.repeat(600);
+  labels[9] = '\u202E' + labels[9].slice(1);
   before(() => {
     rmSync(store, {force: true});
     for (const label of labels) {
@@ -163,6 +165,7 @@ describe('the history page of runs with long labels', () => {
       return found;
     });
     assert.deepEqual(outside, []);
+    assert.deepEqual(await unisolatedDirections(page), []);
     // The runs table wraps the labels in place.
     const cells = await page.$$eval('#runs .run-label', (e) => e.map((c) => c.textContent));
     assert.deepEqual(cells, labels);

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import {readFileSync, writeFileSync} from 'node:fs';
 import {dirname, join} from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {exampleModel, open, openSection, out, run, screenshot, settle, treeRows, unfoldAll, visibleRows}
-  from './pages.mjs';
+import {exampleModel, open, openSection, out, run, screenshot, settle, treeRows, unfoldAll, unisolatedDirections,
+  visibleRows} from './pages.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -273,16 +273,7 @@ describe('a model whose texts change direction', () => {
     await settle(page);
     // Every text holding a direction control is the whole content of an
     // element that isolates it.
-    const loose = await page.evaluate(() => {
-      const found = [];
-      const walker = document.createTreeWalker(document.getElementById('page'), NodeFilter.SHOW_TEXT);
-      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
-        if (!/[\u202A-\u202E\u2066-\u2069]/.test(n.data)) continue;
-        const parent = n.parentElement;
-        if (getComputedStyle(parent).unicodeBidi !== 'isolate' || parent.childNodes.length !== 1) found.push(n.data);
-      }
-      return found;
-    });
+    const loose = await unisolatedDirections(page);
     assert.deepEqual(loose, []);
     // The ids of a row follow each other left to right whatever they hold:
     // the breadth row of root lists root, then the two others.

@@ -130,6 +130,24 @@ export const treeRows = (page) =>
     r.className,
   ]));
 
+// The texts on the page that hold a direction control without being the
+// whole content of an element that isolates them (or of an SVG text, which
+// is laid out on its own).
+export const unisolatedDirections = (page) => page.evaluate(() => {
+  const found = [];
+  const walker = document.createTreeWalker(document.getElementById('page'), NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+    if (!/[\u202A-\u202E\u2066-\u2069]/.test(n.data)) continue;
+    const parent = n.parentElement;
+    if (parent.namespaceURI === 'http://www.w3.org/2000/svg') {
+      if (parent.tagName !== 'text' && parent.tagName !== 'title') found.push(n.data);
+      continue;
+    }
+    if (getComputedStyle(parent).unicodeBidi !== 'isolate' || parent.childNodes.length !== 1) found.push(n.data);
+  }
+  return found;
+});
+
 export async function screenshot(page, name, {openAll = true} = {}) {
   if (openAll) {
     await page.evaluate(() => {
