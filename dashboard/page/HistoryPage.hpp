@@ -12,12 +12,11 @@
 
 namespace qddash {
 
-// The dashboard page of a store's history: the runs with their verdicts
-// (as the store keeps them with each run),
-// per metric its values over them (how many results, their total, greatest
-// value and 90th percentile in each run) and the last difference, the rows
-// that changed between the last two runs. Only the runs' figures are kept;
-// finish() writes the page.
+// The dashboard page of a store's history: the runs with their verdicts (as
+// the store keeps them), per metric its values over them (how many results,
+// their total, greatest value and 90th percentile in each run) and the last
+// difference, the rows that changed between the last two runs. Only the
+// runs' figures are kept; finish() writes the page.
 class HistoryPage {
 public:
     // `title` names the store on the page.
