@@ -123,8 +123,18 @@ TEST(Documentation, ExamplesRunAsWritten)
                 args.push_back(w);
             }
             const Outcome o = runProgram(QD_DASHBOARD_PATH, args, "", scratch.file(""));
-            EXPECT_EQ(o.status, 0) << document << ": " << e.command << "\n" << o.err;
-            EXPECT_EQ(o.out, e.output) << document << ": " << e.command;
+            // An example whose status is not 0 ends with the line "(exit status N)".
+            std::string output = e.output;
+            int status = 0;
+            const std::string mark = "(exit status ";
+            const std::size_t at = output.rfind(mark);
+            if (at != std::string::npos && (at == 0 || output[at - 1] == '\n') && output.back() == '\n'
+                && output.compare(output.size() - 2, 2, ")\n") == 0) {
+                status = std::stoi(output.substr(at + mark.size()));
+                output.erase(at);
+            }
+            EXPECT_EQ(o.status, status) << document << ": " << e.command << "\n" << o.err;
+            EXPECT_EQ(o.out, output) << document << ": " << e.command;
         }
     }
 }
