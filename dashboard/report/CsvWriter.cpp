@@ -9,11 +9,25 @@ CsvWriter::CsvWriter(std::ostream& out, const ModelGraph& graph) : ReportWriter(
     out_ << "metric,value,artifacts,for\n";
 }
 
+void CsvWriter::appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+                             const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts) const
+{
+    text += csvField(metric);
+    text += ',';
+    text += csvField(valueText(value));
+    text += ',';
+    text += csvField(idsText(artifacts));
+    text += ',';
+    text += csvField(idsText(forArtifacts));
+    text += '\n';
+}
+
 void CsvWriter::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                           const std::vector<NodeIndex>& forArtifacts)
 {
-    out_ << csvField(metric) << "," << csvField(valueText(value)) << "," << csvField(idsText(artifacts)) << ","
-         << csvField(idsText(forArtifacts)) << "\n";
+    std::string line;
+    appendResult(line, metric, value, artifacts, forArtifacts);
+    out_ << line;
 }
 
 void CsvWriter::finish()

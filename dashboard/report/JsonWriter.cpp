@@ -2,79 +2,113 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 namespace qddash {
+namespace {
+
+constexpr std::string_view separator = ",\n";
+
+} // namespace
+
+void JsonWriter::appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+                              const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts) const
+{
+    text += separator;
+    text += "    {\n      \"metric\": ";
+    text += string(metric);
+    text += ",\n      \"value\": ";
+    appendValue(text, value);
+    text += ",\n      \"artifacts\": ";
+    appendIds(text, artifacts);
+    text += ",\n      \"for\": ";
+    appendIds(text, forArtifacts);
+    text += "\n    }";
+}
 
 void JsonWriter::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                            const std::vector<NodeIndex>& forArtifacts)
 {
-    out_ << (results_++ == 0 ? "{\n  \"results\": [\n" : ",\n") << "    {\n      \"metric\": " << string(metric)
-         << ",\n      \"value\": ";
-    writeValue(value);
-    out_ << ",\n      \"artifacts\": ";
-    writeIds(artifacts);
-    out_ << ",\n      \"for\": ";
-    writeIds(forArtifacts);
-    out_ << "\n    }";
+    std::string text;
+    appendResult(text, metric, value, artifacts, forArtifacts);
+    writeResultText(text, 1);
+}
+
+void JsonWriter::writeResultText(const std::string& text, std::size_t count)
+{
+    if (count == 0) {
+        return;
+    }
+    // The first result opens the list in place of a separator.
+    if (results_ == 0) {
+        out_ << "{\n  \"results\": [\n" << std::string_view(text).substr(separator.size());
+    } else {
+        out_ << text;
+    }
+    results_ += count;
 }
 
 void JsonWriter::finish()
 {
-    out_ << (results_ == 0 ? "{\n  \"results\": []" : "\n  ]") << ",\n  \"errors\": [";
+    std::string text = results_ == 0 ? "{\n  \"results\": []" : "\n  ]";
+    text += ",\n  \"errors\": [";
     for (std::size_t i = 0; i < errors_.size(); ++i) {
         const ErrorRow& row = errors_[i];
-        out_ << (i == 0 ? "\n" : ",\n") << "    {\n      \"metric\": " << string(row.metric)
-             << ",\n      \"artifacts\": ";
-        writeIds(row.forArtifacts);
-        out_ << ",\n      \"for\": ";
-        writeIds(row.forArtifacts);
-        out_ << ",\n      \"message\": " << string(row.message) << "\n    }";
+        text += i == 0 ? "\n" : ",\n";
+        text += "    {\n      \"metric\": " + string(row.metric) + ",\n      \"artifacts\": ";
+        appendIds(text, row.forArtifacts);
+        text += ",\n      \"for\": ";
+        appendIds(text, row.forArtifacts);
+        text += ",\n      \"message\": " + string(row.message) + "\n    }";
     }
-    out_ << (errors_.empty() ? "]" : "\n  ]");
+    text += errors_.empty() ? "]" : "\n  ]";
     if (leavesWithoutDepth_) {
-        out_ << ",\n  \"leavesWithoutDepth\": [";
+        text += ",\n  \"leavesWithoutDepth\": [";
         for (std::size_t i = 0; i < leavesWithoutDepth_->size(); ++i) {
             const std::string* id = graph_.getNodeId((*leavesWithoutDepth_)[i]);
-            out_ << (i == 0 ? "\n    " : ",\n    ") << (id != nullptr ? string(*id) : std::string("null"));
+            text += i == 0 ? "\n    " : ",\n    ";
+            text += id != nullptr ? string(*id) : std::string("null");
         }
-        out_ << (leavesWithoutDepth_->empty() ? "]" : "\n  ]");
+        text += leavesWithoutDepth_->empty() ? "]" : "\n  ]";
     }
     if (violations_) {
-        out_ << ",\n  \"violations\": [";
+        text += ",\n  \"violations\": [";
         for (std::size_t i = 0; i < violations_->size(); ++i) {
             const Violation& v = (*violations_)[i];
-            out_ << (i == 0 ? "\n" : ",\n") << "    {\n      \"metric\": " << string(v.metric)
-                 << ",\n      \"artifacts\": ";
-            writeIds(v.artifacts);
-            out_ << ",\n      \"for\": ";
-            writeIds(v.forArtifacts);
-            out_ << ",\n      \"value\": ";
-            writeValue(v.value);
-            out_ << ",\n      \"limit\": " << v.limit;
+            text += i == 0 ? "\n" : ",\n";
+            text += "    {\n      \"metric\": " + string(v.metric) + ",\n      \"artifacts\": ";
+            appendIds(text, v.artifacts);
+            text += ",\n      \"for\": ";
+            appendIds(text, v.forArtifacts);
+            text += ",\n      \"value\": ";
+            appendValue(text, v.value);
+            text += ",\n      \"limit\": " + std::to_string(v.limit);
             // Against a baseline: the class, the rule and the baseline's value.
             if (v.violationClass != ViolationClass::unclassified) {
-                out_ << ",\n      \"class\": \"" << classText(v.violationClass) << "\"";
+                text += ",\n      \"class\": \"" + std::string(classText(v.violationClass)) + "\"";
             }
             if (v.rule != LimitRule::max) {
-                out_ << ",\n      \"rule\": \"" << ruleText(v.rule) << "\"";
+                text += ",\n      \"rule\": \"" + std::string(ruleText(v.rule)) + "\"";
             }
             if (v.baseline) {
-                out_ << ",\n      \"baseline\": ";
-                writeValue(*v.baseline);
+                text += ",\n      \"baseline\": ";
+                appendValue(text, *v.baseline);
             }
-            out_ << "\n    }";
+            text += "\n    }";
         }
-        out_ << (violations_->empty() ? "]" : "\n  ]");
+        text += violations_->empty() ? "]" : "\n  ]";
     }
-    out_ << "\n}\n";
+    text += "\n}\n";
+    out_ << text;
 }
 
-void JsonWriter::writeValue(const ResultValue& value)
+void JsonWriter::appendValue(std::string& text, const ResultValue& value)
 {
     if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        out_ << *count;
+        text += std::to_string(*count);
     } else {
         const auto& list = std::get<std::vector<std::uint64_t>>(value);
-        writeList(list.size(), [&list](std::size_t i) { return std::to_string(list[i]); });
+        appendList(text, list.size(), [&list](std::size_t i) { return std::to_string(list[i]); });
     }
 }
 
@@ -84,22 +118,24 @@ std::string JsonWriter::string(const std::string& text)
 }
 
 template <typename Element>
-void JsonWriter::writeList(std::size_t count, const Element& element)
+void JsonWriter::appendList(std::string& text, std::size_t count, const Element& element)
 {
     if (count == 0) {
-        out_ << "[]";
+        text += "[]";
         return;
     }
-    out_ << "[";
+    text += "[";
     for (std::size_t i = 0; i < count; ++i) {
-        out_ << (i == 0 ? "\n" : ",\n") << "        " << element(i);
+        text += i == 0 ? "\n" : ",\n";
+        text += "        ";
+        text += element(i);
     }
-    out_ << "\n      ]";
+    text += "\n      ]";
 }
 
-void JsonWriter::writeIds(const std::vector<NodeIndex>& artifacts)
+void JsonWriter::appendIds(std::string& text, const std::vector<NodeIndex>& artifacts) const
 {
-    writeList(artifacts.size(), [&](std::size_t i) {
+    appendList(text, artifacts.size(), [&](std::size_t i) {
         const std::string* id = graph_.getNodeId(artifacts[i]);
         return id != nullptr ? string(*id) : std::string("null");
     });

@@ -10,7 +10,7 @@ namespace qddash {
 
 // Writes each result as it comes, laid out as the JSON library's two-space
 // indented form of the whole document would be.
-class JsonWriter : public ReportWriter {
+class JsonWriter : public ReportWriter, public RowText {
 public:
     using ReportWriter::ReportWriter;
 
@@ -18,15 +18,24 @@ public:
                    const std::vector<NodeIndex>& forArtifacts) override;
     void finish() override;
 
+    const RowText* getRowText() const override { return this; }
+    // A result's object, after the separator that follows the one before it.
+    void appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+                      const std::vector<NodeIndex>& artifacts,
+                      const std::vector<NodeIndex>& forArtifacts) const override;
+
+protected:
+    void writeResultText(const std::string& text, std::size_t count) override;
+
 private:
     // Messages come from outside; a byte that is not UTF-8 is replaced
     // rather than failing the whole output.
     static std::string string(const std::string& text);
 
     template <typename Element>
-    void writeList(std::size_t count, const Element& element);
-    void writeIds(const std::vector<NodeIndex>& artifacts);
-    void writeValue(const ResultValue& value);
+    static void appendList(std::string& text, std::size_t count, const Element& element);
+    void appendIds(std::string& text, const std::vector<NodeIndex>& artifacts) const;
+    static void appendValue(std::string& text, const ResultValue& value);
 
     std::size_t results_ = 0;
 };

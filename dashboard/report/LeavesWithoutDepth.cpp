@@ -1,6 +1,7 @@
 #include "dashboard/report/LeavesWithoutDepth.hpp"
 
 #include "dashboard/catalog/MetricCatalog.hpp"
+#include "dashboard/sink/RowBuffer.hpp"
 #include "host/alm/Artifact.hpp"
 
 #include <utility>
@@ -29,6 +30,13 @@ void LeavesWithoutDepth::addError(const std::string& metric, const std::vector<N
                                   const std::string& /*message*/)
 {
     failed_ = failed_ || metric == metricid::layerDepth;
+}
+
+void LeavesWithoutDepth::takeRows(const RowBuffer& rows)
+{
+    if (rows.names(metricid::layerDepth)) {
+        rows.replay(*this);
+    }
 }
 
 std::vector<NodeIndex> LeavesWithoutDepth::find() const

@@ -23,6 +23,8 @@ public:
                    const std::vector<NodeIndex>& forArtifacts) override;
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
+    // Rows of other metrics are passed over whole.
+    void takeRows(const RowBuffer& rows) override;
 
     // The leaves without a row, in query order, each once; none when a run
     // of layer depth raised, as its error stands for them.

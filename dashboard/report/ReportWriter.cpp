@@ -19,6 +19,23 @@ void ReportWriter::addError(const std::string& metric, const std::vector<NodeInd
     errors_.push_back(ErrorRow {metric, forArtifacts, message});
 }
 
+void ReportWriter::takeRows(const RowBuffer& rows)
+{
+    const RowText* format = getRowText();
+    const std::string* text = format != nullptr ? rows.textBy(*format) : nullptr;
+    if (text == nullptr) {
+        rows.replay(*this);
+        return;
+    }
+    writeResultText(*text, rows.getResultCount());
+    rows.replay(*this, RowBuffer::Rows::errors);
+}
+
+void ReportWriter::writeResultText(const std::string& text, std::size_t /*count*/)
+{
+    out_ << text;
+}
+
 void ReportWriter::writeErrors(std::ostream& out) const
 {
     for (const ErrorRow& row : errors_) {

@@ -3,6 +3,7 @@
 #include "dashboard/limits/Violation.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/sink/ReportSink.hpp"
+#include "dashboard/sink/RowBuffer.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -23,6 +24,12 @@ public:
 
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
+    // Takes the results' text where it was written ahead in this format.
+    void takeRows(const RowBuffer& rows) override;
+
+    // The format in which a run's rows can be written ahead, on the threads
+    // that make them; null when this writer lays its rows out only at the end.
+    virtual const RowText* getRowText() const { return nullptr; }
 
     // Writes what is still held; called once, after the last run.
     virtual void finish() = 0;
@@ -44,6 +51,9 @@ public:
     void writeLeavesNote(std::ostream& out) const;
 
 protected:
+    // Writes the text of `count` results, written ahead as getRowText() writes them.
+    virtual void writeResultText(const std::string& text, std::size_t count);
+
     struct ErrorRow {
         std::string metric;
         std::vector<NodeIndex> forArtifacts;

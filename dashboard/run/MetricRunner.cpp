@@ -1,23 +1,22 @@
 #include "dashboard/run/MetricRunner.hpp"
 
 #include "dashboard/catalog/MetricCatalog.hpp"
-#include "dashboard/run/RowBuffer.hpp"
+#include "dashboard/sink/RowBuffer.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
 #include "host/interpreter/tvm/Factory.hpp"
-#include "host/metric/AggregationMetric.hpp"
-#include "host/metric/GraphMetric.hpp"
-#include "host/metric/SimpleMetric.hpp"
 #include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
 
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -40,8 +39,6 @@ std::string describeCurrentException()
         return "an unknown error was raised";
     }
 }
-
-enum class Family { Planned, Graph, Aggregation, Simple };
 
 // Joins the worker threads however the caller leaves.
 class Workers {
@@ -78,13 +75,40 @@ struct MetricRunner::DecisionSlice {
     std::shared_future<void> ready;
 };
 
+namespace {
+
+// The algorithm as the family it is run as; none for one of no family.
+using Family = std::variant<std::monostate, metric::GraphMetric*, metric::AggregationMetric*, metric::SimpleMetric*>;
+
+Family familyOf(metric::Algorithm& algorithm)
+{
+    if (auto* graph = dynamic_cast<metric::GraphMetric*>(&algorithm)) {
+        return graph;
+    }
+    if (auto* aggregation = dynamic_cast<metric::AggregationMetric*>(&algorithm)) {
+        return aggregation;
+    }
+    if (auto* simple = dynamic_cast<metric::SimpleMetric*>(&algorithm)) {
+        return simple;
+    }
+    return std::monostate {};
+}
+
+} // namespace
+
 // One metric's run on a part of its artifacts (all of a graph metric's
 // query), with the rows it gave until they are passed on in their turn.
 struct MetricRunner::Task {
     std::u16string metricID;
     std::string metric;
-    Family family = Family::Planned;
     bool named = false;
+    // The task's own algorithm (the factory makes the same one for an
+    // identifier each time), seen as its family; none where the run could
+    // not be set up, its error then among the rows.
+    std::unique_ptr<metric::Algorithm> algorithm;
+    Family family;
+    // The wrapper's side of the algorithm, or null.
+    const metric::tl::TELVARImplementedAlgorithmMixin* wrapper = nullptr;
     // Artifact indices, for the per-artifact families.
     std::vector<std::size_t> targets;
     // Where cyclomatic complexity finds its counts, or null.
@@ -93,6 +117,39 @@ struct MetricRunner::Task {
     std::shared_ptr<DecisionSlice> decisionsOut;
     std::unique_ptr<RowBuffer> rows = std::make_unique<RowBuffer>();
     std::promise<void> done;
+
+    bool isGraph() const { return std::holds_alternative<metric::GraphMetric*>(family); }
+};
+
+class MetricRunner::GraphTurns {
+public:
+    // Runs `task` now, and after it the graph tasks that came meanwhile;
+    // or, while another worker runs one, leaves `task` to that worker.
+    void take(Task& task, const std::atomic<bool>& stop, const std::function<void(Task&)>& execute)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (running_) {
+            waiting_.push_back(&task);
+            return;
+        }
+        running_ = true;
+        for (Task* next = &task; next != nullptr && !stop;) {
+            lock.unlock();
+            execute(*next);
+            lock.lock();
+            next = nullptr;
+            if (!waiting_.empty()) {
+                next = waiting_.front();
+                waiting_.pop_front();
+            }
+        }
+        running_ = false;
+    }
+
+private:
+    std::mutex mutex_;
+    bool running_ = false;
+    std::deque<Task*> waiting_;
 };
 
 MetricRunner::MetricRunner(metric::IAlgorithmFactory& factory, const ModelGraph& graph)
@@ -158,73 +215,77 @@ std::vector<bool> MetricRunner::answered(const metric::tl::TELVARImplementedAlgo
     return chosen;
 }
 
-void MetricRunner::plan(const Run& run, std::vector<Task>& tasks)
+void MetricRunner::plan(const Run& run, std::vector<Task>& tasks, DecisionSlices& counted)
 {
-    Task first;
-    first.metricID = run.metricID;
-    first.metric = fl::i18n::ustring_to_utf8(run.metricID);
-    first.named = run.named;
-    std::unique_ptr<metric::Algorithm> algorithm;
-    try {
-        algorithm = factory_.createAlgorithm(run.metricID);
-        if (!algorithm) {
-            throw std::runtime_error("the factory created no algorithm");
+    // A task of this run with its own algorithm, or with the error of making it.
+    const auto makeTask = [&]() {
+        Task task;
+        task.metricID = run.metricID;
+        task.metric = fl::i18n::ustring_to_utf8(run.metricID);
+        task.named = run.named;
+        try {
+            task.algorithm = factory_.createAlgorithm(run.metricID);
+            if (!task.algorithm) {
+                throw std::runtime_error("the factory created no algorithm");
+            }
+        } catch (...) {
+            task.rows->addError(task.metric, {}, describeCurrentException());
+            return task;
         }
-    } catch (...) {
-        first.rows->addError(first.metric, {}, describeCurrentException());
-        tasks.push_back(std::move(first));
-        return;
-    }
-
+        task.family = familyOf(*task.algorithm);
+        task.wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(task.algorithm.get());
+        if (std::holds_alternative<std::monostate>(task.family)) {
+            task.rows->addError(task.metric, {}, "the algorithm is of no family this program can run");
+            task.algorithm.reset();
+        }
+        return task;
+    };
+    Task first = makeTask();
     // Per-artifact runs, one task for each slice of `targets`.
-    const auto slices = [&](Family family, const std::vector<std::size_t>& targets) {
-        for (std::size_t begin = 0; begin < targets.size(); begin += sliceSize) {
-            Task task;
-            task.metricID = run.metricID;
-            task.metric = first.metric;
-            task.family = family;
+    const std::size_t firstSlice = tasks.size();
+    const auto slices = [&](const std::vector<std::size_t>& targets) {
+        const std::size_t count = (targets.size() + sliceSize - 1) / sliceSize;
+        if (count != 0) {
+            tasks.push_back(std::move(first));
+        }
+        for (std::size_t slice = 1; slice < count; ++slice) {
+            tasks.push_back(makeTask());
+        }
+        for (std::size_t slice = 0; slice < count; ++slice) {
+            const std::size_t begin = slice * sliceSize;
             const auto from = targets.begin() + static_cast<std::ptrdiff_t>(begin);
-            task.targets.assign(from, from + static_cast<std::ptrdiff_t>(std::min(sliceSize, targets.size() - begin)));
-            tasks.push_back(std::move(task));
+            tasks[firstSlice + slice].targets.assign(
+                from, from + static_cast<std::ptrdiff_t>(std::min(sliceSize, targets.size() - begin)));
         }
     };
-    const std::size_t firstSlice = tasks.size();
-    const auto* wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get());
-    if (dynamic_cast<metric::GraphMetric*>(algorithm.get()) != nullptr) {
-        first.family = Family::Graph;
+    const Family family = first.family;
+    if (std::holds_alternative<metric::GraphMetric*>(family) || std::holds_alternative<std::monostate>(family)) {
         tasks.push_back(std::move(first));
-    } else if (dynamic_cast<metric::AggregationMetric*>(algorithm.get()) != nullptr) {
-        slices(Family::Aggregation, graph_.getCodeArtifacts());
-        // The counts of a decision count run, of this runner, over the same slices.
-        if (decisions_.size() == tasks.size() - firstSlice) {
-            for (std::size_t i = firstSlice; i < tasks.size(); ++i) {
-                tasks[i].decisionsIn = decisions_[i - firstSlice];
+    } else if (std::holds_alternative<metric::AggregationMetric*>(family)) {
+        slices(graph_.getCodeArtifacts());
+        // A decision count run before it sliced the same artifacts alike.
+        for (std::size_t i = 0; i < counted.size() && firstSlice + i < tasks.size(); ++i) {
+            tasks[firstSlice + i].decisionsIn = counted[i];
+        }
+    } else if (first.wrapper != nullptr) {
+        const std::vector<std::size_t>& all = graph_.getQueryArtifacts();
+        const std::vector<bool> chosen = answered(*first.wrapper, {all.begin(), all.end()}, run.named);
+        std::vector<std::size_t> targets;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (chosen[i]) {
+                targets.push_back(all[i]);
             }
         }
-    } else if (dynamic_cast<metric::SimpleMetric*>(algorithm.get()) != nullptr) {
-        if (wrapper != nullptr) {
-            const std::vector<std::size_t>& all = graph_.getQueryArtifacts();
-            const std::vector<bool> chosen = answered(*wrapper, {all.begin(), all.end()}, run.named);
-            std::vector<std::size_t> targets;
-            for (std::size_t i = 0; i < all.size(); ++i) {
-                if (chosen[i]) {
-                    targets.push_back(all[i]);
-                }
-            }
-            slices(Family::Simple, targets);
-        } else {
-            slices(Family::Simple, graph_.getCodeArtifacts());
-            if (run.metricID == decisionsID) {
-                decisions_.clear();
-                for (std::size_t i = firstSlice; i < tasks.size(); ++i) {
-                    tasks[i].decisionsOut = std::make_shared<DecisionSlice>(tasks[i].targets.size());
-                    decisions_.push_back(tasks[i].decisionsOut);
-                }
-            }
-        }
+        slices(targets);
     } else {
-        first.rows->addError(first.metric, {}, "the algorithm is of no family this program can run");
-        tasks.push_back(std::move(first));
+        slices(graph_.getCodeArtifacts());
+        if (run.metricID == decisionsID) {
+            counted.clear();
+            for (std::size_t i = firstSlice; i < tasks.size(); ++i) {
+                tasks[i].decisionsOut = std::make_shared<DecisionSlice>(tasks[i].targets.size());
+                counted.push_back(tasks[i].decisionsOut);
+            }
+        }
     }
 }
 
@@ -232,6 +293,11 @@ void MetricRunner::execute(Task& task)
 {
     try {
         runTask(task, *task.rows);
+        task.algorithm.reset();
+        task.family = std::monostate {};
+        if (rowText_ != nullptr) {
+            task.rows->writeText(*rowText_);
+        }
     } catch (...) {
         if (task.decisionsOut) {
             task.decisionsOut->made.set_exception(std::current_exception());
@@ -247,117 +313,114 @@ void MetricRunner::execute(Task& task)
 
 void MetricRunner::runTask(Task& task, ReportSink& sink)
 {
-    if (task.family == Family::Planned) {
-        return;
+    if (auto* const* graphMetric = std::get_if<metric::GraphMetric*>(&task.family)) {
+        runGraph(task, **graphMetric, sink);
+    } else if (auto* const* aggregation = std::get_if<metric::AggregationMetric*>(&task.family)) {
+        runAggregation(task, **aggregation, sink);
+    } else if (auto* const* simple = std::get_if<metric::SimpleMetric*>(&task.family)) {
+        runSimple(task, **simple, sink);
     }
+}
+
+void MetricRunner::runGraph(const Task& task, metric::GraphMetric& graphMetric, ReportSink& sink)
+{
     const std::string& metric = task.metric;
     const auto results = std::make_shared<metric::data::InMemoryResultFactory>();
-
-    // Each task has its own algorithm object; the factory makes the same one
-    // for an identifier each time.
-    std::unique_ptr<metric::Algorithm> algorithm;
-    try {
-        algorithm = factory_.createAlgorithm(task.metricID);
-    } catch (...) {
-        sink.addError(metric, {}, describeCurrentException());
+    // One run on `query`, made for `forArtifacts`.
+    const auto attempt
+        = [&](const std::vector<NodeIndex>& forArtifacts, const std::function<alm::gdb::QueryResult()>& query) {
+              std::vector<metric::data::Result> made;
+              try {
+                  made = graphMetric.algorithm(results, query());
+              } catch (...) {
+                  sink.addError(metric, forArtifacts, describeCurrentException());
+                  return;
+              }
+              for (metric::data::Result& r : made) {
+                  add(metric, r, forArtifacts, sink);
+                  // Each result is let go as soon as it is held.
+                  r = metric::data::Result();
+              }
+          };
+    const alm::gdb::QueryResult& query = graph_.getQuery();
+    const std::vector<alm::Item>& roots = query.getRootItems();
+    std::vector<NodeIndex> nodes;
+    for (const alm::Item& root : roots) {
+        nodes.push_back(graph_.findNode(root));
+    }
+    if ((task.wrapper == nullptr && task.metricID != depthID) || roots.empty()) {
+        attempt(nodes, [&] { return query; });
         return;
     }
-
-    if (task.family == Family::Graph) {
-        auto& graphMetric = dynamic_cast<metric::GraphMetric&>(*algorithm);
-        const auto* wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(algorithm.get());
-        // One run on `query`, made for `forArtifacts`.
-        const auto attempt
-            = [&](const std::vector<NodeIndex>& forArtifacts, const std::function<alm::gdb::QueryResult()>& query) {
-                  std::vector<metric::data::Result> made;
-                  try {
-                      made = graphMetric.algorithm(results, query());
-                  } catch (...) {
-                      sink.addError(metric, forArtifacts, describeCurrentException());
-                      return;
-                  }
-                  for (metric::data::Result& r : made) {
-                      add(metric, r, forArtifacts, sink);
-                      // Each result is let go as soon as it is written.
-                      r = metric::data::Result();
-                  }
-              };
-        const alm::gdb::QueryResult& query = graph_.getQuery();
-        const std::vector<alm::Item>& roots = query.getRootItems();
-        std::vector<NodeIndex> nodes;
-        for (const alm::Item& root : roots) {
-            nodes.push_back(graph_.findNode(root));
+    // Layer depth and the graph wrappers measure at the first root alone:
+    // each root gets a run on the part of the query below it.
+    const std::vector<bool> chosen
+        = task.wrapper != nullptr ? answered(*task.wrapper, nodes, task.named) : std::vector<bool>(nodes.size(), true);
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        if (!chosen[i]) {
+            continue;
         }
-        if ((wrapper == nullptr && task.metricID != depthID) || roots.empty()) {
-            attempt(nodes, [&] { return query; });
-            return;
-        }
-        // Layer depth and the graph wrappers measure at the first root
-        // alone: each root gets a run on the part of the query below it.
-        const std::vector<bool> chosen
-            = wrapper != nullptr ? answered(*wrapper, nodes, task.named) : std::vector<bool>(nodes.size(), true);
-        for (std::size_t i = 0; i < roots.size(); ++i) {
-            if (!chosen[i]) {
-                continue;
+        attempt({nodes[i]}, [&] {
+            if (roots.size() == 1) {
+                return query;
             }
-            attempt({nodes[i]}, [&] {
-                if (roots.size() == 1) {
-                    return query;
-                }
-                if (!rootQueries_) {
-                    rootQueries_ = std::make_unique<RootQueries>(graph_);
-                }
-                return rootQueries_->below(roots[i]);
-            });
-        }
-        return;
+            if (!rootQueries_) {
+                rootQueries_ = std::make_unique<RootQueries>(graph_);
+            }
+            return rootQueries_->below(roots[i]);
+        });
     }
+}
 
-    if (task.family == Family::Aggregation) {
-        auto& aggregation = dynamic_cast<metric::AggregationMetric&>(*algorithm);
-        if (task.decisionsIn) {
-            task.decisionsIn->ready.get();
-        }
-        std::unique_ptr<metric::Algorithm> decisions;
-        for (std::size_t i = 0; i < task.targets.size(); ++i) {
-            const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[task.targets[i]]};
-            const std::vector<NodeIndex> forArtifacts = indicesOf(artifacts);
-            metric::data::Result child;
-            const DecisionSlice* counted = task.decisionsIn.get();
-            if (counted != nullptr && counted->counts[i]) {
-                child = results->createResult(decisionsID, artifacts, metric::data::ValueType::Uint64);
-                metric::data::setValue(child, *counted->counts[i]);
-            } else if (counted != nullptr && counted->errors.count(i) != 0) {
-                sink.addError(metric, forArtifacts, "its decision count failed: " + counted->errors.at(i));
-                continue;
-            } else {
-                try {
-                    if (!decisions) {
-                        decisions = factory_.createAlgorithm(decisionsID);
-                    }
-                    auto* simple = dynamic_cast<metric::SimpleMetric*>(decisions.get());
-                    if (simple == nullptr) {
-                        throw std::runtime_error("the factory gave no simple metric for the decision count");
-                    }
-                    child = simple->algorithm(results, artifacts);
-                } catch (...) {
-                    sink.addError(metric, forArtifacts, "its decision count failed: " + describeCurrentException());
-                    continue;
-                }
-            }
-            metric::data::Result made;
+void MetricRunner::runAggregation(const Task& task, metric::AggregationMetric& aggregation, ReportSink& sink)
+{
+    const std::string& metric = task.metric;
+    const auto results = std::make_shared<metric::data::InMemoryResultFactory>();
+    const DecisionSlice* counted = task.decisionsIn.get();
+    if (counted != nullptr) {
+        counted->ready.get();
+    }
+    std::unique_ptr<metric::Algorithm> decisions;
+    for (std::size_t i = 0; i < task.targets.size(); ++i) {
+        const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[task.targets[i]]};
+        const std::vector<NodeIndex> forArtifacts = indicesOf(artifacts);
+        metric::data::Result child;
+        if (counted != nullptr && counted->counts[i]) {
+            child = results->createResult(decisionsID, artifacts, metric::data::ValueType::Uint64);
+            metric::data::setValue(child, *counted->counts[i]);
+        } else if (counted != nullptr && counted->errors.count(i) != 0) {
+            sink.addError(metric, forArtifacts, "its decision count failed: " + counted->errors.at(i));
+            continue;
+        } else {
             try {
-                made = aggregation.aggregate(results, artifacts, {child});
+                if (!decisions) {
+                    decisions = factory_.createAlgorithm(decisionsID);
+                }
+                auto* simple = dynamic_cast<metric::SimpleMetric*>(decisions.get());
+                if (simple == nullptr) {
+                    throw std::runtime_error("the factory gave no simple metric for the decision count");
+                }
+                child = simple->algorithm(results, artifacts);
             } catch (...) {
-                sink.addError(metric, forArtifacts, describeCurrentException());
+                sink.addError(metric, forArtifacts, "its decision count failed: " + describeCurrentException());
                 continue;
             }
-            add(metric, made, forArtifacts, sink);
         }
-        return;
+        metric::data::Result made;
+        try {
+            made = aggregation.aggregate(results, artifacts, {child});
+        } catch (...) {
+            sink.addError(metric, forArtifacts, describeCurrentException());
+            continue;
+        }
+        add(metric, made, forArtifacts, sink);
     }
+}
 
-    auto& simple = dynamic_cast<metric::SimpleMetric&>(*algorithm);
+void MetricRunner::runSimple(const Task& task, metric::SimpleMetric& simple, ReportSink& sink)
+{
+    const std::string& metric = task.metric;
+    const auto results = std::make_shared<metric::data::InMemoryResultFactory>();
     DecisionSlice* counts = task.decisionsOut.get();
     for (std::size_t i = 0; i < task.targets.size(); ++i) {
         const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[task.targets[i]]};
@@ -392,14 +455,16 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
     std::vector<Task> tasks;
     // The run each task belongs to.
     std::vector<std::size_t> runOf;
+    DecisionSlices counted;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const std::size_t before = tasks.size();
-        plan(runs[r], tasks);
+        plan(runs[r], tasks, counted);
+        runOf.resize(tasks.size(), r);
         // A run with nothing to run on still has its turn.
         if (tasks.size() == before) {
             tasks.emplace_back();
+            runOf.push_back(r);
         }
-        runOf.resize(tasks.size(), r);
     }
     std::vector<std::future<void>> finished;
     finished.reserve(tasks.size());
@@ -409,18 +474,21 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
 
     // Workers take the tasks in order, so that a task waiting for another
     // one's counts waits only for a task already taken. A graph metric's run
-    // holds all its results at once; it is left to this thread, in its turn,
-    // and gives its rows straight to the sink, so that the memory's peak is
-    // that of one such run, as one after another.
+    // holds all its results at once; such runs take turns, so that the
+    // memory's peak is that of one, as one after another.
     std::atomic<std::size_t> next {0};
     std::atomic<bool> stop {false};
-    const auto work = [this, &tasks, &next, &stop] {
+    GraphTurns graphTurns;
+    const std::function<void(Task&)> executeTask = [this](Task& task) { execute(task); };
+    const auto work = [&] {
         while (!stop) {
             const std::size_t i = next++;
             if (i >= tasks.size()) {
                 return;
             }
-            if (tasks[i].family != Family::Graph) {
+            if (tasks[i].isGraph()) {
+                graphTurns.take(tasks[i], stop, executeTask);
+            } else {
                 execute(tasks[i]);
             }
         }
@@ -440,18 +508,14 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
         if (i == 0 || runOf[i - 1] != r) {
             sink = &sinkFor(r);
         }
-        if (workerCount != 0 && tasks[i].family == Family::Graph) {
-            runTask(tasks[i], *sink);
-        } else {
-            if (workerCount == 0) {
-                execute(tasks[i]);
-            }
-            finished[i].wait();
-            tasks[i].rows->replay(*sink);
-            tasks[i].rows.reset();
-            // What escaped a run goes on to the caller once the rows before it are out.
-            finished[i].get();
+        if (workerCount == 0) {
+            execute(tasks[i]);
         }
+        finished[i].wait();
+        sink->takeRows(*tasks[i].rows);
+        tasks[i].rows.reset();
+        // What escaped a run goes on to the caller once the rows before it are out.
+        finished[i].get();
         if (i + 1 == tasks.size() || runOf[i + 1] != r) {
             runDone(r);
         }

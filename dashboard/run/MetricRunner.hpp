@@ -3,7 +3,11 @@
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/run/RootQueries.hpp"
 #include "dashboard/sink/ReportSink.hpp"
+#include "dashboard/sink/RowBuffer.hpp"
+#include "host/metric/AggregationMetric.hpp"
+#include "host/metric/GraphMetric.hpp"
 #include "host/metric/IAlgorithmFactory.hpp"
+#include "host/metric/SimpleMetric.hpp"
 #include "host/metric/data/Result.hpp"
 #include "host/metric/data/ResultFactory.hpp"
 #include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
@@ -33,10 +37,11 @@ namespace qddash {
 // The runs are independent (the algorithms keep no state between calls), so
 // they may be made on several threads at once; the rows still reach the sink
 // on the calling thread, in the order of running them one after another.
-// Graph metrics, which hold all their results at once, run on the calling
-// thread in their turn, so that the memory's peak stays that of one.
-// Cyclomatic complexity takes the decision counts that a decision count run
-// of the same runner made, and makes them itself where there are none.
+// The results' text can be written there too (writeRowsAs). Graph metrics,
+// which hold all their results at once, run one at a time, so that the
+// memory's peak stays that of one. Cyclomatic complexity takes the decision
+// counts that a decision count run of the same runAll made before it, and
+// makes them itself where there are none.
 class MetricRunner {
 public:
     // The identifier whose results cyclomatic complexity aggregates.
@@ -64,6 +69,10 @@ public:
     // Called on the calling thread once every row of run `index` is out.
     using RunDone = std::function<void(std::size_t index)>;
 
+    // The results' text is also written as `format` writes it, on the thread
+    // that made them, and given with the rows (RowBuffer::textBy); null for none.
+    void writeRowsAs(const RowText* format) { rowText_ = format; }
+
     // Runs `metricID` on this thread.
     void run(const std::u16string& metricID, ReportSink& sink, bool named = false);
     // Makes `runs` on up to `threads` threads, each with the interpreter VM
@@ -81,12 +90,20 @@ private:
     struct Task;
     // What a decision count run gave for one slice of the code artifacts.
     struct DecisionSlice;
+    using DecisionSlices = std::vector<std::shared_ptr<DecisionSlice>>;
+    // Runs the graph metrics' tasks one at a time, on whichever worker comes first.
+    class GraphTurns;
 
-    // The tasks of one metric's run, made on the calling thread.
-    void plan(const Run& run, std::vector<Task>& tasks);
+    // The tasks of one metric's run, made on the calling thread. A decision
+    // count run leaves its counts in `counted`, by slice; cyclomatic
+    // complexity takes them from there.
+    void plan(const Run& run, std::vector<Task>& tasks, DecisionSlices& counted);
     void execute(Task& task);
     // Gives the task's rows to `sink`.
     void runTask(Task& task, ReportSink& sink);
+    void runGraph(const Task& task, metric::GraphMetric& graphMetric, ReportSink& sink);
+    void runAggregation(const Task& task, metric::AggregationMetric& aggregation, ReportSink& sink);
+    void runSimple(const Task& task, metric::SimpleMetric& simple, ReportSink& sink);
     // For each of `candidates` (artifact nodes) whether `wrapper` runs on it.
     std::vector<bool> answered(const metric::tl::TELVARImplementedAlgorithmMixin& wrapper,
                                const std::vector<NodeIndex>& candidates, bool named) const;
@@ -95,9 +112,8 @@ private:
 
     metric::IAlgorithmFactory& factory_;
     const ModelGraph& graph_;
-    // By slice of the code artifacts; filled by a decision count run.
-    std::vector<std::shared_ptr<DecisionSlice>> decisions_;
-    // Made by the first graph run that needs it, on the calling thread.
+    const RowText* rowText_ = nullptr;
+    // Made by the first graph run that needs it; graph runs are made one at a time.
     std::unique_ptr<RootQueries> rootQueries_;
 };
 

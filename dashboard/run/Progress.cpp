@@ -1,5 +1,6 @@
 #include "dashboard/run/Progress.hpp"
 
+#include "dashboard/sink/RowBuffer.hpp"
 #include "dashboard/text/MessageText.hpp"
 
 #include <sys/ioctl.h>
@@ -78,6 +79,16 @@ void Progress::addError(const std::string& metric, const std::vector<NodeIndex>&
     drawCounts(false);
     if (next_ != nullptr) {
         next_->addError(metric, forArtifacts, message);
+    }
+}
+
+void Progress::takeRows(const RowBuffer& rows)
+{
+    results_ += rows.getResultCount();
+    errors_ += rows.getErrorCount();
+    drawCounts(false);
+    if (next_ != nullptr) {
+        next_->takeRows(rows);
     }
 }
 

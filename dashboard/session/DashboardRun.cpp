@@ -239,7 +239,8 @@ void DashboardRun::runMetrics()
         runs.push_back({wideMetricID(selection.getID(i)), selection.isNamed(i)});
     }
     // The runs share the machine's cores; their rows come here in the order
-    // of `runs` all the same.
+    // of `runs` all the same, the report's text written on the cores too.
+    runner.writeRowsAs(writer_->getRowText());
     runner.runAll(
         runs,
         [&](std::size_t i) -> ReportSink& {
@@ -247,10 +248,14 @@ void DashboardRun::runMetrics()
             progress_.forwardTo(selection.isPictureOnly(i) ? toPicture : toReport);
             return progress_;
         },
-        // Nothing more is run for an output that is lost.
-        [&](std::size_t /*i*/) {
+        [&](std::size_t i) {
             progress_.finishMetric();
+            // Nothing more is run for an output that is lost.
             out_.check();
+            // Once layer depth's rows are in, its leaves are looked for beside the runs after it.
+            if (selection.getID(i) == metricid::layerDepth && selection.reports(metricid::layerDepth)) {
+                leavesFound_ = std::async(std::launch::async, [this] { return leavesWithoutDepth_->find(); });
+            }
         },
         MetricRunner::availableCores());
 }
@@ -258,7 +263,7 @@ void DashboardRun::runMetrics()
 void DashboardRun::finishReport()
 {
     if (selection_->reports(metricid::layerDepth)) {
-        writer_->setLeavesWithoutDepth(leavesWithoutDepth_->find());
+        writer_->setLeavesWithoutDepth(leavesFound_.valid() ? leavesFound_.get() : leavesWithoutDepth_->find());
     }
     const std::vector<Violation>& violations = limitCheck_->getViolations();
     if (!limits_.empty()) {

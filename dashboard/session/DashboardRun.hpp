@@ -20,6 +20,7 @@
 #include "dashboard/sink/FanOutSink.hpp"
 #include "dashboard/store/RunRecorder.hpp"
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -95,6 +96,8 @@ private:
     std::optional<LimitCheck> limitCheck_;
     std::optional<SarifLog> sarif_;
     std::optional<LeavesWithoutDepth> leavesWithoutDepth_;
+    // Its finding, made beside the runs after layer depth's.
+    std::future<std::vector<NodeIndex>> leavesFound_;
     FanOutSink report_;
     FanOutSink reportAndLeaves_;
 };

@@ -1,8 +1,36 @@
 #include "dashboard/session/RunSink.hpp"
 
 #include "dashboard/catalog/MetricCatalog.hpp"
+#include "dashboard/sink/RowBuffer.hpp"
+
+#include <algorithm>
+#include <iterator>
 
 namespace qddash {
+namespace {
+
+// Passes the hierarchy metrics' results on to the picture.
+class HierarchyResults : public ReportSink {
+public:
+    explicit HierarchyResults(ReportSink& picture) : picture_(picture) { }
+
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override
+    {
+        if (isHierarchyMetric(metric)) {
+            picture_.addResult(metric, value, artifacts, forArtifacts);
+        }
+    }
+    void addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
+                  const std::string& /*message*/) override
+    {
+    }
+
+private:
+    ReportSink& picture_;
+};
+
+} // namespace
 
 RunSink::RunSink(ReportSink& report, ReportSink* picture, Run run) : report_(report), picture_(picture), run_(run)
 {
@@ -16,6 +44,22 @@ void RunSink::addResult(const std::string& metric, const ResultValue& value, con
     }
     if (picture_ != nullptr && isHierarchyMetric(metric)) {
         picture_->addResult(metric, value, artifacts, forArtifacts);
+    }
+}
+
+void RunSink::takeRows(const RowBuffer& rows)
+{
+    if (run_ == Run::reported) {
+        report_.takeRows(rows);
+    } else {
+        rows.replay(report_, RowBuffer::Rows::errors);
+    }
+    if (picture_ != nullptr
+        && std::any_of(std::begin(hierarchyMetrics), std::end(hierarchyMetrics),
+                       [&rows](std::string_view id) { return rows.names(id); })) {
+        // The picture takes the hierarchy metrics' results, whatever else the rows hold.
+        HierarchyResults results(*picture_);
+        rows.replay(results, RowBuffer::Rows::results);
     }
 }
 

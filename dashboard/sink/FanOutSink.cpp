@@ -18,4 +18,11 @@ void FanOutSink::addError(const std::string& metric, const std::vector<NodeIndex
     }
 }
 
+void FanOutSink::takeRows(const RowBuffer& rows)
+{
+    for (ReportSink* sink : sinks_) {
+        sink->takeRows(rows);
+    }
+}
+
 } // namespace qddash

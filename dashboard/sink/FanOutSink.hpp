@@ -17,6 +17,7 @@ public:
                    const std::vector<NodeIndex>& forArtifacts) override;
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
+    void takeRows(const RowBuffer& rows) override;
 
 private:
     std::vector<ReportSink*> sinks_;

@@ -9,6 +9,8 @@
 
 namespace qddash {
 
+class RowBuffer;
+
 using ResultValue = std::variant<std::uint64_t, std::vector<std::uint64_t>>;
 
 // Takes the rows of the metric runs as they are produced. Artifacts are
@@ -35,6 +37,10 @@ public:
     virtual void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                           const std::string& message)
         = 0;
+    // The rows held in `rows`, in their order; a sink that passes rows on
+    // passes the buffer on whole, so that a writer can take the text written
+    // ahead with them (RowBuffer::textBy).
+    virtual void takeRows(const RowBuffer& rows);
 };
 
 } // namespace qddash

@@ -136,7 +136,7 @@ TEST_F(MetricRunnerTest, RunsOnThreadsGiveTheRowsOfEachRunInTurn)
     }
 }
 
-TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBefore)
+TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBeforeInTheSameRuns)
 {
     const qddash::ModelGraph graph(qddash::readModelDescription(generatedModel(3000), "m.json"), "m.json");
     std::size_t charts = 0;
@@ -170,11 +170,11 @@ TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBefore)
                                                       rows.rows.end());
         EXPECT_EQ(complexityRows, alone.rows);
 
-        // A later run of the same runner takes the same counts.
+        // A later run on its own makes the counts itself, alike.
         Recorder again;
         runner.run(complexity, again);
         EXPECT_EQ(again.rows, alone.rows);
-        EXPECT_EQ(distributor.requestsRun(), 2 * charts);
+        EXPECT_EQ(distributor.requestsRun(), 3 * charts);
     }
 }
 

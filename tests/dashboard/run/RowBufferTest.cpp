@@ -1,5 +1,5 @@
 // The row buffer gives back exactly the rows it took, in their order.
-#include "dashboard/run/RowBuffer.hpp"
+#include "dashboard/sink/RowBuffer.hpp"
 
 #include "tests/dashboard/run/RowRecorder.hpp"
 
@@ -12,7 +12,7 @@ namespace {
 
 using Recorder = qdtest::RowRecorder;
 
-TEST(RowBuffer, ReplaysEveryRowInItsOrderAndLetsThemGo)
+TEST(RowBuffer, ReplaysEveryRowInItsOrderToEachSink)
 {
     const auto feed = [](qddash::ReportSink& sink) {
         sink.addResult("a", std::uint64_t {7}, {1, 2}, {1});
@@ -33,7 +33,22 @@ TEST(RowBuffer, ReplaysEveryRowInItsOrderAndLetsThemGo)
     EXPECT_EQ(replayed.rows, direct.rows);
     Recorder again;
     buffer.replay(again);
-    EXPECT_TRUE(again.rows.empty());
+    EXPECT_EQ(again.rows, direct.rows);
+    EXPECT_EQ(buffer.getResultCount(), 4U);
+    EXPECT_EQ(buffer.getErrorCount(), 2U);
+
+    // Results or errors alone, each in their order.
+    Recorder results;
+    buffer.replay(results, qddash::RowBuffer::Rows::results);
+    Recorder errors;
+    buffer.replay(errors, qddash::RowBuffer::Rows::errors);
+    std::vector<std::string> parts = results.rows;
+    parts.insert(parts.end(), errors.rows.begin(), errors.rows.end());
+    std::vector<std::string> expected;
+    for (const std::size_t i : {0, 1, 3, 4, 2, 5}) {
+        expected.push_back(direct.rows[i]);
+    }
+    EXPECT_EQ(parts, expected);
 }
 
 } // namespace

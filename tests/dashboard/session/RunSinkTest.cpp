@@ -3,6 +3,8 @@
 
 #include "dashboard/session/RunSink.hpp"
 
+#include "dashboard/sink/RowBuffer.hpp"
+
 #include "tests/dashboard/run/RowRecorder.hpp"
 
 #include <gtest/gtest.h>
@@ -15,14 +17,31 @@ namespace {
 using Rows = std::vector<std::string>;
 
 // One result of a hierarchy metric, one of another metric, one error.
-void sendRows(qddash::ReportSink& sink)
+void addRows(qddash::ReportSink& sink)
 {
     sink.addResult("qdcomp.LayerDepth", std::uint64_t {2}, {1, 0}, {0});
     sink.addResult("qdcomp.TELVAReLOC", std::uint64_t {7}, {}, {3});
     sink.addError("qdcomp.LayerBreadth", {0}, "boom");
 }
 
-TEST(RunSink, ReportedRunGivesEveryRowToTheReportAndHierarchyResultsToThePicture)
+// The rows row by row, as a task's buffer passed on whole, each case both ways.
+class RunSinkTest : public testing::TestWithParam<bool> {
+protected:
+    void sendRows(qddash::ReportSink& sink) const
+    {
+        if (!GetParam()) {
+            addRows(sink);
+            return;
+        }
+        qddash::RowBuffer rows;
+        addRows(rows);
+        sink.takeRows(rows);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(RowByRowAndWhole, RunSinkTest, testing::Bool());
+
+TEST_P(RunSinkTest, ReportedRunGivesEveryRowToTheReportAndHierarchyResultsToThePicture)
 {
     qdtest::RowRecorder report;
     qdtest::RowRecorder picture;
@@ -34,7 +53,7 @@ TEST(RunSink, ReportedRunGivesEveryRowToTheReportAndHierarchyResultsToThePicture
     EXPECT_EQ(picture.rows, (Rows {"qdcomp.LayerDepth = 2 on 1 0 for 0 "}));
 }
 
-TEST(RunSink, ReportedRunWithoutPicture)
+TEST_P(RunSinkTest, ReportedRunWithoutPicture)
 {
     qdtest::RowRecorder report;
     qddash::RunSink sink(report, nullptr, qddash::RunSink::Run::reported);
@@ -42,7 +61,7 @@ TEST(RunSink, ReportedRunWithoutPicture)
     EXPECT_EQ(report.rows.size(), 3U);
 }
 
-TEST(RunSink, PictureOnlyRunReportsItsErrorsAlone)
+TEST_P(RunSinkTest, PictureOnlyRunReportsItsErrorsAlone)
 {
     qdtest::RowRecorder report;
     qdtest::RowRecorder picture;

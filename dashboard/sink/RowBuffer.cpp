@@ -1,0 +1,161 @@
+#include "dashboard/sink/RowBuffer.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace qddash {
+namespace {
+
+void addWide(std::deque<std::uint32_t>& words, std::uint64_t value)
+{
+    words.push_back(static_cast<std::uint32_t>(value >> 32U));
+    words.push_back(static_cast<std::uint32_t>(value));
+}
+
+std::uint64_t takeWide(const std::deque<std::uint32_t>& words, std::size_t& at)
+{
+    const std::uint64_t high = words[at++];
+    return (high << 32U) | words[at++];
+}
+
+void takeIndices(const std::deque<std::uint32_t>& words, std::size_t& at, std::vector<NodeIndex>& indices)
+{
+    const std::size_t size = words[at++];
+    const auto from = words.begin() + static_cast<std::ptrdiff_t>(at);
+    indices.assign(from, from + static_cast<std::ptrdiff_t>(size));
+    at += size;
+}
+
+std::uint32_t count(std::size_t size)
+{
+    if (size > UINT32_MAX) {
+        throw std::length_error("RowBuffer: a row too long to hold");
+    }
+    return static_cast<std::uint32_t>(size);
+}
+
+// Writes the results it is given as `format` writes them.
+class TextSink : public ReportSink {
+public:
+    TextSink(const RowText& format, std::string& text) : format_(format), text_(text) { }
+
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override
+    {
+        format_.appendResult(text_, metric, value, artifacts, forArtifacts);
+    }
+    void addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
+                  const std::string& /*message*/) override
+    {
+    }
+
+private:
+    const RowText& format_;
+    std::string& text_;
+};
+
+} // namespace
+
+RowText::~RowText() = default;
+
+std::uint32_t RowBuffer::metricIndex(const std::string& metric)
+{
+    const auto known = std::find(metrics_.begin(), metrics_.end(), metric);
+    const std::uint32_t index = count(known - metrics_.begin());
+    if (known == metrics_.end()) {
+        metrics_.push_back(metric);
+    }
+    return index;
+}
+
+void RowBuffer::addIndices(const std::vector<NodeIndex>& indices)
+{
+    words_.push_back(count(indices.size()));
+    words_.insert(words_.end(), indices.begin(), indices.end());
+}
+
+void RowBuffer::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                          const std::vector<NodeIndex>& forArtifacts)
+{
+    const std::uint32_t metricNumber = metricIndex(metric);
+    if (const auto* scalar = std::get_if<std::uint64_t>(&value)) {
+        words_.insert(words_.end(), {Scalar, metricNumber});
+        addWide(words_, *scalar);
+    } else {
+        const auto& list = std::get<std::vector<std::uint64_t>>(value);
+        words_.insert(words_.end(), {List, metricNumber, count(list.size())});
+        for (const std::uint64_t v : list) {
+            addWide(words_, v);
+        }
+    }
+    addIndices(artifacts);
+    addIndices(forArtifacts);
+    ++resultCount_;
+}
+
+void RowBuffer::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+                         const std::string& message)
+{
+    const std::uint32_t metricNumber = metricIndex(metric);
+    words_.insert(words_.end(), {Error, metricNumber, count(messages_.size())});
+    messages_.push_back(message);
+    addIndices(forArtifacts);
+}
+
+void RowBuffer::replay(ReportSink& sink, Rows rows) const
+{
+    // The lists are kept from row to row, so that a row costs no allocation.
+    std::vector<NodeIndex> artifacts;
+    std::vector<NodeIndex> forArtifacts;
+    std::vector<std::uint64_t> list;
+    ResultValue value;
+    std::size_t at = 0;
+    while (at < words_.size()) {
+        const std::uint32_t kind = words_[at++];
+        const std::string& metric = metrics_[words_[at++]];
+        if (kind == Error) {
+            const std::string& message = messages_[words_[at++]];
+            takeIndices(words_, at, forArtifacts);
+            if (rows != Rows::results) {
+                sink.addError(metric, forArtifacts, message);
+            }
+            continue;
+        }
+        if (kind == Scalar) {
+            value = takeWide(words_, at);
+        } else {
+            list.resize(words_[at++]);
+            for (std::uint64_t& v : list) {
+                v = takeWide(words_, at);
+            }
+        }
+        takeIndices(words_, at, artifacts);
+        takeIndices(words_, at, forArtifacts);
+        if (rows == Rows::errors) {
+            continue;
+        }
+        if (kind == Scalar) {
+            sink.addResult(metric, value, artifacts, forArtifacts);
+        } else {
+            // The list moves in and back out, keeping its storage.
+            value = std::move(list);
+            sink.addResult(metric, value, artifacts, forArtifacts);
+            list = std::move(std::get<std::vector<std::uint64_t>>(value));
+        }
+    }
+}
+
+bool RowBuffer::names(std::string_view metric) const
+{
+    return std::find(metrics_.begin(), metrics_.end(), metric) != metrics_.end();
+}
+
+void RowBuffer::writeText(const RowText& format)
+{
+    text_.clear();
+    TextSink sink(format, text_);
+    replay(sink, Rows::results);
+    textFormat_ = &format;
+}
+
+} // namespace qddash

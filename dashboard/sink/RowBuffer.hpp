@@ -1,0 +1,79 @@
+#pragma once
+
+#include "dashboard/sink/ReportSink.hpp"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qddash {
+
+class RowText;
+
+// Holds the rows of one part of a run, compactly (one metric name, the
+// numbers laid end to end), until they can be given to the report in their
+// turn; with them, their text in one output format where it was written
+// ahead, on the thread that made them.
+class RowBuffer : public ReportSink {
+public:
+    // Which rows replay() gives.
+    enum class Rows { all, results, errors };
+
+    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                   const std::vector<NodeIndex>& forArtifacts) override;
+    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+                  const std::string& message) override;
+
+    // Gives `sink` the rows held, in the order they came.
+    void replay(ReportSink& sink, Rows rows = Rows::all) const;
+
+    std::size_t getResultCount() const { return resultCount_; }
+    std::size_t getErrorCount() const { return messages_.size(); }
+    // Whether some row names `metric`.
+    bool names(std::string_view metric) const;
+
+    // Writes the results' text as `format` writes it, to be taken in their
+    // turn in place of the rows (textBy).
+    void writeText(const RowText& format);
+    // The results' text as `format` wrote it, or null.
+    const std::string* textBy(const RowText& format) const { return textFormat_ == &format ? &text_ : nullptr; }
+
+private:
+    enum Kind : std::uint32_t { Scalar, List, Error };
+
+    std::uint32_t metricIndex(const std::string& metric);
+    void addIndices(const std::vector<NodeIndex>& indices);
+
+    // The metrics named so far; rows name them by position.
+    std::vector<std::string> metrics_;
+    // Per row: kind, metric; a scalar's value as two words, or a list's
+    // length and its values as two words each, or an error's message
+    // number; then the artifacts and the for-artifacts, each as a length
+    // and the indices. A deque grows without copying what it holds.
+    std::deque<std::uint32_t> words_;
+    std::vector<std::string> messages_;
+    std::size_t resultCount_ = 0;
+    const RowText* textFormat_ = nullptr;
+    std::string text_;
+};
+
+// An output format whose text of a result depends on that result alone, so
+// that the text of a run's rows can be written on the thread that made them,
+// ahead of their turn. Called on several threads at once.
+class RowText {
+public:
+    RowText() = default;
+    virtual ~RowText();
+
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+
+    // Appends the text of one result to `text`.
+    virtual void appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+                              const std::vector<NodeIndex>& artifacts,
+                              const std::vector<NodeIndex>& forArtifacts) const = 0;
+};
+
+} // namespace qddash

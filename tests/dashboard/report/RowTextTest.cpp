@@ -1,0 +1,75 @@
+// The writers that write a run's rows ahead, on the thread that made them,
+// give the same bytes as when every row comes to them one by one.
+
+#include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/sink/RowBuffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const model = R"({"artifacts": [
+  {"id": "a", "type": "t"}, {"id": "b,\"c\"", "type": "t"}, {"id": "null", "type": "t"}]})";
+
+// Parts of a run: one with no rows and one of errors alone before the
+// first result, then results of two metrics with an error among them, then
+// one more result.
+std::vector<std::unique_ptr<qddash::RowBuffer>> parts()
+{
+    std::vector<std::unique_ptr<qddash::RowBuffer>> parts;
+    for (int i = 0; i < 4; ++i) {
+        parts.push_back(std::make_unique<qddash::RowBuffer>());
+    }
+    parts[1]->addError("n", {}, "no \"answer\"");
+    parts[2]->addResult("m", std::uint64_t {3}, {0, 1}, {0});
+    parts[2]->addError("m", {2}, "it failed");
+    parts[2]->addResult("m,n", std::vector<std::uint64_t> {1, 2}, {qddash::ModelGraph::noNode}, {});
+    parts[2]->addResult("m", std::vector<std::uint64_t> {}, {2}, {2});
+    parts[3]->addResult("n", std::uint64_t {0}, {1}, {1});
+    return parts;
+}
+
+std::string written(const std::string& format, bool ahead, const qddash::ModelGraph& graph)
+{
+    std::ostringstream out;
+    const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(format, out, graph);
+    for (const std::unique_ptr<qddash::RowBuffer>& part : parts()) {
+        if (!ahead) {
+            part->replay(*writer);
+            continue;
+        }
+        if (const qddash::RowText* text = writer->getRowText()) {
+            part->writeText(*text);
+        }
+        writer->takeRows(*part);
+    }
+    writer->finish();
+    std::ostringstream errors;
+    writer->writeErrors(errors);
+    return out.str() + errors.str();
+}
+
+TEST(RowText, RowsWrittenAheadGiveTheBytesOfRowsOneByOne)
+{
+    const qddash::ModelGraph graph(qddash::readModelDescription(model, "m.json"), "m.json");
+    for (const std::string format : {"csv", "json", "table"}) {
+        SCOPED_TRACE(format);
+        const std::string oneByOne = written(format, false, graph);
+        EXPECT_EQ(written(format, true, graph), oneByOne);
+        EXPECT_NE(oneByOne.find("it failed"), std::string::npos);
+    }
+    // The two formats whose rows' text stands alone write it ahead.
+    std::ostringstream out;
+    EXPECT_NE(qddash::makeReportWriter("csv", out, graph)->getRowText(), nullptr);
+    EXPECT_NE(qddash::makeReportWriter("json", out, graph)->getRowText(), nullptr);
+    EXPECT_EQ(qddash::makeReportWriter("table", out, graph)->getRowText(), nullptr);
+}
+
+} // namespace
