@@ -65,6 +65,15 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     // parents and scripts need later is kept aside.
     std::vector<NodeIndex> parents(artifactCount, noNode);
     std::vector<std::pair<std::size_t, std::string>> scripts;
+    std::size_t withCode = 0;
+    std::size_t withScript = 0;
+    for (const ArtifactDescription& a : artifacts) {
+        withScript += a.script ? 1 : 0;
+        withCode += a.code || a.script ? 1 : 0;
+    }
+    scripts.reserve(withScript);
+    codeArtifacts_.reserve(withCode);
+    scripts_.reserve(withScript);
     for (std::size_t i = 0; i < artifactCount; ++i) {
         ArtifactDescription& a = artifacts.front();
         alm::Artifact artifact
@@ -129,7 +138,6 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
         scriptKeys_.emplace_back(i, &inserted->first);
         ++script;
     }
-    codeArtifacts_.shrink_to_fit();
     parents = {};
     scripts = {};
 
@@ -141,17 +149,13 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
         items_.push_back(std::move(item));
     }
     description.items = {};
-    artifactsById_.resize(artifacts_.size());
-    for (std::size_t i = 0; i < artifactsById_.size(); ++i) {
-        artifactsById_[i] = static_cast<NodeIndex>(i);
-    }
-    std::sort(artifactsById_.begin(), artifactsById_.end(),
-              [this](NodeIndex a, NodeIndex b) { return ids_[a] < ids_[b]; });
+    artifactsById_ = IdIndex(ids_, artifactCount);
 
     const auto node = [this](const NodeRef& ref) -> alm::Item {
         return ref.kind == NodeRef::Kind::Artifact ? alm::Item(artifacts_[ref.index]) : items_[ref.index];
     };
     relationships_.reserve(description.relationships.size());
+    database_.reserveRelationships(description.relationships.size());
     for (const RelationshipDescription& r : description.relationships) {
         relationships_.push_back(database_.addRelationship(node(r.source), node(r.destination), r.kind, r.connected));
     }
@@ -200,12 +204,7 @@ NodeIndex ModelGraph::findNode(const alm::Item& item) const
 
 std::optional<std::size_t> ModelGraph::findArtifactIndex(const std::string& id) const
 {
-    const auto it = std::lower_bound(artifactsById_.begin(), artifactsById_.end(), id,
-                                     [this](NodeIndex a, const std::string& key) { return ids_[a] < key; });
-    if (it == artifactsById_.end() || ids_[*it] != id) {
-        return std::nullopt;
-    }
-    return *it;
+    return artifactsById_.find(id);
 }
 
 alm::Artifact ModelGraph::findArtifact(const std::string& id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/model/IdIndex.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 #include "host/alm/Artifact.hpp"
 #include "host/alm/Database.hpp"
@@ -90,9 +91,8 @@ private:
     // Artifact ids, then item ids.
     std::vector<std::string> ids_;
     // Each node's index is kept with its object in the database (the host
-    // index). The artifacts' indices sorted by id: a sorted array rather
-    // than a hash map, a few bytes an artifact.
-    std::vector<NodeIndex> artifactsById_;
+    // index); the artifacts' indices by id here.
+    IdIndex artifactsById_;
     // Empty where the query holds the same list.
     bool artifactsInQuery_ = false;
     bool relationshipsInQuery_ = false;

@@ -299,7 +299,9 @@ void Database::checkOwned(const Item& item, const char* operation, const char* r
     if (item.isEmpty()) {
         throw std::invalid_argument(std::string("Database::") + operation + ": " + role + " is empty");
     }
-    if (item.getImpl()->store_.lock() != store_) {
+    // Compared by owner, so that no share of the store is taken and let go.
+    const std::weak_ptr<detail::Store>& owner = item.getImpl()->store_;
+    if (owner.owner_before(store_) || store_.owner_before(owner)) {
         throw std::invalid_argument(std::string("Database::") + operation + ": " + role
                                     + " belongs to another database");
     }
@@ -350,6 +352,11 @@ void Database::setHostIndex(const Item& item, std::uint32_t index)
 {
     checkOwned(item, "setHostIndex", "item");
     item.getImpl()->hostIndex_ = index;
+}
+
+void Database::reserveRelationships(std::size_t count)
+{
+    store_->relationships.reserve(count);
 }
 
 std::size_t Database::getRelationshipCount() const

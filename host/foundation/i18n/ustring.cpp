@@ -2,6 +2,7 @@
 
 #include <utf8.h>
 
+#include <algorithm>
 #include <iterator>
 #include <stdexcept>
 
@@ -9,6 +10,15 @@ namespace fl::i18n {
 
 std::u16string utf8_to_ustring(const std::string& text)
 {
+    // ASCII, as most texts are, is widened byte for byte into a string of
+    // its final size.
+    const auto nonAscii = std::find_if(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (nonAscii == text.end()) {
+        std::u16string out(text.size(), u'\0');
+        std::transform(text.begin(), text.end(), out.begin(),
+                       [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+        return out;
+    }
     const auto invalid = utf8::find_invalid(text.begin(), text.end());
     if (invalid != text.end()) {
         throw std::invalid_argument("utf8_to_ustring: invalid UTF-8 at byte "
