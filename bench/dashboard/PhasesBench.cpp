@@ -119,7 +119,7 @@ public:
         throw std::runtime_error("a run raised: " + message);
     }
 
-    std::vector<Row> takeRows() { return std::move(rows_); }
+    std::vector<Row> releaseRows() { return std::move(rows_); }
 
 private:
     std::vector<Row> rows_;
@@ -173,7 +173,7 @@ const std::vector<RecordingSink::Row>& allRows()
     static const std::vector<RecordingSink::Row> rows = [] {
         RecordingSink sink;
         runAll(metricsOf("all"), sink);
-        return sink.takeRows();
+        return sink.releaseRows();
     }();
     return rows;
 }
