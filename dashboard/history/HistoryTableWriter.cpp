@@ -15,9 +15,36 @@ std::string valueCell(const std::optional<ResultValue>& value)
     return value ? valueText(*value) : std::string("-");
 }
 
+// `text` as a cell shows it: '%' and the control characters (C0, DEL and,
+// in UTF-8, C1) as "%XX" escapes of their bytes, as in ids, so that no
+// stored text breaks a row or reaches the terminal as a command.
+std::string cellText(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string cell;
+    cell.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0
+            && static_cast<unsigned char>(text[i + 1]) >= 0x80;
+        const std::size_t escaped = byte < 0x20 || byte == 0x7F || byte == '%' ? 1 : c1 ? 2 : 0;
+        for (std::size_t n = 0; n < escaped; ++n) {
+            const auto b = static_cast<unsigned char>(text[i + n]);
+            cell += '%';
+            cell += hex[b >> 4U];
+            cell += hex[b & 0xFU];
+        }
+        if (escaped == 0) {
+            cell += text[i];
+        }
+        i += escaped == 0 ? 0 : escaped - 1;
+    }
+    return cell;
+}
+
 std::string runName(const RunRecord& run)
 {
-    return "run " + std::to_string(run.id) + (run.info.label.empty() ? "" : " (" + run.info.label + ")");
+    return "run " + std::to_string(run.id) + (run.info.label.empty() ? "" : " (" + cellText(run.info.label) + ")");
 }
 
 } // namespace
@@ -46,15 +73,15 @@ void HistoryTableWriter::writeHistory(const std::vector<RunRecord>& runs, const 
     std::vector<std::vector<std::string>> runRows
         = {{"run", "time", "label", "status", "failing", "kept", "digest", "model"}};
     for (const RunRecord& run : runs) {
-        runRows.push_back({std::to_string(run.id), run.info.time, run.info.label, std::to_string(run.status),
-                           std::to_string(run.failing), std::to_string(run.kept), run.info.digest.substr(0, 12),
-                           run.info.model});
+        runRows.push_back({std::to_string(run.id), cellText(run.info.time), cellText(run.info.label),
+                           std::to_string(run.status), std::to_string(run.failing), std::to_string(run.kept),
+                           cellText(run.info.digest.substr(0, 12)), cellText(run.info.model)});
     }
     writeColumns(runRows, {true, false, false, true, true, true, false, false});
     out_ << "\n";
     std::vector<std::vector<std::string>> valueRows = {{"run", "metric", "value", "for", "artifacts"}};
     for (const HistoryValue& v : values) {
-        valueRows.push_back({std::to_string(v.run), v.result.metric, valueText(v.result.value),
+        valueRows.push_back({std::to_string(v.run), cellText(v.result.metric), valueText(v.result.value),
                              idsText(v.result.forIds), idsText(v.result.artifacts)});
     }
     writeColumns(valueRows, {true, false, true, false, false});
@@ -70,7 +97,7 @@ void HistoryTableWriter::writeDiff(const RunRecord& from, const RunRecord& to, c
             const std::string artifacts = c.artifactsBefore
                 ? idsText(*c.artifactsBefore) + " -> " + idsText(c.artifacts)
                 : idsText(c.artifacts);
-            rows.push_back({c.metric, valueCell(c.before), valueCell(c.after),
+            rows.push_back({cellText(c.metric), valueCell(c.before), valueCell(c.after),
                             deltaText(c.before, c.after).value_or("-"), idsText(c.forIds), artifacts});
         }
         writeColumns(rows, {false, true, true, true, false, false});

@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -29,54 +33,244 @@ std::optional<std::uint64_t> countOf(const std::string& text)
     return value;
 }
 
-std::string quoted(const std::string& text)
+std::string quotedText(const std::string& text)
 {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+const char* const wholeNumber = "expected a whole number from 0 to 18446744073709551615";
+const char* const entryShape = "expected {\"max\": N} or {\"increase\": N} or both";
+
+// A pointer into the text that tells, through every copy the parser makes
+// of it, how far the parser has read.
+class TrackedPointer {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    TrackedPointer(const char* at, const char** reached) : at_(at), reached_(reached) { }
+
+    reference operator*() const { return *at_; }
+    TrackedPointer& operator++()
+    {
+        *reached_ = ++at_;
+        return *this;
+    }
+    TrackedPointer operator++(int)
+    {
+        TrackedPointer before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const TrackedPointer& other) const { return at_ == other.at_; }
+    bool operator!=(const TrackedPointer& other) const { return at_ != other.at_; }
+
+private:
+    const char* at_;
+    const char** reached_;
+};
+
+// Reads a limits file's events as the parser meets them, so that each
+// error, a key given twice among them, names where it is.
+class LimitsReader : public nlohmann::json_sax<nlohmann::json> {
+public:
+    // The maxima read go to `max`, the increases to `increase`.
+    LimitsReader(const std::string& text, const std::string& name, std::map<std::string, std::uint64_t>& max,
+                 std::map<std::string, std::uint64_t>& increase)
+        : text_(text), name_(name), max_(max), increase_(increase), reached_(text.data())
+    {
+    }
+
+    void read()
+    {
+        nlohmann::json::sax_parse(TrackedPointer(text_.data(), &reached_),
+                                  TrackedPointer(text_.data() + text_.size(), &reached_), this);
+    }
+
+    bool null() override { return value("null"); }
+    bool boolean(bool val) override { return value(val ? "true" : "false"); }
+    bool number_integer(number_integer_t val) override { return value(std::to_string(val)); }
+    bool number_float(number_float_t /*val*/, const string_t& text) override { return value(text); }
+    bool string(string_t& val) override { return value(quotedText(val)); }
+    bool binary(binary_t& /*val*/) override { return value("binary"); }
+
+    bool number_unsigned(number_unsigned_t val) override
+    {
+        if (depth_ != 2) {
+            return value(std::to_string(val));
+        }
+        (key_ == "max" ? foundMax_ : foundIncrease_)[metric_] = val;
+        return true;
+    }
+
+    bool start_object(std::size_t /*elements*/) override
+    {
+        if (depth_ == 2) {
+            return value("an object");
+        }
+        ++depth_;
+        limitsAt_.clear();
+        return true;
+    }
+
+    bool key(string_t& val) override
+    {
+        const std::size_t at = keyStart();
+        if (depth_ == 1) {
+            metric_ = val;
+            metricAt_ = at;
+            if (const auto first = keys_.find(val); first != keys_.end()) {
+                fail(at, "duplicate limit for " + quotedText(val) + " (the first at " + place(first->second) + ")");
+            }
+            keys_[val] = at;
+            return true;
+        }
+        if (val != "max" && val != "increase") {
+            fail(at,
+                 quotedText(metric_) + ": unknown key " + quotedText(val)
+                     + " (a limit has only \"max\" and \"increase\")");
+        }
+        if (const auto first = limitsAt_.find(val); first != limitsAt_.end()) {
+            fail(at,
+                 quotedText(metric_) + ": duplicate key " + quotedText(val) + " (the first at " + place(first->second)
+                     + ")");
+        }
+        key_ = val;
+        limitsAt_[val] = at;
+        return true;
+    }
+
+    bool end_object() override
+    {
+        if (depth_ == 2 && limitsAt_.empty()) {
+            fail(metricAt_, quotedText(metric_) + ": " + entryShape);
+        }
+        --depth_;
+        return true;
+    }
+
+    bool start_array(std::size_t /*elements*/) override { return value("a list"); }
+    bool end_array() override { return true; }
+
+    bool parse_error(std::size_t position, const std::string& lastToken, const nlohmann::detail::exception& ex) override
+    {
+        // A number beyond what a double holds is a value like any other.
+        constexpr int numberOverflow = 406;
+        if (ex.id == numberOverflow) {
+            return value(lastToken);
+        }
+        // The parser's own words, without its prefix and place.
+        std::string message = ex.what();
+        const std::size_t column = message.find("column ");
+        const std::size_t words = message.find(": ", column == std::string::npos ? message.find("] ") : column);
+        message = message.substr(words == std::string::npos ? 0 : words + 2);
+        fail(position == 0 ? 0 : position - 1, "not JSON: " + message);
+    }
+
+    // The limits read, once the whole text was.
+    void keep() const
+    {
+        for (const auto& [metric, limit] : foundMax_) {
+            max_[metric] = limit;
+        }
+        for (const auto& [metric, limit] : foundIncrease_) {
+            increase_[metric] = limit;
+        }
+    }
+
+private:
+    // An event of a value: the limit of the entry being read, or a value
+    // where none is expected.
+    bool value(const std::string& shown)
+    {
+        if (depth_ == 0) {
+            fail(0, "expected an object of limits, {\"ID\": {\"max\": N}}");
+        }
+        if (depth_ == 1) {
+            fail(metricAt_, quotedText(metric_) + ": " + entryShape);
+        }
+        fail(limitsAt_.at(key_), quotedText(metric_) + "." + key_ + ": " + wholeNumber + ", not " + shown);
+    }
+
+    // Where the key just read begins: its opening quote, the last quote
+    // before its closing one that no backslash escapes.
+    std::size_t keyStart() const
+    {
+        std::size_t at = static_cast<std::size_t>(reached_ - text_.data()) - 1;
+        while (at > 0) {
+            --at;
+            std::size_t backslashes = 0;
+            while (backslashes < at && text_[at - 1 - backslashes] == '\\') {
+                ++backslashes;
+            }
+            if (text_[at] == '"' && backslashes % 2 == 0) {
+                break;
+            }
+        }
+        return at;
+    }
+
+    // LINE:COLUMN of the byte at `at`, both from 1.
+    std::string place(std::size_t at) const
+    {
+        at = std::min(at, text_.size());
+        const std::size_t line = 1
+            + static_cast<std::size_t>(
+                                     std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        const std::size_t lineStart = at == 0 ? 0 : text_.rfind('\n', at - 1);
+        const std::size_t column = lineStart == std::string::npos || at == 0 ? at + 1 : at - lineStart;
+        return std::to_string(line) + ":" + std::to_string(column);
+    }
+
+    [[noreturn]] void fail(std::size_t at, const std::string& message) const
+    {
+        throw LimitsError(name_ + ":" + place(at) + ": " + message);
+    }
+
+    const std::string& text_;
+    const std::string& name_;
+    std::map<std::string, std::uint64_t>& max_;
+    std::map<std::string, std::uint64_t>& increase_;
+    std::map<std::string, std::uint64_t> foundMax_;
+    std::map<std::string, std::uint64_t> foundIncrease_;
+    const char* reached_;
+    int depth_ = 0;
+    std::string metric_;
+    std::size_t metricAt_ = 0;
+    // The entry's keys read so far, with where each is; the last of them.
+    std::map<std::string, std::size_t> limitsAt_;
+    std::string key_;
+    std::map<std::string, std::size_t> keys_;
+};
 
 } // namespace
 
 void Limits::addFile(const std::string& path)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        throw LimitsError(path + ": cannot read the limits (" + std::strerror(EISDIR) + ")");
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw LimitsError(path + ": cannot read the limits (" + std::strerror(errno) + ")");
     }
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) {
+        throw LimitsError(path + ": cannot read the limits (" + std::strerror(errno) + ")");
+    }
     addFileText(text.str(), path);
 }
 
 void Limits::addFileText(const std::string& text, const std::string& name)
 {
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw LimitsError(name + ": not JSON: " + e.what());
-    }
-    if (!json.is_object()) {
-        throw LimitsError(name + ": expected an object of limits, {\"ID\": {\"max\": N}}");
-    }
-    for (const auto& [metric, entry] : json.items()) {
-        const std::string where = name + ": " + quoted(metric);
-        if (!entry.is_object() || (!entry.contains("max") && !entry.contains("increase"))) {
-            throw LimitsError(where + ": expected {\"max\": N} or {\"increase\": N} or both");
-        }
-        for (const auto& [key, value] : entry.items()) {
-            if (key != "max" && key != "increase") {
-                throw LimitsError(where + ": unknown key " + quoted(key)
-                                  + " (a limit has only \"max\" and \"increase\")");
-            }
-            if (!value.is_number_unsigned()) {
-                std::string message = where;
-                message += "." + key + ": expected a whole number from 0 to 18446744073709551615, not ";
-                message += value.dump();
-                throw LimitsError(message);
-            }
-            (key == "max" ? max_ : increase_).fromFiles[metric] = value.get<std::uint64_t>();
-        }
-    }
+    LimitsReader reader(text, name, max_.fromFiles, increase_.fromFiles);
+    reader.read();
+    reader.keep();
 }
 
 void Limits::addOption(const std::string& option)
@@ -94,17 +288,18 @@ void Limits::addOption(const std::string& option, const char* name, Kind& kind)
     const std::string flag = std::string(name) + " ";
     const std::size_t equals = option.find('=');
     if (equals == std::string::npos || equals == 0) {
-        throw LimitsError(flag + quoted(option) + ": expected ID=N, e.g. qdcomp.TELVARDecisions=10");
+        throw LimitsError(flag + quotedText(option) + ": expected ID=N, e.g. qdcomp.TELVARDecisions=10");
     }
     const std::string metric = option.substr(0, equals);
     const std::optional<std::uint64_t> limit = countOf(option.substr(equals + 1));
     if (!limit) {
-        throw LimitsError(flag + quoted(option)
+        throw LimitsError(flag + quotedText(option)
                           + ": the limit must be a whole number from 0 to "
                             "18446744073709551615");
     }
     if (kind.fromOptions.count(metric) != 0) {
-        throw LimitsError(flag + quoted(option) + ": " + quoted(metric) + " already has a limit given by " + name);
+        throw LimitsError(flag + quotedText(option) + ": " + quotedText(metric) + " already has a limit given by "
+                          + name);
     }
     kind.fromOptions[metric] = *limit;
 }

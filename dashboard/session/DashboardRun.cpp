@@ -60,13 +60,14 @@ DashboardRun::~DashboardRun() = default;
 RunVerdict DashboardRun::run()
 {
     openFiles();
+    openStore();
     startService();
     readModel();
     selection_.emplace(settings_.metrics, service_->getPublishedIDs(), drawsPicture());
     interpreter_.emplace(*graph_, service_->getFactory(), service_->getPublishedIDs());
     readLimits();
     readBaseline();
-    openStore();
+    beginStoredRun();
     connectSinks();
     runMetrics();
     finishReport();
@@ -169,7 +170,7 @@ void DashboardRun::readBaseline()
     if (settings_.store.empty()) {
         throw RunSettingsError("--baseline names a run of the store: it needs --store");
     }
-    const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::mustExist);
+    const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::readOnly);
     const std::vector<RunRecord> runs = store->getRuns();
     const RunRecord& run = findRun(runs, settings_.baseline, store->getName());
     baseline_.emplace();
@@ -180,13 +181,21 @@ void DashboardRun::readBaseline()
     }
 }
 
-// The store is opened, and its run begun, before anything is run, so that a
-// store that cannot take the run stops the program at once.
+// The store is opened as the files are, before the model is read, so that a
+// store that cannot take the run (another program's, a newer schema) stops
+// the program at once.
 void DashboardRun::openStore()
 {
     if (!settings_.store.empty()) {
-        recorder_.emplace(settings_.store, RunInfo {RunRecorder::utcNow(), settings_.label, modelPath_, digest_},
-                          *graph_);
+        recorder_.emplace(settings_.store);
+    }
+}
+
+// The stored run begins before anything is run.
+void DashboardRun::beginStoredRun()
+{
+    if (recorder_) {
+        recorder_->begin(RunInfo {RunRecorder::utcNow(), settings_.label, modelPath_, digest_}, *graph_);
     }
 }
 

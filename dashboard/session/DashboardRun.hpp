@@ -58,6 +58,7 @@ private:
     void readLimits();
     void readBaseline();
     void openStore();
+    void beginStoredRun();
     void connectSinks();
     void runMetrics();
     void finishReport();

@@ -54,9 +54,12 @@ const std::array<std::vector<const char*>, RunStore::schemaVersion> migrations =
     },
 }};
 
-// The key of the advisory lock under which the schema is set up, so that
-// first runs at the same time create the tables once.
-constexpr long long schemaLockKey = 0x71645f7363686d61LL;
+// The key of the advisory lock under which runs are written (and runs
+// removed), so that the tables are set up once and numbers follow on.
+constexpr long long writeLockKey = 0x71645f7363686d61LL;
+
+// Where the store keeps its schema version.
+const TableShape versionTable {"qd_schema", {"version"}};
 
 constexpr std::size_t copyChunk = std::size_t {1} << 20U;
 
@@ -131,9 +134,10 @@ void appendOptionalField(std::string& line, const std::optional<std::string>& te
 
 } // namespace
 
-PostgresStore::PostgresStore(const std::string& uri, StoreAccess access) : uri_(uri), name_(maskedTarget(uri))
+PostgresStore::PostgresStore(const std::string& uri, StoreAccess access)
+    : uri_(uri), name_(maskedTarget(uri)), reading_(access == StoreAccess::readOnly)
 {
-    conn_ = PQconnectdb(uri.c_str());
+    conn_ = PQconnectdb(connectionUri(uri).c_str());
     if (conn_ == nullptr) {
         throw StoreError(name_ + ": cannot connect: out of memory");
     }
@@ -145,15 +149,12 @@ PostgresStore::PostgresStore(const std::string& uri, StoreAccess access) : uri_(
         if (PQsetClientEncoding(conn_, "UTF8") != 0) {
             fail("cannot use UTF-8", nullptr);
         }
-        version_ = readVersion();
-        if (version_ > schemaVersion) {
-            refuseNewerSchema(name_, version_);
+        // The reading commands see one snapshot and can change nothing.
+        if (reading_) {
+            exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, "cannot read the store");
         }
-        if (access != StoreAccess::mustExist) {
-            migrate();
-        } else if (version_ == 0) {
-            throw StoreError(name_ + ": no store there (a run with --store creates one)");
-        }
+        state_ = readState();
+        refuseUnusable(state_, name_, access != StoreAccess::createIfMissing);
     } catch (...) {
         PQfinish(conn_);
         throw;
@@ -192,65 +193,79 @@ PostgresStore::Result PostgresStore::exec(const char* sql, const std::vector<std
     return result;
 }
 
-std::int64_t PostgresStore::readVersion()
+StoreState PostgresStore::readState()
 {
-    const Result present = exec("SELECT to_regclass('qd_schema') IS NOT NULL", {}, "cannot read the schema version");
-    if (field(present.get(), 0, 0) != "t") {
-        return 0;
+    const Result schema = exec("SELECT current_schema() IS NOT NULL", {}, "cannot read the store's tables");
+    if (field(schema.get(), 0, 0) != "t") {
+        throw StoreError(name_ + ": no schema to keep the store's tables in (the search_path names none that exists)");
     }
-    const Result version = exec("SELECT max(version) FROM qd_schema", {}, "cannot read the schema version");
-    return PQgetisnull(version.get(), 0, 0) != 0 ? 0 : integerField(version.get(), 0, 0);
+    // Tables, views and the like of the schema the tables go to; sequences
+    // and indices come with tables.
+    const Result columns = exec("SELECT c.relname, a.attname FROM pg_catalog.pg_class c "
+                                "JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid "
+                                "WHERE c.relnamespace = (SELECT oid FROM pg_catalog.pg_namespace "
+                                "WHERE nspname = current_schema()) "
+                                "AND c.relkind IN ('r', 'p', 'v', 'm', 'f') AND a.attnum > 0 AND NOT a.attisdropped "
+                                "ORDER BY c.relname, a.attnum",
+                                {}, "cannot read the store's tables");
+    FoundTables tables;
+    for (int row = 0; row < PQntuples(columns.get()); ++row) {
+        tables[field(columns.get(), row, 0)].push_back(field(columns.get(), row, 1));
+    }
+    std::optional<long long> version;
+    const auto versions = tables.find(versionTable.name);
+    if (versions != tables.end() && versions->second == versionTable.columns) {
+        const Result found = exec("SELECT max(version) FROM qd_schema", {}, "cannot read the schema version");
+        if (PQgetisnull(found.get(), 0, 0) == 0) {
+            version = integerField(found.get(), 0, 0);
+        }
+    }
+    return classifyStore(tables, version, {versionTable});
 }
 
-void PostgresStore::migrate()
+void PostgresStore::lockForWriting()
 {
-    // The common case, a store of this schema, needs no write.
-    if (version_ == schemaVersion) {
+    exec("SELECT pg_advisory_xact_lock($1)", {std::to_string(writeLockKey)}, "cannot lock the store");
+}
+
+void PostgresStore::setUp(const StoreState& state)
+{
+    refuseUnusable(state, name_, false);
+    if (state.kind == StoreState::Kind::known && state.version == schemaVersion) {
         return;
     }
-    // One transaction, so that a migration is whole or not at all.
-    exec("BEGIN", {}, "cannot set up the store's tables");
-    try {
-        exec("SELECT pg_advisory_xact_lock($1)", {std::to_string(schemaLockKey)}, "cannot lock the schema");
-        exec("CREATE TABLE IF NOT EXISTS qd_schema (version INTEGER NOT NULL)", {}, "cannot set up the store's tables");
-        const Result current = exec("SELECT max(version) FROM qd_schema", {}, "cannot read the schema version");
-        std::int64_t version = PQgetisnull(current.get(), 0, 0) != 0 ? 0 : integerField(current.get(), 0, 0);
-        if (version > schemaVersion) {
-            refuseNewerSchema(name_, version);
-        }
-        for (; version < schemaVersion; ++version) {
-            for (const char* sql : migrations[static_cast<std::size_t>(version)]) {
-                exec(sql, {}, "cannot set up the store's tables");
-            }
-        }
-        exec("DELETE FROM qd_schema", {}, "cannot set the schema version");
-        exec("INSERT INTO qd_schema (version) VALUES ($1)", {std::to_string(schemaVersion)},
-             "cannot set the schema version");
-        exec("COMMIT", {}, "cannot set up the store's tables");
-        version_ = schemaVersion;
-    } catch (...) {
-        PQclear(PQexec(conn_, "ROLLBACK"));
-        throw;
+    if (state.kind == StoreState::Kind::empty) {
+        exec("CREATE TABLE qd_schema (version INTEGER NOT NULL)", {}, "cannot set up the store's tables");
     }
+    for (long long version = state.kind == StoreState::Kind::empty ? 0 : state.version; version < schemaVersion;
+         ++version) {
+        for (const char* sql : migrations[static_cast<std::size_t>(version)]) {
+            exec(sql, {}, "cannot set up the store's tables");
+        }
+    }
+    exec("DELETE FROM qd_schema", {}, "cannot set the schema version");
+    exec("INSERT INTO qd_schema (version) VALUES ($1)", {std::to_string(schemaVersion)},
+         "cannot set the schema version");
 }
 
 void PostgresStore::beginRun(const RunInfo& info)
 {
-    if (runOpen_) {
-        throw std::logic_error("PostgresStore::beginRun: a run is already open");
+    if (runOpen_ || reading_) {
+        throw std::logic_error("PostgresStore::beginRun: a run is already open, or the store is open to read");
     }
     exec("BEGIN", {}, "cannot begin the run");
     runOpen_ = true;
-    const Result run
-        = exec("INSERT INTO qd_runs (time, label, model, digest) VALUES ($1, $2, $3, $4) RETURNING id",
-               {storableText(info.time), storableText(info.label), storableText(info.model), storableText(info.digest)},
-               "cannot write the run");
-    run_ = integerField(run.get(), 0, 0);
+    info_ = info;
     seq_ = 0;
     errors_.clear();
     violations_.clear();
-    exec("COPY qd_results (run, seq, metric, artifacts, for_ids, value_type, value, value_text) FROM STDIN", {},
-         "cannot write the run's results");
+    // The results wait here; the run takes its number, and its place in
+    // the tables, only when it is committed.
+    exec("CREATE TEMP TABLE qd_staged_results (seq BIGINT NOT NULL, metric TEXT NOT NULL, artifacts TEXT NOT NULL, "
+         "for_ids TEXT NOT NULL, value_type TEXT NOT NULL, value NUMERIC(20, 0), value_text TEXT) ON COMMIT DROP",
+         {}, "cannot stage the run's results");
+    exec("COPY qd_staged_results (seq, metric, artifacts, for_ids, value_type, value, value_text) FROM STDIN", {},
+         "cannot stage the run's results");
     copying_ = true;
     copyBuffer_.clear();
 }
@@ -260,8 +275,6 @@ void PostgresStore::addResult(const StoredResult& result)
     if (!copying_) {
         throw std::logic_error("PostgresStore::addResult: no run is open");
     }
-    copyBuffer_ += std::to_string(run_);
-    copyBuffer_ += '\t';
     copyBuffer_ += std::to_string(seq_++);
     copyBuffer_ += '\t';
     appendCopyField(copyBuffer_, storableText(result.metric));
@@ -328,11 +341,24 @@ std::int64_t PostgresStore::commitRun(int status)
     if (!runOpen_) {
         throw std::logic_error("PostgresStore::commitRun: no run is open");
     }
+    std::string run;
     try {
         flushCopy();
         endCopy(nullptr);
-        const std::string run = std::to_string(run_);
-        exec("UPDATE qd_runs SET status = $2 WHERE id = $1", {run, std::to_string(status)}, "cannot write the run");
+        // One writer at a time from here to the end of the transaction, so
+        // that the tables are set up once and each run's number is one
+        // above the last, with no gap a failed run could leave.
+        lockForWriting();
+        setUp(readState());
+        const Result next = exec("SELECT coalesce(max(id), 0) + 1 FROM qd_runs", {}, "cannot number the run");
+        run = field(next.get(), 0, 0);
+        exec("INSERT INTO qd_runs (id, time, label, model, digest, status) VALUES ($1, $2, $3, $4, $5, $6)",
+             {run, storableText(info_.time), storableText(info_.label), storableText(info_.model),
+              storableText(info_.digest), std::to_string(status)},
+             "cannot write the run");
+        exec("INSERT INTO qd_results (run, seq, metric, artifacts, for_ids, value_type, value, value_text) "
+             "SELECT $1, seq, metric, artifacts, for_ids, value_type, value, value_text FROM qd_staged_results",
+             {run}, "cannot write the run's results");
         for (std::size_t i = 0; i < errors_.size(); ++i) {
             const StoredError& e = errors_[i];
             exec("INSERT INTO qd_errors (run, seq, metric, for_ids, message) VALUES ($1, $2, $3, $4, $5)",
@@ -358,7 +384,8 @@ std::int64_t PostgresStore::commitRun(int status)
         throw;
     }
     runOpen_ = false;
-    return run_;
+    state_ = StoreState {StoreState::Kind::known, schemaVersion, ""};
+    return std::strtoll(run.c_str(), nullptr, 10);
 }
 
 void PostgresStore::abandonRun()
@@ -375,9 +402,12 @@ void PostgresStore::abandonRun()
 
 std::vector<RunRecord> PostgresStore::getRuns()
 {
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
     // A run of schema 1 has no status stored; it follows from its rows, as
     // the migration sets it.
-    const char* sql = version_ < 2
+    const char* sql = state_.version < 2
         ? "SELECT id, time, label, model, digest, CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = r.id) "
           "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = r.id) THEN 1 ELSE 0 END, "
           "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id), 0 FROM qd_runs r ORDER BY id"
@@ -401,23 +431,29 @@ std::vector<RunRecord> PostgresStore::getRuns()
 
 std::vector<StoredResult> PostgresStore::getResults(std::int64_t run)
 {
-    const Result result = exec(version_ < 2 ? "SELECT metric, artifacts, for_ids, value FROM qd_results "
-                                              "WHERE run = $1 ORDER BY seq"
-                                            : "SELECT metric, artifacts, for_ids, value_type, value, value_text "
-                                              "FROM qd_results WHERE run = $1 ORDER BY seq",
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
+    const Result result = exec(state_.version < 2 ? "SELECT metric, artifacts, for_ids, value FROM qd_results "
+                                                    "WHERE run = $1 ORDER BY seq"
+                                                  : "SELECT metric, artifacts, for_ids, value_type, value, value_text "
+                                                    "FROM qd_results WHERE run = $1 ORDER BY seq",
                                {std::to_string(run)}, "cannot read the results");
     std::vector<StoredResult> results;
     results.reserve(static_cast<std::size_t>(PQntuples(result.get())));
     for (int row = 0; row < PQntuples(result.get()); ++row) {
         results.push_back(StoredResult {
             field(result.get(), row, 0), idsFromColumn(field(result.get(), row, 1), "artifacts"),
-            idsFromColumn(field(result.get(), row, 2), "for"), valueField(result.get(), row, 3, version_)});
+            idsFromColumn(field(result.get(), row, 2), "for"), valueField(result.get(), row, 3, state_.version)});
     }
     return results;
 }
 
 std::vector<StoredError> PostgresStore::getErrors(std::int64_t run)
 {
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
     const Result result = exec("SELECT metric, for_ids, message FROM qd_errors WHERE run = $1 ORDER BY seq",
                                {std::to_string(run)}, "cannot read the errors");
     std::vector<StoredError> errors;
@@ -430,12 +466,15 @@ std::vector<StoredError> PostgresStore::getErrors(std::int64_t run)
 
 std::vector<StoredViolation> PostgresStore::getViolations(std::int64_t run)
 {
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
     const Result result
-        = exec(version_ < 2 ? "SELECT metric, artifacts, for_ids, limit_value, value FROM qd_violations "
-                              "WHERE run = $1 ORDER BY seq"
-                            : "SELECT metric, artifacts, for_ids, limit_value, "
-                              "coalesce(baseline_class, ''), limit_rule, value_type, value, value_text "
-                              "FROM qd_violations WHERE run = $1 ORDER BY seq",
+        = exec(state_.version < 2 ? "SELECT metric, artifacts, for_ids, limit_value, value FROM qd_violations "
+                                    "WHERE run = $1 ORDER BY seq"
+                                  : "SELECT metric, artifacts, for_ids, limit_value, "
+                                    "coalesce(baseline_class, ''), limit_rule, value_type, value, value_text "
+                                    "FROM qd_violations WHERE run = $1 ORDER BY seq",
                {std::to_string(run)}, "cannot read the violations");
     std::vector<StoredViolation> violations;
     for (int row = 0; row < PQntuples(result.get()); ++row) {
@@ -443,11 +482,11 @@ std::vector<StoredViolation> PostgresStore::getViolations(std::int64_t run)
         StoredViolation v {field(r, row, 0),
                            idsFromColumn(field(r, row, 1), "artifacts"),
                            idsFromColumn(field(r, row, 2), "for"),
-                           valueField(r, row, version_ < 2 ? 4 : 6, version_),
+                           valueField(r, row, state_.version < 2 ? 4 : 6, state_.version),
                            limitFromColumn(field(r, row, 3), "limit"),
                            ViolationClass::unclassified,
                            LimitRule::max};
-        if (version_ >= 2) {
+        if (state_.version >= 2) {
             v.violationClass = classFromText(field(r, row, 4));
             v.rule = ruleFromText(field(r, row, 5));
         }
@@ -460,6 +499,8 @@ PruneCount PostgresStore::pruneRuns(const std::vector<std::int64_t>& ids)
 {
     exec("BEGIN", {}, "cannot remove runs");
     try {
+        lockForWriting();
+        setUp(readState());
         PruneCount count;
         for (const std::int64_t id : ids) {
             const std::string run = std::to_string(id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/store/RunStore.hpp"
+#include "dashboard/store/StoreSchema.hpp"
 
 #include <memory>
 #include <string>
@@ -11,16 +12,20 @@ struct pg_result;
 
 namespace qddash {
 
-// A store in a PostgreSQL database, its schema version kept in the table
-// qd_schema. A run is one transaction from beginRun() on: its number is
-// taken at once, its results stream in with COPY, and nothing of it is
-// seen by others until commitRun(); a connection that ends before (the
-// process killed) leaves the server to roll it back.
+// A store in a PostgreSQL database (the tables in its current schema), its
+// schema version kept in the table qd_schema. A run is one transaction from
+// beginRun() on: its results stream with COPY into a temporary table, and
+// commitRun() sets up the tables where the store is empty (or brings an
+// older schema up to date), numbers the run and copies it in, one writer at
+// a time; nothing of it is seen by others before. A connection that ends
+// before (the process killed) leaves the server to roll it back, and no
+// number used up. Opened to read, the store is one read-only transaction.
 class PostgresStore : public RunStore {
 public:
-    // Throws StoreError, naming the URI with its password masked, when the
-    // server cannot be reached or the schema is newer, and for
-    // StoreAccess::mustExist when the database holds no store.
+    // Throws StoreError, naming the URI with its secrets masked, when the
+    // server cannot be reached, or the schema holds anything but a store of
+    // a known schema or nothing (nothing, too, with any access but
+    // StoreAccess::createIfMissing).
     PostgresStore(const std::string& uri, StoreAccess access);
     ~PostgresStore() override;
 
@@ -46,20 +51,25 @@ private:
     // `what` failed unless the outcome is a command's or a query's success.
     Result exec(const char* sql, const std::vector<std::string>& params, const char* what);
     [[noreturn]] void fail(const char* what, const pg_result* result) const;
-    std::int64_t readVersion();
-    void migrate();
+    StoreState readState();
+    // Inside a transaction holding the write lock: refuses a store that
+    // cannot be written, sets up an empty one and brings an older schema up
+    // to date.
+    void setUp(const StoreState& state);
+    void lockForWriting();
     void flushCopy();
     void endCopy(const char* abandoned);
 
     std::string uri_;
     std::string name_;
+    bool reading_;
     pg_conn* conn_ = nullptr;
-    // The schema the database holds: older than this program's only for
-    // readers.
-    std::int64_t version_ = 0;
+    // What the database holds; its schema older than this program's only
+    // for readers.
+    StoreState state_;
     bool runOpen_ = false;
     bool copying_ = false;
-    std::int64_t run_ = 0;
+    RunInfo info_;
     std::int64_t seq_ = 0;
     std::string copyBuffer_;
     std::vector<StoredError> errors_;

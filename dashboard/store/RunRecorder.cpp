@@ -5,15 +5,19 @@
 
 namespace qddash {
 
-RunRecorder::RunRecorder(const std::string& target, const RunInfo& info, const ModelGraph& graph)
-    : store_(openRunStore(target, StoreAccess::createIfMissing)), sink_(*store_, graph)
+RunRecorder::RunRecorder(const std::string& target) : store_(openRunStore(target, StoreAccess::createIfMissing))
+{
+}
+
+void RunRecorder::begin(const RunInfo& info, const ModelGraph& graph)
 {
     store_->beginRun(info);
+    sink_.emplace(*store_, graph);
 }
 
 std::int64_t RunRecorder::commit(const std::vector<Violation>& violations, int status)
 {
-    sink_.addViolations(violations);
+    sink_->addViolations(violations);
     return store_->commitRun(status);
 }
 

@@ -7,20 +7,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace qddash {
 
-// Records one run of the program in a store: the run begins when this is
-// made, takes the rows through getSink() and is written by commit();
-// destroyed before, it leaves the store as it was.
+// Records one run of the program in a store: the store is opened (and a
+// store that cannot take runs refused) when this is made, before the model
+// is read; the run begins with begin(), takes the rows through getSink() and
+// is written by commit(); destroyed before, it leaves the store as it was.
 class RunRecorder {
 public:
-    // Throws StoreError when the store cannot be opened.
-    RunRecorder(const std::string& target, const RunInfo& info, const ModelGraph& graph);
+    // Throws StoreError when the store cannot be opened or is not one.
+    explicit RunRecorder(const std::string& target);
 
-    ReportSink& getSink() { return sink_; }
+    // Begins the run, its artifacts named by their ids in `graph`.
+    void begin(const RunInfo& info, const ModelGraph& graph);
+    // The sink of the run begun.
+    ReportSink& getSink() { return *sink_; }
     // Writes the run with `violations` and its exit status `status`; its
     // number.
     std::int64_t commit(const std::vector<Violation>& violations, int status);
@@ -31,7 +36,7 @@ public:
 
 private:
     std::unique_ptr<RunStore> store_;
-    StoreSink sink_;
+    std::optional<StoreSink> sink_;
 };
 
 } // namespace qddash

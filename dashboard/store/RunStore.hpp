@@ -10,8 +10,10 @@
 namespace qddash {
 
 // A database of metric runs. Each engine keeps the same schema, versioned
-// in the database and created on first use; a store of a newer schema is
-// refused and one of an older schema is brought up to date when opened.
+// in the database and set up by the first run stored; a store of a newer
+// schema, and anything but an empty store or one of a known schema
+// (StoreSchema), is refused when opened and left as it was; one of an
+// older schema is read as it is and brought up to date by the next write.
 //
 // A run is written as one unit: beginRun(), its rows, then commitRun(),
 // which makes the whole run visible at once and gives its number. A run
@@ -27,7 +29,8 @@ struct PruneCount {
 class RunStore {
 public:
     // The schema this program writes, the same for every engine. Raising
-    // it means adding a step to each engine's list of migrations.
+    // it means adding its tables to knownSchemas() and a step to each
+    // engine's list of migrations.
     static constexpr int schemaVersion = 2;
 
     RunStore() = default;
@@ -61,21 +64,18 @@ public:
 
     // The store as messages name it (a URI's password masked).
     virtual std::string getName() const = 0;
-
-protected:
-    // Throws the StoreError that refuses store `name` of schema `found`.
-    [[noreturn]] static void refuseNewerSchema(const std::string& name, long long found);
 };
 
 // How a store is opened: a run creates a store where there is none and
-// brings an older schema up to date; the reading commands expect one and
-// read it in its own schema; a command that changes one (prune) expects one
-// and brings it up to date.
-enum class StoreAccess { createIfMissing, mustExist, mustExistToWrite };
+// brings an older schema up to date as it writes; the reading commands
+// expect one that holds runs, read it in its own schema and change nothing;
+// a command that changes one (prune) expects one and brings it up to date
+// as it writes.
+enum class StoreAccess { createIfMissing, readOnly, mustExistToWrite };
 
 // The store named by `target`: a postgresql:// (or postgres://) URI opens
 // PostgresStore, anything else is the path of an SQLite file (SqliteStore).
-// Throws StoreError when it cannot be opened or its schema is newer.
+// Throws StoreError when it cannot be opened or holds something else.
 std::unique_ptr<RunStore> openRunStore(const std::string& target, StoreAccess access);
 
 } // namespace qddash

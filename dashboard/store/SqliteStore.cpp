@@ -15,8 +15,6 @@ namespace qddash {
 
 namespace {
 
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
 // A value of schema 1's text column in schema 2's columns: its type, the
 // count where an integer holds it (else its nearest floating value), the
 // text of a list or of a count too large.
@@ -141,40 +139,41 @@ ResultValue columnValue(sqlite3_stmt* statement, int index, int version)
 
 } // namespace
 
-SqliteStore::SqliteStore(const std::string& path, StoreAccess access) : path_(path)
+SqliteStore::SqliteStore(const std::string& path, StoreAccess access)
+    : path_(path), db_(nullptr, sqlite3_close_v2), stage_(nullptr, sqlite3_finalize)
 {
-    if (access != StoreAccess::createIfMissing && !std::filesystem::exists(path)) {
-        throw StoreError(path + ": no store there (a run with --store creates one)");
-    }
-    const int flags = SQLITE_OPEN_READWRITE | (access == StoreAccess::createIfMissing ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const std::string reason = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        sqlite3_close(db_);
-        throw StoreError(path + ": cannot open the store: " + reason);
-    }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busyTimeoutMs);
-    try {
-        version_ = readVersion();
-        if (version_ > schemaVersion) {
-            refuseNewerSchema(path_, version_);
-        }
-        if (access != StoreAccess::mustExist) {
-            migrate();
-        } else if (version_ == 0) {
+    if (!std::filesystem::exists(path)) {
+        if (access != StoreAccess::createIfMissing) {
             throw StoreError(path + ": no store there (a run with --store creates one)");
         }
-    } catch (...) {
-        sqlite3_close(db_);
-        throw;
+        // Created by the run, once the run has begun.
+        return;
+    }
+    open(SQLITE_OPEN_READONLY);
+    state_ = readStateRecovering();
+    refuseUnusable(state_, path_, access != StoreAccess::createIfMissing);
+    if (access != StoreAccess::readOnly) {
+        open(SQLITE_OPEN_READWRITE);
     }
 }
 
 SqliteStore::~SqliteStore()
 {
     abandonRun();
-    sqlite3_close(db_);
+}
+
+void SqliteStore::open(int flags)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path_.c_str(), &db, flags, nullptr);
+    db_.reset(db);
+    if (rc != SQLITE_OK) {
+        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        db_.reset();
+        throw StoreError(path_ + ": cannot open the store: " + reason);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, busyTimeoutMs);
 }
 
 void SqliteStore::check(int rc, const char* what) const
@@ -186,61 +185,86 @@ void SqliteStore::check(int rc, const char* what) const
         throw StoreError(path_ + ": " + what + ": the store stayed locked by another writer for "
                          + std::to_string(busyTimeoutMs / 60000) + " minutes");
     }
-    throw StoreError(path_ + ": " + what + ": " + sqlite3_errmsg(db_));
+    throw StoreError(path_ + ": " + what + ": " + sqlite3_errmsg(db_.get()));
 }
 
 void SqliteStore::exec(const char* sql, const char* what)
 {
-    check(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), what);
+    check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr), what);
 }
 
-sqlite3_stmt* SqliteStore::prepare(const char* sql) const
+SqliteStore::Statement SqliteStore::prepare(const char* sql) const
 {
     sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr), "cannot prepare a statement");
-    return statement;
+    const int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &statement, nullptr);
+    Statement owned(statement, sqlite3_finalize);
+    check(rc, "cannot prepare a statement");
+    return owned;
 }
 
-int SqliteStore::readVersion()
+StoreState SqliteStore::readState()
 {
-    const Statement statement(prepare("PRAGMA user_version"), sqlite3_finalize);
-    check(sqlite3_step(statement.get()), "cannot read the schema version");
-    return sqlite3_column_int(statement.get(), 0);
+    const Statement version = prepare("PRAGMA user_version");
+    check(sqlite3_step(version.get()), "cannot read the schema version");
+    const long long found = sqlite3_column_int64(version.get(), 0);
+    // SQLite's own tables (sqlite_sequence) are no one's.
+    const Statement columns = prepare("SELECT m.name, p.name FROM sqlite_master AS m, pragma_table_info(m.name) AS p "
+                                      "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                      "ORDER BY m.name, p.cid");
+    FoundTables tables;
+    int rc = 0;
+    while ((rc = sqlite3_step(columns.get())) == SQLITE_ROW) {
+        tables[columnText(columns.get(), 0)].push_back(columnText(columns.get(), 1));
+    }
+    check(rc, "cannot read the store's tables");
+    return classifyStore(tables, found == 0 ? std::nullopt : std::optional<long long>(found), {});
 }
 
-void SqliteStore::migrate()
+StoreState SqliteStore::readStateRecovering()
 {
-    // The common case, a store of this schema, needs no write lock.
-    if (version_ == schemaVersion) {
+    try {
+        return readState();
+    } catch (const StoreError&) {
+        if (sqlite3_extended_errcode(db_.get()) != SQLITE_READONLY_ROLLBACK) {
+            throw;
+        }
+    }
+    // A writer ended in the middle of a write: SQLite rolls its journal
+    // back on the first read of a connection that may write.
+    try {
+        open(SQLITE_OPEN_READWRITE);
+        readState();
+    } catch (const StoreError& e) {
+        throw StoreError(path_ + ": a run that ended while writing left its journal (" + path_
+                         + "-journal) to roll back, which needs write access to the store (" + e.what() + ")");
+    }
+    open(SQLITE_OPEN_READONLY);
+    return readState();
+}
+
+void SqliteStore::setUp(const StoreState& state)
+{
+    refuseUnusable(state, path_, false);
+    if (state.kind == StoreState::Kind::known && state.version == schemaVersion) {
         return;
     }
-    // Under the write lock, so that two first runs create the tables once,
-    // and a migration is one transaction.
-    exec("BEGIN IMMEDIATE", "cannot lock the store to set up its tables");
-    try {
-        int version = readVersion();
-        if (version > schemaVersion) {
-            refuseNewerSchema(path_, version);
+    for (long long version = state.kind == StoreState::Kind::empty ? 0 : state.version; version < schemaVersion;
+         ++version) {
+        for (const char* sql : migrations[static_cast<std::size_t>(version)]) {
+            exec(sql, "cannot set up the store's tables");
         }
-        for (; version < schemaVersion; ++version) {
-            for (const char* sql : migrations[static_cast<std::size_t>(version)]) {
-                exec(sql, "cannot set up the store's tables");
-            }
-        }
-        // The version is this program's constant, never outside text.
-        exec(("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str(), "cannot set the schema version");
-        exec("COMMIT", "cannot set up the store's tables");
-        version_ = schemaVersion;
-    } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    // The version is this program's constant, never outside text.
+    exec(("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str(), "cannot set the schema version");
 }
 
 void SqliteStore::beginRun(const RunInfo& info)
 {
     if (runOpen_) {
         throw std::logic_error("SqliteStore::beginRun: a run is already open");
+    }
+    if (!db_) {
+        open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
     exec("CREATE TEMP TABLE IF NOT EXISTS qd_staged_results (seq INTEGER PRIMARY KEY, metric TEXT NOT NULL, "
          "artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value_type TEXT NOT NULL, value INTEGER, "
@@ -265,19 +289,21 @@ void SqliteStore::addResult(const StoredResult& result)
     if (!runOpen_) {
         throw std::logic_error("SqliteStore::addResult: no run is open");
     }
+    const std::string metric = storableText(result.metric);
     const std::string artifacts = idsColumn(result.artifacts);
     const std::string forIds = idsColumn(result.forIds);
     const ValueColumns value = valueColumns(result.value);
     const std::optional<std::string> text = textOf(value);
-    sqlite3_bind_int64(stage_, 1, staged_++);
-    bindText(stage_, 2, result.metric);
-    bindText(stage_, 3, artifacts);
-    bindText(stage_, 4, forIds);
-    sqlite3_bind_text64(stage_, 5, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
-    bindCount(stage_, 6, value.count);
-    bindOptionalText(stage_, 7, text);
-    const int rc = sqlite3_step(stage_);
-    sqlite3_reset(stage_);
+    sqlite3_stmt* stage = stage_.get();
+    sqlite3_bind_int64(stage, 1, staged_++);
+    bindText(stage, 2, metric);
+    bindText(stage, 3, artifacts);
+    bindText(stage, 4, forIds);
+    sqlite3_bind_text64(stage, 5, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
+    bindCount(stage, 6, value.count);
+    bindOptionalText(stage, 7, text);
+    const int rc = sqlite3_step(stage);
+    sqlite3_reset(stage);
     check(rc, "cannot stage a result");
 }
 
@@ -302,108 +328,132 @@ std::int64_t SqliteStore::commitRun(int status)
     if (!runOpen_) {
         throw std::logic_error("SqliteStore::commitRun: no run is open");
     }
-    sqlite3_finalize(stage_);
-    stage_ = nullptr;
+    stage_.reset();
     exec("COMMIT", "cannot stage a run");
     runOpen_ = false;
     exec("BEGIN IMMEDIATE", "cannot lock the store to write the run");
     try {
-        const Statement run(
-            prepare("INSERT INTO qd_runs (time, label, model, digest, status) VALUES (?1, ?2, ?3, ?4, ?5)"),
-            sqlite3_finalize);
-        const std::string label = storableText(info_.label);
-        const std::string model = storableText(info_.model);
-        bindText(run.get(), 1, info_.time);
-        bindText(run.get(), 2, label);
-        bindText(run.get(), 3, model);
-        bindText(run.get(), 4, info_.digest);
-        sqlite3_bind_int(run.get(), 5, status);
-        check(sqlite3_step(run.get()), "cannot write the run");
-        const sqlite3_int64 id = sqlite3_last_insert_rowid(db_);
-
-        const Statement results(
-            prepare("INSERT INTO qd_results (run, seq, metric, artifacts, for_ids, value_type, value, value_text) "
-                    "SELECT ?1, seq, metric, artifacts, for_ids, value_type, value, value_text "
-                    "FROM temp.qd_staged_results ORDER BY seq"),
-            sqlite3_finalize);
-        sqlite3_bind_int64(results.get(), 1, id);
-        check(sqlite3_step(results.get()), "cannot write the run's results");
-
-        const Statement error(prepare("INSERT INTO qd_errors (run, seq, metric, for_ids, message) "
-                                      "VALUES (?1, ?2, ?3, ?4, ?5)"),
-                              sqlite3_finalize);
-        for (std::size_t i = 0; i < errors_.size(); ++i) {
-            const std::string forIds = idsColumn(errors_[i].forIds);
-            const std::string message = storableText(errors_[i].message);
-            sqlite3_bind_int64(error.get(), 1, id);
-            sqlite3_bind_int64(error.get(), 2, static_cast<sqlite3_int64>(i));
-            bindText(error.get(), 3, errors_[i].metric);
-            bindText(error.get(), 4, forIds);
-            bindText(error.get(), 5, message);
-            const int rc = sqlite3_step(error.get());
-            sqlite3_reset(error.get());
-            check(rc, "cannot write the run's errors");
-        }
-
-        const Statement violation(
-            prepare("INSERT INTO qd_violations (run, seq, metric, artifacts, for_ids, value_type, value, value_text, "
-                    "limit_value, baseline_class, limit_rule) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
-            sqlite3_finalize);
-        for (std::size_t i = 0; i < violations_.size(); ++i) {
-            const StoredViolation& v = violations_[i];
-            const std::string artifacts = idsColumn(v.artifacts);
-            const std::string forIds = idsColumn(v.forIds);
-            const ValueColumns value = valueColumns(v.value);
-            const std::optional<std::string> text = textOf(value);
-            const std::string limit = limitColumn(v.limit);
-            const std::string_view violationClass = classText(v.violationClass);
-            const std::string_view rule = ruleText(v.rule);
-            sqlite3_bind_int64(violation.get(), 1, id);
-            sqlite3_bind_int64(violation.get(), 2, static_cast<sqlite3_int64>(i));
-            bindText(violation.get(), 3, v.metric);
-            bindText(violation.get(), 4, artifacts);
-            bindText(violation.get(), 5, forIds);
-            sqlite3_bind_text64(violation.get(), 6, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
-            bindCount(violation.get(), 7, value.count);
-            bindOptionalText(violation.get(), 8, text);
-            bindText(violation.get(), 9, limit);
-            if (violationClass.empty()) {
-                sqlite3_bind_null(violation.get(), 10);
-            } else {
-                sqlite3_bind_text64(violation.get(), 10, violationClass.data(), violationClass.size(), SQLITE_STATIC,
-                                    SQLITE_UTF8);
-            }
-            sqlite3_bind_text64(violation.get(), 11, rule.data(), rule.size(), SQLITE_STATIC, SQLITE_UTF8);
-            const int rc = sqlite3_step(violation.get());
-            sqlite3_reset(violation.get());
-            check(rc, "cannot write the run's violations");
-        }
+        // Under the write lock, so that two first runs set the store up once.
+        setUp(readState());
+        const std::int64_t id = writeRun(status);
         exec("COMMIT", "cannot write the run");
-        sqlite3_exec(db_, "DELETE FROM temp.qd_staged_results", nullptr, nullptr, nullptr);
+        state_ = StoreState {StoreState::Kind::known, schemaVersion, ""};
+        sqlite3_exec(db_.get(), "DELETE FROM temp.qd_staged_results", nullptr, nullptr, nullptr);
         return id;
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        restore();
         throw;
     }
 }
 
+std::int64_t SqliteStore::writeRun(int status)
+{
+    const Statement run
+        = prepare("INSERT INTO qd_runs (time, label, model, digest, status) VALUES (?1, ?2, ?3, ?4, ?5)");
+    const std::string time = storableText(info_.time);
+    const std::string label = storableText(info_.label);
+    const std::string model = storableText(info_.model);
+    const std::string digest = storableText(info_.digest);
+    bindText(run.get(), 1, time);
+    bindText(run.get(), 2, label);
+    bindText(run.get(), 3, model);
+    bindText(run.get(), 4, digest);
+    sqlite3_bind_int(run.get(), 5, status);
+    check(sqlite3_step(run.get()), "cannot write the run");
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db_.get());
+
+    const Statement results
+        = prepare("INSERT INTO qd_results (run, seq, metric, artifacts, for_ids, value_type, value, value_text) "
+                  "SELECT ?1, seq, metric, artifacts, for_ids, value_type, value, value_text "
+                  "FROM temp.qd_staged_results ORDER BY seq");
+    sqlite3_bind_int64(results.get(), 1, id);
+    check(sqlite3_step(results.get()), "cannot write the run's results");
+
+    const Statement error = prepare("INSERT INTO qd_errors (run, seq, metric, for_ids, message) "
+                                    "VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (std::size_t i = 0; i < errors_.size(); ++i) {
+        const std::string metric = storableText(errors_[i].metric);
+        const std::string forIds = idsColumn(errors_[i].forIds);
+        const std::string message = storableText(errors_[i].message);
+        sqlite3_bind_int64(error.get(), 1, id);
+        sqlite3_bind_int64(error.get(), 2, static_cast<sqlite3_int64>(i));
+        bindText(error.get(), 3, metric);
+        bindText(error.get(), 4, forIds);
+        bindText(error.get(), 5, message);
+        const int rc = sqlite3_step(error.get());
+        sqlite3_reset(error.get());
+        check(rc, "cannot write the run's errors");
+    }
+
+    const Statement violation
+        = prepare("INSERT INTO qd_violations (run, seq, metric, artifacts, for_ids, value_type, value, value_text, "
+                  "limit_value, baseline_class, limit_rule) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    for (std::size_t i = 0; i < violations_.size(); ++i) {
+        const StoredViolation& v = violations_[i];
+        const std::string metric = storableText(v.metric);
+        const std::string artifacts = idsColumn(v.artifacts);
+        const std::string forIds = idsColumn(v.forIds);
+        const ValueColumns value = valueColumns(v.value);
+        const std::optional<std::string> text = textOf(value);
+        const std::string limit = limitColumn(v.limit);
+        const std::string_view violationClass = classText(v.violationClass);
+        const std::string_view rule = ruleText(v.rule);
+        sqlite3_bind_int64(violation.get(), 1, id);
+        sqlite3_bind_int64(violation.get(), 2, static_cast<sqlite3_int64>(i));
+        bindText(violation.get(), 3, metric);
+        bindText(violation.get(), 4, artifacts);
+        bindText(violation.get(), 5, forIds);
+        sqlite3_bind_text64(violation.get(), 6, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
+        bindCount(violation.get(), 7, value.count);
+        bindOptionalText(violation.get(), 8, text);
+        bindText(violation.get(), 9, limit);
+        if (violationClass.empty()) {
+            sqlite3_bind_null(violation.get(), 10);
+        } else {
+            sqlite3_bind_text64(violation.get(), 10, violationClass.data(), violationClass.size(), SQLITE_STATIC,
+                                SQLITE_UTF8);
+        }
+        sqlite3_bind_text64(violation.get(), 11, rule.data(), rule.size(), SQLITE_STATIC, SQLITE_UTF8);
+        const int rc = sqlite3_step(violation.get());
+        sqlite3_reset(violation.get());
+        check(rc, "cannot write the run's violations");
+    }
+    return id;
+}
+
+void SqliteStore::restore()
+{
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.reset();
+    // A failed write (a full disk, a file-size limit) can leave the journal
+    // for the next connection to roll back, which a reader without write
+    // access could not; this connection's first read does it now.
+    try {
+        open(SQLITE_OPEN_READWRITE);
+        readState();
+    } catch (const StoreError&) {
+        // The failure that brought us here is the one to report.
+    }
+    db_.reset();
+}
+
 void SqliteStore::abandonRun()
 {
-    if (stage_ != nullptr) {
-        sqlite3_finalize(stage_);
-        stage_ = nullptr;
-    }
+    stage_.reset();
     if (runOpen_) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         runOpen_ = false;
     }
 }
 
 std::vector<RunRecord> SqliteStore::getRuns()
 {
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
     // A run of schema 1 has no status stored; it follows from its rows, as
     // the migration sets it.
-    const char* sql = version_ < 2
+    const char* sql = state_.version < 2
         ? "SELECT id, time, label, model, digest, CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = r.id) "
           "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = r.id) THEN 1 ELSE 0 END, "
           "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id), 0 FROM qd_runs r ORDER BY id"
@@ -411,7 +461,7 @@ std::vector<RunRecord> SqliteStore::getRuns()
           "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class IS NOT 'kept'), "
           "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class IS 'kept') "
           "FROM qd_runs r ORDER BY id";
-    const Statement statement(prepare(sql), sqlite3_finalize);
+    const Statement statement = prepare(sql);
     std::vector<RunRecord> runs;
     int rc = 0;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
@@ -430,18 +480,20 @@ std::vector<RunRecord> SqliteStore::getRuns()
 
 std::vector<StoredResult> SqliteStore::getResults(std::int64_t run)
 {
-    const Statement statement(
-        prepare(version_ < 2 ? "SELECT metric, artifacts, for_ids, value FROM qd_results WHERE run = ?1 ORDER BY seq"
-                             : "SELECT metric, artifacts, for_ids, value_type, value, value_text FROM qd_results "
-                               "WHERE run = ?1 ORDER BY seq"),
-        sqlite3_finalize);
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
+    const Statement statement = prepare(
+        state_.version < 2 ? "SELECT metric, artifacts, for_ids, value FROM qd_results WHERE run = ?1 ORDER BY seq"
+                           : "SELECT metric, artifacts, for_ids, value_type, value, value_text FROM qd_results "
+                             "WHERE run = ?1 ORDER BY seq");
     sqlite3_bind_int64(statement.get(), 1, run);
     std::vector<StoredResult> results;
     int rc = 0;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
         results.push_back(StoredResult {
             columnText(statement.get(), 0), idsFromColumn(columnText(statement.get(), 1), "artifacts"),
-            idsFromColumn(columnText(statement.get(), 2), "for"), columnValue(statement.get(), 3, version_)});
+            idsFromColumn(columnText(statement.get(), 2), "for"), columnValue(statement.get(), 3, state_.version)});
     }
     check(rc, "cannot read the results");
     return results;
@@ -449,8 +501,10 @@ std::vector<StoredResult> SqliteStore::getResults(std::int64_t run)
 
 std::vector<StoredError> SqliteStore::getErrors(std::int64_t run)
 {
-    const Statement statement(prepare("SELECT metric, for_ids, message FROM qd_errors WHERE run = ?1 ORDER BY seq"),
-                              sqlite3_finalize);
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
+    const Statement statement = prepare("SELECT metric, for_ids, message FROM qd_errors WHERE run = ?1 ORDER BY seq");
     sqlite3_bind_int64(statement.get(), 1, run);
     std::vector<StoredError> errors;
     int rc = 0;
@@ -465,12 +519,14 @@ std::vector<StoredError> SqliteStore::getErrors(std::int64_t run)
 
 std::vector<StoredViolation> SqliteStore::getViolations(std::int64_t run)
 {
-    const Statement statement(
-        prepare(version_ < 2 ? "SELECT metric, artifacts, for_ids, limit_value, value FROM qd_violations "
-                               "WHERE run = ?1 ORDER BY seq"
-                             : "SELECT metric, artifacts, for_ids, limit_value, baseline_class, limit_rule, "
-                               "value_type, value, value_text FROM qd_violations WHERE run = ?1 ORDER BY seq"),
-        sqlite3_finalize);
+    if (state_.kind == StoreState::Kind::empty) {
+        return {};
+    }
+    const Statement statement
+        = prepare(state_.version < 2 ? "SELECT metric, artifacts, for_ids, limit_value, value FROM qd_violations "
+                                       "WHERE run = ?1 ORDER BY seq"
+                                     : "SELECT metric, artifacts, for_ids, limit_value, baseline_class, limit_rule, "
+                                       "value_type, value, value_text FROM qd_violations WHERE run = ?1 ORDER BY seq");
     sqlite3_bind_int64(statement.get(), 1, run);
     std::vector<StoredViolation> violations;
     int rc = 0;
@@ -479,11 +535,11 @@ std::vector<StoredViolation> SqliteStore::getViolations(std::int64_t run)
         StoredViolation v {columnText(row, 0),
                            idsFromColumn(columnText(row, 1), "artifacts"),
                            idsFromColumn(columnText(row, 2), "for"),
-                           columnValue(row, version_ < 2 ? 4 : 6, version_),
+                           columnValue(row, state_.version < 2 ? 4 : 6, state_.version),
                            limitFromColumn(columnText(row, 3), "limit"),
                            ViolationClass::unclassified,
                            LimitRule::max};
-        if (version_ >= 2) {
+        if (state_.version >= 2) {
             v.violationClass = classFromText(columnText(row, 4));
             v.rule = ruleFromText(columnText(row, 5));
         }
@@ -497,23 +553,24 @@ PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids)
 {
     exec("BEGIN IMMEDIATE", "cannot lock the store to remove runs");
     try {
+        setUp(readState());
         PruneCount count;
         for (const char* sql : {"DELETE FROM qd_results WHERE run = ?1", "DELETE FROM qd_errors WHERE run = ?1",
                                 "DELETE FROM qd_violations WHERE run = ?1", "DELETE FROM qd_runs WHERE id = ?1"}) {
-            const Statement statement(prepare(sql), sqlite3_finalize);
+            const Statement statement = prepare(sql);
             const bool runs = std::string_view(sql).find("qd_runs") != std::string_view::npos;
             for (const std::int64_t id : ids) {
                 sqlite3_bind_int64(statement.get(), 1, id);
                 const int rc = sqlite3_step(statement.get());
                 sqlite3_reset(statement.get());
                 check(rc, "cannot remove runs");
-                (runs ? count.runs : count.rows) += static_cast<std::size_t>(sqlite3_changes64(db_));
+                (runs ? count.runs : count.rows) += static_cast<std::size_t>(sqlite3_changes64(db_.get()));
             }
         }
         exec("COMMIT", "cannot remove runs");
         return count;
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        restore();
         throw;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "dashboard/store/RunStore.hpp"
+#include "dashboard/store/StoreSchema.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,15 +14,20 @@ namespace qddash {
 
 // A store in an SQLite file, its schema version kept as the file's
 // user_version. A run's results are staged in a temporary table of this
-// connection, which locks nothing in the file; commitRun() copies them in
-// one write transaction, waiting for other writers for up to busyTimeoutMs.
+// connection, which locks nothing in the file; commitRun() sets up the
+// tables where the store is empty (or brings an older schema up to date)
+// and copies the run in one write transaction, waiting for other writers
+// for up to busyTimeoutMs. A write that fails is rolled back and the file
+// left as it was, without a journal.
 class SqliteStore : public RunStore {
 public:
     static constexpr int busyTimeoutMs = 10 * 60 * 1000;
 
-    // Throws StoreError when `path` cannot be opened (or, with
-    // any access but StoreAccess::createIfMissing, when there is no file), is not an SQLite
-    // database, or holds a newer schema.
+    // Throws StoreError when `path` cannot be opened (or, with any access
+    // but StoreAccess::createIfMissing, when there is no file or no store in
+    // it), is not an SQLite database, or holds anything but a store of a
+    // known schema or nothing. Opening reads only; a missing file is created
+    // by beginRun().
     SqliteStore(const std::string& path, StoreAccess access);
     ~SqliteStore() override;
 
@@ -40,21 +47,35 @@ public:
     std::string getName() const override { return path_; }
 
 private:
+    using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+    using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
     // Throws StoreError saying what failed unless `rc` is a success code.
     void check(int rc, const char* what) const;
     void exec(const char* sql, const char* what);
-    sqlite3_stmt* prepare(const char* sql) const;
-    void migrate();
-    int readVersion();
+    Statement prepare(const char* sql) const;
+    void open(int flags);
+    StoreState readState();
+    // Reads the state on a read-only connection, rolling back first what an
+    // interrupted writer left in the journal.
+    StoreState readStateRecovering();
+    // Inside a write transaction: refuses a store that cannot be written,
+    // sets up an empty one and brings an older schema up to date.
+    void setUp(const StoreState& state);
+    std::int64_t writeRun(int status);
+    // After a failed write: rolls back, closes, and has SQLite roll back a
+    // journal the failure left, so that the file is as it was.
+    void restore();
 
     std::string path_;
-    sqlite3* db_ = nullptr;
-    // The schema the file holds: older than this program's only for readers.
-    int version_ = 0;
+    Connection db_;
+    // What the file holds; its schema older than this program's only for
+    // readers.
+    StoreState state_;
     bool runOpen_ = false;
     RunInfo info_;
     std::int64_t staged_ = 0;
-    sqlite3_stmt* stage_ = nullptr;
+    Statement stage_;
     std::vector<StoredError> errors_;
     std::vector<StoredViolation> violations_;
 };

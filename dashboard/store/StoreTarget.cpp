@@ -1,8 +1,14 @@
 #include "dashboard/store/StoreTarget.hpp"
 
+#include <libpq-fe.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace qddash {
@@ -11,6 +17,9 @@ namespace {
 
 constexpr std::array<const char*, 2> uriSchemes = {"postgresql://", "postgres://"};
 constexpr const char* mask = "***";
+
+using Span = std::pair<std::size_t, std::size_t>;
+using Options = std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)>;
 
 std::size_t schemeLength(const std::string& target)
 {
@@ -27,35 +36,51 @@ std::size_t schemeLength(const std::string& target)
     return 0;
 }
 
-// Where the passwords of `target` are: [begin, end) spans into the text.
-std::vector<std::pair<std::size_t, std::size_t>> passwordSpans(const std::string& target)
+// The parts of a URI that may hold secrets, as spans into its text.
+struct UriParts {
+    // Between the scheme and the last '@' before the parameters, so that a
+    // password holding '/' or '@' unencoded is still inside.
+    std::optional<Span> userInfo;
+    // After its first ':'.
+    std::optional<Span> password;
+    // After the '?'.
+    std::optional<Span> query;
+    // Each parameter's key and value.
+    std::vector<std::pair<Span, Span>> params;
+};
+
+UriParts partsOf(const std::string& uri)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> spans;
-    const std::size_t start = schemeLength(target);
-    if (start == 0) {
-        return spans;
-    }
-    // The user part ends at the last '@' before the parameters, so that a
-    // password holding '/' or '@' unencoded is still covered.
-    const std::size_t query = target.find('?', start);
-    const std::size_t at = target.rfind('@', query);
+    UriParts parts;
+    const std::size_t start = schemeLength(uri);
+    const std::size_t query = uri.find('?', start);
+    const std::size_t at = uri.rfind('@', query);
     if (at != std::string::npos && at >= start) {
-        const std::size_t colon = target.find(':', start);
-        if (colon != std::string::npos && colon < at) {
-            spans.emplace_back(colon + 1, at);
+        parts.userInfo = Span {start, at};
+        const std::size_t colon = uri.find(':', start);
+        if (colon < at) {
+            parts.password = Span {colon + 1, at};
         }
     }
-    const std::string key = "password=";
-    for (std::size_t param = query; param != std::string::npos; param = target.find('&', param + 1)) {
-        if (target.compare(param + 1, key.size(), key) == 0) {
-            const std::size_t value = param + 1 + key.size();
-            const std::size_t end = target.find('&', value);
-            spans.emplace_back(value, end == std::string::npos ? target.size() : end);
-        }
+    if (query == std::string::npos) {
+        return parts;
     }
-    return spans;
+    parts.query = Span {query + 1, uri.size()};
+    for (std::size_t begin = query + 1; begin <= uri.size();) {
+        const std::size_t end = std::min(uri.find('&', begin), uri.size());
+        const std::size_t equals = std::min(uri.find('=', begin), end);
+        parts.params.emplace_back(Span {begin, equals}, Span {std::min(equals + 1, end), end});
+        begin = end + 1;
+    }
+    return parts;
 }
 
+std::string textOf(const std::string& text, const Span& span)
+{
+    return text.substr(span.first, span.second - span.first);
+}
+
+// `text` with its %XX escapes decoded, as libpq decodes a URI's parts.
 std::string percentDecoded(const std::string& text)
 {
     std::string decoded;
@@ -71,13 +96,103 @@ std::string percentDecoded(const std::string& text)
     return decoded;
 }
 
-void replaceAll(std::string& text, const std::string& what)
+// What libpq reads in `uri` (the scheme in lower case, as libpq expects
+// it); null when libpq cannot read it.
+Options parsedOptions(const std::string& uri)
+{
+    char* error = nullptr;
+    Options options(PQconninfoParse(connectionUri(uri).c_str(), &error), PQconninfoFree);
+    PQfreemem(error);
+    return options;
+}
+
+// Whether libpq hides the option's value, as it does a password's.
+bool isSecret(const PQconninfoOption& option)
+{
+    return option.dispchar != nullptr && std::strchr(option.dispchar, '*') != nullptr;
+}
+
+std::set<std::string> secretKeywords(const PQconninfoOption* options)
+{
+    std::set<std::string> keywords;
+    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+        if (isSecret(*o)) {
+            keywords.insert(o->keyword);
+        }
+    }
+    return keywords;
+}
+
+// Where the secrets of `uri` are, as libpq reads it: the password of the
+// user part and the value of every parameter whose key libpq decodes to a
+// secret option; empty when libpq cannot read the URI.
+std::optional<std::vector<Span>> secretSpans(const std::string& uri)
+{
+    const Options options = parsedOptions(uri);
+    if (!options) {
+        return std::nullopt;
+    }
+    const std::set<std::string> secret = secretKeywords(options.get());
+    const UriParts parts = partsOf(uri);
+    std::vector<Span> spans;
+    if (parts.password) {
+        spans.push_back(*parts.password);
+    }
+    for (const auto& [key, value] : parts.params) {
+        if (secret.count(percentDecoded(textOf(uri, key))) != 0) {
+            spans.push_back(value);
+        }
+    }
+    return spans;
+}
+
+std::string withSpansMasked(const std::string& text, std::vector<Span> spans)
+{
+    std::sort(spans.begin(), spans.end());
+    std::string masked = text;
+    // From the last span back, so that the earlier positions stay valid.
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        masked.replace(span->first, span->second - span->first, mask);
+    }
+    return masked;
+}
+
+// Whether libpq reads no secret of `uri` other than the mask.
+bool holdsOnlyMasks(const std::string& uri)
+{
+    const Options options = parsedOptions(uri);
+    if (!options) {
+        return false;
+    }
+    for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
+        if (isSecret(*o) && o->val != nullptr && std::strcmp(o->val, mask) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// `uri` with the whole user part and the whole query masked.
+std::string wholeMasked(const std::string& uri)
+{
+    const UriParts parts = partsOf(uri);
+    std::vector<Span> spans;
+    if (parts.userInfo) {
+        spans.push_back(*parts.userInfo);
+    }
+    if (parts.query) {
+        spans.push_back(*parts.query);
+    }
+    return withSpansMasked(uri, spans);
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& by)
 {
     if (what.empty()) {
         return;
     }
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 3)) {
-        text.replace(at, what.size(), mask);
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size())) {
+        text.replace(at, what.size(), by);
     }
 }
 
@@ -88,15 +203,27 @@ bool isPostgresUri(const std::string& target)
     return schemeLength(target) != 0;
 }
 
+std::string connectionUri(const std::string& target)
+{
+    std::string uri = target;
+    std::transform(uri.begin(), uri.begin() + static_cast<std::ptrdiff_t>(schemeLength(target)), uri.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return uri;
+}
+
 std::string maskedTarget(const std::string& target)
 {
-    std::string masked = target;
-    const auto spans = passwordSpans(target);
-    // From the last span back, so that the earlier positions stay valid.
-    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
-        masked.replace(span->first, span->second - span->first, mask);
+    if (!isPostgresUri(target)) {
+        return target;
     }
-    return masked;
+    const std::optional<std::vector<Span>> spans = secretSpans(target);
+    if (!spans) {
+        return wholeMasked(target);
+    }
+    // libpq's reading of the masked text is the check: a secret it still
+    // finds there, however it was spelt, masks the whole.
+    const std::string masked = withSpansMasked(target, *spans);
+    return holdsOnlyMasks(masked) ? masked : wholeMasked(target);
 }
 
 std::string maskedUris(const std::string& text)
@@ -127,10 +254,41 @@ std::string maskedUris(const std::string& text)
 
 std::string scrubbedMessage(std::string message, const std::string& target)
 {
-    for (const auto& [begin, end] : passwordSpans(target)) {
-        const std::string password = target.substr(begin, end - begin);
-        replaceAll(message, password);
-        replaceAll(message, percentDecoded(password));
+    if (!isPostgresUri(target)) {
+        return message;
+    }
+    replaceAll(message, target, maskedTarget(target));
+    replaceAll(message, connectionUri(target), maskedTarget(target));
+    // Where libpq cannot read the URI, any of its values may be the secret
+    // its complaint quotes.
+    const UriParts parts = partsOf(target);
+    const std::optional<std::vector<Span>> found = secretSpans(target);
+    std::vector<Span> spans = found.value_or(std::vector<Span> {});
+    if (!found) {
+        if (parts.userInfo) {
+            spans.push_back(*parts.userInfo);
+        }
+        for (const auto& [key, value] : parts.params) {
+            spans.push_back(value);
+        }
+    }
+    std::vector<std::string> secrets;
+    for (const Span& span : spans) {
+        secrets.push_back(textOf(target, span));
+        secrets.push_back(percentDecoded(secrets.back()));
+    }
+    if (const Options options = parsedOptions(target)) {
+        for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o) {
+            if (isSecret(*o) && o->val != nullptr) {
+                secrets.emplace_back(o->val);
+            }
+        }
+    }
+    // The longest first, so that no part of a longer one is left.
+    std::sort(secrets.begin(), secrets.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const std::string& secret : secrets) {
+        replaceAll(message, secret, mask);
     }
     return message;
 }

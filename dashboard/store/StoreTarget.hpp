@@ -5,11 +5,17 @@
 namespace qddash {
 
 // Whether `target` names a PostgreSQL server (a postgresql:// or
-// postgres:// URI) rather than an SQLite file.
+// postgres:// URI, the scheme in any case) rather than an SQLite file.
 bool isPostgresUri(const std::string& target);
 
-// `target` as it may be shown: in a URI the password of the user part and
-// every password= parameter replaced by "***"; a file path unchanged.
+// The URI `target` as libpq takes it: its scheme in lower case.
+std::string connectionUri(const std::string& target);
+
+// `target` as it may be shown. In a URI the values libpq itself hides (its
+// options shown as '*': password, sslpassword) are replaced by "***",
+// wherever they are and however their keys are spelt or encoded; a URI
+// libpq cannot read shows its whole user part and query as "***". A file
+// path is unchanged.
 std::string maskedTarget(const std::string& target);
 
 // `text` with every PostgreSQL URI in it (up to the next blank or quote)
@@ -17,9 +23,10 @@ std::string maskedTarget(const std::string& target);
 // such as a command-line parser's.
 std::string maskedUris(const std::string& text);
 
-// `message` with every occurrence of the password in `target` (as written
-// and percent-decoded) replaced by "***": for texts a client library builds
-// from the URI, such as a complaint about a malformed escape.
+// `message` with `target` masked and every secret of it (as written and
+// percent-decoded; every value of a URI libpq cannot read) replaced by
+// "***": for texts a client library builds from the URI, such as a
+// complaint about a malformed escape.
 std::string scrubbedMessage(std::string message, const std::string& target);
 
 } // namespace qddash

@@ -126,6 +126,13 @@ std::uint64_t limitFromColumn(const std::string& text, const char* column)
 
 std::string storableText(const std::string& text)
 {
+    // Most texts (metric ids, labels) are plain ASCII and kept as they are.
+    if (std::all_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte != 0 && byte < 0x80;
+        })) {
+        return text;
+    }
     std::string json = dumped(nlohmann::json(text));
     std::string clean = nlohmann::json::parse(json).get<std::string>();
     const std::string replacement = "\xEF\xBF\xBD";

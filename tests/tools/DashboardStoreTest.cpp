@@ -198,7 +198,7 @@ TEST_P(DashboardStoreTest, StoredRunKeepsItsViolations)
 {
     const Outcome gated = run({"--max", "qdcomp.TELVARDecisions=3", "--max", "qdcomp.TELVAReLOC=100"});
     EXPECT_EQ(gated.status, 3) << gated.err;
-    const auto store = qddash::openRunStore(this->store(), qddash::StoreAccess::mustExist);
+    const auto store = qddash::openRunStore(this->store(), qddash::StoreAccess::readOnly);
     const auto runs = store->getRuns();
     ASSERT_EQ(runs.size(), 1U);
     const auto violations = store->getViolations(runs[0].id);
@@ -263,9 +263,12 @@ TEST_P(DashboardStoreTest, ConcurrentRunsAllArrive)
     const json all = history();
     ASSERT_EQ(all["runs"].size(), static_cast<std::size_t>(jobs));
     std::set<std::string> labels;
+    std::int64_t number = 0;
     for (const json& r : all["runs"]) {
         labels.insert(r["label"].get<std::string>());
         EXPECT_EQ(valuesOfRun(all, r["run"]), expected) << "run " << r["run"];
+        // Each its own number, one above the last.
+        EXPECT_EQ(r["run"], ++number);
     }
     EXPECT_EQ(labels.size(), static_cast<std::size_t>(jobs));
 }
@@ -366,6 +369,21 @@ TEST(DashboardLimits, BadLimitsStopTheRun)
         {"a key other than max",
          {"--limits", scratch.write("min.json", R"({"qdcomp.TELVARDecisions": {"max": 3, "min": 1}})")},
          "unknown key \"min\""},
+        // Each error names the file, and where in it.
+        {"a metric given twice",
+         {"--limits",
+          scratch.write("twice.json",
+                        "{\"qdcomp.TELVARDecisions\": {\"max\": 3},\n"
+                        " \"qdcomp.TELVARDecisions\": {\"max\": 9}}")},
+         "twice.json:2:2: duplicate limit for \"qdcomp.TELVARDecisions\" (the first at 1:2)"},
+        {"max given twice",
+         {"--limits", scratch.write("maxes.json", R"({"qdcomp.TELVARDecisions": {"max": 3, "max": 9}})")},
+         "maxes.json:1:39: \"qdcomp.TELVARDecisions\": duplicate key \"max\" (the first at 1:29)"},
+        {"a number beyond a double",
+         {"--limits", scratch.write("huge.json", R"({"qdcomp.TELVARDecisions": {"max": 1e400}})")},
+         "huge.json:1:29: \"qdcomp.TELVARDecisions\".max: expected a whole number from 0 to 18446744073709551615, "
+         "not 1e400"},
+        {"a directory", {"--limits", scratch.file("")}, scratch.file("") + ": cannot read the limits (Is a directory)"},
         {"a model error still wins",
          {scratch.write("broken.json", "{"), "--max", "qdcomp.TELVARDecisions=3"},
          "broken.json"},

@@ -64,13 +64,24 @@ void checkFilter(const StoreOptions& options, qddash::RunStore& store, const std
     requireKnown(options.artifacts, artifacts, "artifact");
 }
 
+// The runs of `store`; throws Stop when it holds none, which none of the
+// reading commands can show.
+std::vector<qddash::RunRecord> storedRuns(qddash::RunStore& store)
+{
+    std::vector<qddash::RunRecord> runs = store.getRuns();
+    if (runs.empty()) {
+        throw Stop(store.getName() + ": the store holds no runs (a run with --store records one)");
+    }
+    return runs;
+}
+
 } // namespace
 
 int showHistory(const StoreOptions& options, qddash::OutputFile& out)
 {
-    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::mustExist);
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::readOnly);
     const qddash::HistoryFilter filter(options.metrics, options.artifacts);
-    const std::vector<qddash::RunRecord> all = store->getRuns();
+    const std::vector<qddash::RunRecord> all = storedRuns(*store);
     const std::size_t from = options.last && *options.last < all.size() ? all.size() - *options.last : 0;
     const std::vector<qddash::RunRecord> runs(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
     const std::set<std::string> askedMetrics(options.metrics.begin(), options.metrics.end());
@@ -107,8 +118,8 @@ int showDiff(const StoreOptions& options, qddash::OutputFile& out)
     if (options.runs.size() == 1) {
         throw Stop("diff takes two runs (RUN_A RUN_B) or none for the last two");
     }
-    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::mustExist);
-    const std::vector<qddash::RunRecord> runs = store->getRuns();
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::readOnly);
+    const std::vector<qddash::RunRecord> runs = storedRuns(*store);
     if (options.runs.empty() && runs.size() < 2) {
         throw Stop(fmt::format("{}: diff needs two runs and the store holds {}", store->getName(), runs.size()));
     }
@@ -154,7 +165,8 @@ int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
 int writeReport(const ReportOptions& options)
 {
     const std::unique_ptr<qddash::OutputFile> page = qddash::OutputFile::open(options.html);
-    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::mustExist);
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::readOnly);
+    storedRuns(*store);
     try {
         qddash::writeStoreHistoryPage(*store, options.labels, page->stream());
     } catch (const std::invalid_argument& e) {

@@ -106,7 +106,7 @@ TEST_P(RunStoreTest, RunReadsBackAsWritten)
         EXPECT_GT(store->commitRun(0), first);
     }
     // Read through a connection of its own, as another process would.
-    const auto store = openRunStore(fresh_->target(), StoreAccess::mustExist);
+    const auto store = openRunStore(fresh_->target(), StoreAccess::readOnly);
     const auto runs = store->getRuns();
     ASSERT_EQ(runs.size(), 2U);
     EXPECT_EQ(runs[0].id, first);
@@ -156,7 +156,13 @@ TEST_P(RunStoreTest, RunNotCommittedLeavesNothing)
 
 TEST_P(RunStoreTest, RunEndedByAKilledProcessLeavesNothing)
 {
-    open();
+    std::int64_t kept = 0;
+    {
+        const auto store = open();
+        store->beginRun(info("kept"));
+        store->addResult(awkwardResults[0]);
+        kept = store->commitRun(0);
+    }
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -177,8 +183,11 @@ TEST_P(RunStoreTest, RunEndedByAKilledProcessLeavesNothing)
     ::close(ready[0]);
     ::close(ready[1]);
     const auto store = open();
-    EXPECT_TRUE(store->getRuns().empty());
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results"), "0");
+    ASSERT_EQ(store->getRuns().size(), 1U);
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results"), "1");
+    // The killed run used up no number.
+    store->beginRun(info("next"));
+    EXPECT_EQ(store->commitRun(0), kept + 1);
 }
 
 TEST_P(RunStoreTest, ConcurrentWritersAllArrive)
@@ -252,9 +261,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, RunStoreTest, testing::Values(Engine::sqlite, 
 TEST(SqliteStore, ReadingCommandsNeedAStore)
 {
     const FreshStore fresh(Engine::sqlite);
-    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::mustExist), qddash::StoreError);
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::readOnly), qddash::StoreError);
     // Not created by the attempt.
-    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::mustExist), qddash::StoreError);
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::readOnly), qddash::StoreError);
 }
 
 TEST(SqliteStore, FileThatIsNotAStoreIsNamed)

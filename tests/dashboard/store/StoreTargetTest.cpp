@@ -1,5 +1,5 @@
-// Choosing the engine from --store's text, and keeping a URI's password out
-// of every text shown.
+// Choosing the engine from --store's text, and keeping a URI's secrets out
+// of every text shown: masked by what libpq reads, not by how it is spelt.
 
 #include "dashboard/store/StoreTarget.hpp"
 
@@ -11,7 +11,7 @@ using qddash::scrubbedMessage;
 
 namespace {
 
-TEST(StoreTarget, ChoosesTheEngineAndMasksPasswords)
+TEST(StoreTarget, ChoosesTheEngineAndMasksSecrets)
 {
     struct Case {
         const char* target;
@@ -28,6 +28,20 @@ TEST(StoreTarget, ChoosesTheEngineAndMasksPasswords)
          "postgresql:///qd?host=/run/pg&password=***&sslmode=require"},
         {"postgresql://ci:x@h/qd?password=y", true, "postgresql://ci:***@h/qd?password=***"},
         {"postgresql://ci:@h/qd", true, "postgresql://ci:***@h/qd"}, // empty password
+        // The key percent-encoded, which libpq decodes.
+        {"postgresql:///db?host=/sock&user=u&pass%77ord=Secret", true,
+         "postgresql:///db?host=/sock&user=u&pass%77ord=***"},
+        {"postgresql:///db?%70%61%73%73%77%6F%72%64=Secret", true, "postgresql:///db?%70%61%73%73%77%6F%72%64=***"},
+        // Every repetition, whichever libpq takes.
+        {"postgresql:///db?password=one&host=/s&password=two", true,
+         "postgresql:///db?password=***&host=/s&password=***"},
+        // Every option libpq hides, not only the password.
+        {"postgresql:///db?sslpassword=Secret&sslmode=require", true,
+         "postgresql:///db?sslpassword=***&sslmode=require"},
+        // Keys libpq refuses: the whole query and user part hidden.
+        {"postgresql://u:p@h/db?PASSWORD=Secret&sslmode=require", true, "postgresql://***@h/db?***"},
+        {"postgresql:///db?Password=Secret", true, "postgresql:///db?***"},
+        {"postgresql:///db?password=Sec%zzret", true, "postgresql:///db?***"}, // a malformed escape
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isPostgresUri(c.target), c.postgres) << c.target;
@@ -35,11 +49,18 @@ TEST(StoreTarget, ChoosesTheEngineAndMasksPasswords)
     }
 }
 
-TEST(StoreTarget, ScrubsThePasswordFromMessages)
+TEST(StoreTarget, ScrubsTheSecretsFromMessages)
 {
     const std::string uri = "postgresql://ci:p%40ss@h/qd";
     EXPECT_EQ(scrubbedMessage("bad token \"p%40ss\" and p@ss", uri), "bad token \"***\" and ***");
     EXPECT_EQ(scrubbedMessage("nothing secret", "runs.db"), "nothing secret");
+    // A complaint quoting the whole text, and one quoting a value of a URI
+    // libpq cannot read.
+    const std::string unread = "postgresql:///db?PASSWORD=Secret";
+    EXPECT_EQ(scrubbedMessage("missing \"=\" after \"" + unread + "\"", unread),
+              "missing \"=\" after \"postgresql:///db?***\"");
+    EXPECT_EQ(scrubbedMessage("invalid token \"Sec%zz\"", "postgresql:///db?password=Sec%zz"), "invalid token \"***\"");
+    EXPECT_EQ(scrubbedMessage("for Secret", "postgresql:///db?pass%77ord=Secret"), "for ***");
 }
 
 TEST(StoreTarget, MasksEveryUriInAText)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qddash {
+
+// A table of a store: its name and the names of its columns.
+struct TableShape {
+    std::string name;
+    std::vector<std::string> columns;
+};
+
+// The tables of one schema version, on every engine.
+struct SchemaShape {
+    long long version = 0;
+    std::vector<TableShape> tables;
+};
+
+// Every schema this program knows, oldest first; the last is the one it
+// writes. A new version is one more entry here (and the engines' steps to
+// it from the one before).
+const std::vector<SchemaShape>& knownSchemas();
+
+// What a database holds: each table or view by name, with its columns.
+using FoundTables = std::map<std::string, std::vector<std::string>>;
+
+// What was found at --store.
+struct StoreState {
+    enum class Kind {
+        // No table, no schema version: a run may set the store up there.
+        empty,
+        // The tables and columns of a known schema, of version `version`.
+        known,
+        // A schema version above the last known, beside the store's tables.
+        newer,
+        // Anything else, never changed; `reason` says what does not fit.
+        foreign,
+    };
+    Kind kind = Kind::empty;
+    long long version = 0;
+    std::string reason;
+};
+
+// Tells apart what `tables` and the recorded schema `version` (none
+// recorded: nullopt) make. `ownTables` are the engine's tables beside the
+// schema's (where it keeps the version), counted as the store's.
+StoreState classifyStore(const FoundTables& tables, std::optional<long long> version,
+                         const std::vector<TableShape>& ownTables);
+
+// Throws StoreError for a store named `name` that this program cannot take:
+// a foreign one, a newer schema, and (when `needsRuns`, for the commands
+// that read) an empty one.
+void refuseUnusable(const StoreState& state, const std::string& name, bool needsRuns);
+
+} // namespace qddash
