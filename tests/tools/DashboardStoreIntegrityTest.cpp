@@ -41,7 +41,7 @@ const std::string exampleModel = QD_EXAMPLE_MODEL;
 // A generated model of `artifacts` artifacts in `scratch`.
 std::string generatedModel(const Scratch& scratch, int artifacts)
 {
-    const std::string model = scratch.file("generated.json");
+    std::string model = scratch.file("generated.json");
     const std::string command
         = std::string(QD_SOURCE_DIR "/scripts/gen-model ") + std::to_string(artifacts) + " > " + model;
     if (std::system(command.c_str()) != 0) {
@@ -141,8 +141,8 @@ TEST_P(DashboardStoreIntegrityTest, StoresOfAnotherKindAreRefusedUntouched)
           "CREATE TABLE qd_runs (id INTEGER PRIMARY KEY, time TEXT, label TEXT, model TEXT)",
           "CREATE TABLE qd_results (run INT, seq INT, metric TEXT, artifacts TEXT, for_ids TEXT, value TEXT)",
           "CREATE TABLE qd_errors (run INT, seq INT, metric TEXT, for_ids TEXT, message TEXT)",
-          "CREATE TABLE qd_violations (run INT, seq INT, metric TEXT, artifacts TEXT, for_ids TEXT, value TEXT, "
-          "limit_value TEXT)"},
+          std::string("CREATE TABLE qd_violations (run INT, seq INT, metric TEXT, artifacts TEXT, for_ids TEXT, ")
+              + "value TEXT, limit_value TEXT)"},
          "its table qd_runs has the columns (id, time, label, model), not those of schema 1"},
         {"the store's tables without a schema version",
          {"CREATE TABLE qd_runs (id INTEGER PRIMARY KEY, time TEXT, label TEXT, model TEXT, digest TEXT)"},
@@ -227,9 +227,7 @@ TEST_P(DashboardStoreIntegrityTest, StoredTextsAreEscapedInTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardStoreIntegrityTest, testing::Values(Engine::sqlite, Engine::postgres),
-                         [](const testing::TestParamInfo<Engine>& param) {
-                             return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         qdtest::engineTestName);
 
 TEST(DashboardStoreSecrets, NoSecretIsShownHoweverItIsSpelt)
 {

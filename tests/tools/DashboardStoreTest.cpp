@@ -288,9 +288,7 @@ TEST_P(DashboardStoreTest, NewerSchemaIsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardStoreTest, testing::Values(Engine::sqlite, Engine::postgres),
-                         [](const testing::TestParamInfo<Engine>& param) {
-                             return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         qdtest::engineTestName);
 
 TEST(DashboardLimits, LimitsGateTheRun)
 {

@@ -254,9 +254,7 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunStoreTest, testing::Values(Engine::sqlite, Engine::postgres),
-                         [](const testing::TestParamInfo<Engine>& param) {
-                             return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
-                         });
+                         qdtest::engineTestName);
 
 TEST(SqliteStore, ReadingCommandsNeedAStore)
 {

@@ -77,6 +77,11 @@ std::ostream& operator<<(std::ostream& out, Engine engine)
     return out << (engine == Engine::sqlite ? "SQLite" : "PostgreSQL");
 }
 
+std::string engineTestName(const testing::TestParamInfo<Engine>& param)
+{
+    return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
+}
+
 std::string engineUnavailable(Engine engine)
 {
     if (engine == Engine::postgres && serverUri().empty()) {

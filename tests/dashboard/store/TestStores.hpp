@@ -5,6 +5,8 @@
 // without it the PostgreSQL cases skip, unless QD_TEST_REQUIRE_POSTGRES is
 // set, when they fail.
 
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 
@@ -13,6 +15,9 @@ namespace qdtest {
 enum class Engine { sqlite, postgres };
 
 std::ostream& operator<<(std::ostream& out, Engine engine);
+
+// The name of a test of each engine: .../SQLite, .../PostgreSQL.
+std::string engineTestName(const testing::TestParamInfo<Engine>& param);
 
 // Why `engine` cannot be tested here; empty when it can.
 std::string engineUnavailable(Engine engine);
