@@ -128,7 +128,7 @@ std::optional<std::uint64_t> optionalCount(sqlite3_stmt* statement, int index)
 
 // A value read at `index` in the store's schema: schema 1's text column, or
 // schema 2's type, integer and text columns.
-ResultValue columnValue(sqlite3_stmt* statement, int index, int version)
+ResultValue columnValue(sqlite3_stmt* statement, int index, long long version)
 {
     if (version < 2) {
         return valueFromColumn(columnText(statement, index), "value");
