@@ -350,7 +350,11 @@ std::int64_t PostgresStore::commitRun(int status)
         // above the last, with no gap a failed run could leave.
         lockForWriting();
         setUp(readState());
-        const Result next = exec("SELECT coalesce(max(id), 0) + 1 FROM qd_runs", {}, "cannot number the run");
+        // Above the runs there are and any removed: the sequence keeps the
+        // highest number given.
+        const Result next = exec("SELECT greatest((SELECT coalesce(max(id), 0) FROM qd_runs), coalesce("
+                                 "pg_sequence_last_value(pg_get_serial_sequence('qd_runs', 'id')::regclass), 0)) + 1",
+                                 {}, "cannot number the run");
         run = field(next.get(), 0, 0);
         exec("INSERT INTO qd_runs (id, time, label, model, digest, status) VALUES ($1, $2, $3, $4, $5, $6)",
              {run, storableText(info_.time), storableText(info_.label), storableText(info_.model),
@@ -378,6 +382,8 @@ std::int64_t PostgresStore::commitRun(int status)
                   std::string(ruleText(v.rule))},
                  "cannot write the run's violations");
         }
+        // Set last, as it is not undone with the transaction.
+        exec("SELECT setval(pg_get_serial_sequence('qd_runs', 'id'), $1)", {run}, "cannot number the run");
         exec("COMMIT", {}, "cannot write the run");
     } catch (...) {
         abandonRun();
