@@ -43,4 +43,11 @@ void OutputCommit::commit()
     }
 }
 
+void OutputCommit::discard()
+{
+    for (const std::unique_ptr<OutputFile>& file : files_) {
+        file->discard();
+    }
+}
+
 } // namespace qddash

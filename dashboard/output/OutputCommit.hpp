@@ -27,6 +27,8 @@ public:
     // Renames every file into place, trying each; throws OutputError naming
     // the first that could not be.
     void commit();
+    // Removes every temporary, leaving each file as it was.
+    void discard();
 
 private:
     OutputFile::RenameStep rename_;

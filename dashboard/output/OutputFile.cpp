@@ -193,6 +193,8 @@ void OutputFile::fail(int error) const
 
 void OutputFile::discard()
 {
+    // Nothing more reaches the descriptor, which another file may take.
+    buffer_.setError(EBADF);
     if (owned_) {
         ::close(descriptor_);
         owned_ = false;

@@ -53,12 +53,14 @@ public:
     using RenameStep = int (*)(const char* from, const char* to);
     void finish();
     void place(RenameStep rename = ::rename);
+    // Closes the file and removes its temporary, leaving the file as it
+    // was; what is written after is dropped.
+    void discard();
 
 private:
     OutputFile(std::string name, int descriptor, bool owned);
 
     [[noreturn]] void fail(int error) const;
-    void discard();
 
     std::string name_;
     int descriptor_;

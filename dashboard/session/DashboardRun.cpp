@@ -317,21 +317,31 @@ RunVerdict DashboardRun::commit()
     const RunVerdict verdict = limitCheck_->getFailingCount() != 0 ? RunVerdict::limitViolated
         : writer_->getErrorCount() == 0                            ? RunVerdict::ok
                                                                    : RunVerdict::runRaised;
-    if (recorder_) {
-        progress_.show("storing the run in " + recorder_->getName());
-        try {
-            const std::int64_t id = recorder_->commit(violations, exitStatusOf(verdict));
-            progress_.clear();
-            notes_ << "qd-dashboard: stored as run " << id << " in " << recorder_->getName() << "\n";
-        } catch (const StoreError& e) {
-            progress_.clear();
-            notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
-            return RunVerdict::notStored;
-        }
+    if (recorder_ && !storeRun(violations, verdict)) {
+        files_.discard();
+        return RunVerdict::notStored;
     }
     progress_.clear();
     files_.commit();
     return verdict;
+}
+
+bool DashboardRun::storeRun(const std::vector<Violation>& violations, RunVerdict verdict)
+{
+    progress_.show("storing the run in " + recorder_->getName());
+    try {
+        const std::int64_t id = recorder_->commit(violations, exitStatusOf(verdict));
+        progress_.clear();
+        notes_ << "qd-dashboard: stored as run " << id << " in " << recorder_->getName() << "\n";
+        return true;
+    } catch (const StoreError& e) {
+        progress_.clear();
+        notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
+    }
+    // Closed at once, so that what the failed write left is rolled back
+    // even when the program ends without destroying the run.
+    recorder_.reset();
+    return false;
 }
 
 } // namespace qddash

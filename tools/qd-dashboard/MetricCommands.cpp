@@ -1,6 +1,7 @@
 #include "tools/qd-dashboard/MetricCommands.hpp"
 
 #include "tools/qd-dashboard/ExitStatus.hpp"
+#include "tools/qd-dashboard/ProgramEnd.hpp"
 
 #include "dashboard/run/AlgorithmService.hpp"
 #include "dashboard/session/DashboardRun.hpp"
@@ -25,7 +26,8 @@ int listMetrics(const std::string& bundle, qddash::OutputFile& out)
 int runMetrics(const RunOptions& options, qddash::OutputFile& out)
 {
     qddash::DashboardRun run(options, out, std::cerr);
-    return exitStatusOf(run.run());
+    // The run has committed every output once it gives its verdict.
+    return endRun(exitStatusOf(run.run()));
 }
 
 } // namespace qdcli
