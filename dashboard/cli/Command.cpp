@@ -22,6 +22,12 @@ Command& Command::option(std::string name, std::string valueName, std::string wh
     return *this;
 }
 
+Command& Command::flag(std::string name, std::string what, std::string help, bool& target)
+{
+    add(std::move(name), "", std::move(what), std::move(help)).flag = &target;
+    return *this;
+}
+
 Command& Command::repeatable(std::string name, std::string valueName, std::string what, std::string help,
                              std::vector<std::string>& target)
 {
@@ -108,7 +114,12 @@ void Command::parse(const std::vector<std::string>& words) const
             throw UsageError(fmt::format("{} has no option \"{}\"{}; {} {} --help lists its options", name_, name,
                                          didYouMean(name, known), program_, name_));
         }
-        if (equals != std::string::npos) {
+        if (option->flag != nullptr) {
+            if (equals != std::string::npos) {
+                throw UsageError(fmt::format("{} takes no value", name));
+            }
+            *option->flag = true;
+        } else if (equals != std::string::npos) {
             take(*option, word.substr(equals + 1), counts);
         } else if (i + 1 < words.size() && !isOptionWord(words[i + 1])) {
             take(*option, words[++i], counts);

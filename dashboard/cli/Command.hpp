@@ -24,9 +24,11 @@ public:
         std::string needs;
         bool required = false;
         bool mayBeEmpty = false;
-        // One of the two is set: a value given at most once, or one per use.
+        // One of the three is set: a value given at most once, one per use,
+        // or a flag, which takes no value and is set when given.
         std::string* value = nullptr;
         std::vector<std::string>* values = nullptr;
+        bool* flag = nullptr;
     };
 
     // `program` is the name of the program the command belongs to.
@@ -37,6 +39,8 @@ public:
     // An option with one value each time it is given.
     Command& repeatable(std::string name, std::string valueName, std::string what, std::string help,
                         std::vector<std::string>& target);
+    // An option without a value that sets `target` when given.
+    Command& flag(std::string name, std::string what, std::string help, bool& target);
     Command& required();
     Command& oneOf(std::vector<std::string> choices);
     // The option is refused without `other`.

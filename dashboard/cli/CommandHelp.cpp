@@ -93,7 +93,7 @@ std::string commandHelp(const CommandLine& line, const Command& command)
             : option.needs.empty()               ? ""
                                                  : " (needs " + option.needs + ")";
         description.insert(description.size() - (description.back() == '.' ? 1 : 0), note);
-        options.emplace_back(option.name + " " + option.valueName, description);
+        options.emplace_back(option.name + (option.valueName.empty() ? "" : " " + option.valueName), description);
     }
     const Rows& common = helpAndVersion();
     options.insert(options.end(), common.begin(), common.end());

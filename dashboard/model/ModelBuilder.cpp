@@ -1,5 +1,6 @@
 #include "dashboard/model/ModelBuilder.hpp"
 
+#include "dashboard/catalog/ArtifactTypes.hpp"
 #include "dashboard/text/NearestName.hpp"
 
 #include <array>
@@ -243,6 +244,7 @@ void ModelBuilder::string(std::string_view value, std::size_t offset)
         return;
     case Slot::ArtifactType:
         raw.artifacts.back().type = value;
+        checkType(value, offset);
         return;
     case Slot::ArtifactAddress:
         raw.artifacts.back().address = value;
@@ -256,6 +258,7 @@ void ModelBuilder::string(std::string_view value, std::size_t offset)
         return;
     case Slot::ArtifactCode:
         raw.artifacts.back().code = std::string(value);
+        raw.artifactOffsets.back().code = offset;
         return;
     case Slot::ArtifactScript:
         raw.artifacts.back().script = std::string(value);
@@ -481,6 +484,30 @@ void ModelBuilder::require(const Frame& top, Slot slot)
         if (keys[i].slot == slot && (top.seen & (1U << i)) == 0) {
             keyFault(top.start, keys[i].name, "missing (required)");
         }
+    }
+}
+
+void ModelBuilder::checkType(std::string_view type, std::size_t offset)
+{
+    auto at = nearTypes_.find(type);
+    if (at == nearTypes_.end()) {
+        std::vector<std::string> known;
+        for (const std::string_view t : artifacttype::referenceTypes) {
+            known.emplace_back(t);
+        }
+        for (const std::string_view t : artifacttype::codeTypes) {
+            known.emplace_back(t);
+        }
+        known.emplace_back(artifacttype::chart);
+        known.emplace_back(artifacttype::file);
+        at = nearTypes_.emplace(std::string(type), nearestName(type, known)).first;
+    }
+    if (at->second) {
+        warnings_.add(offset, [&] {
+            return valuePath().text() + ": " + JsonPath::quote(std::string(type))
+                + " is not a type the metrics know, so it counts as an ordinary artifact; did you mean "
+                + JsonPath::quote(*at->second) + "?";
+        });
     }
 }
 

@@ -20,6 +20,7 @@ namespace qddash {
 struct ArtifactOffsets {
     std::size_t id = 0;
     std::size_t parent = 0;
+    std::size_t code = 0;
     std::size_t script = 0;
     // Zero when the uuid was derived from the id.
     std::size_t uuid = 0;
@@ -75,7 +76,11 @@ struct RawModel {
 // frame for each open object or array); its text is made only for a fault.
 class ModelBuilder {
 public:
-    ModelBuilder(ModelFaults& faults, KnownFunctions functions) : faults_(faults), functions_(functions) { }
+    // Faults go to `faults`, types a slip away from a known one to `warnings`.
+    ModelBuilder(ModelFaults& faults, ModelFaults& warnings, KnownFunctions functions)
+        : faults_(faults), warnings_(warnings), functions_(functions)
+    {
+    }
 
     void null(std::size_t offset) { failExpected(beginValue(), offset, "null"); }
     void boolean(bool value, std::size_t offset);
@@ -127,13 +132,17 @@ private:
     void failExpected(Slot slot, std::size_t offset, std::string_view got);
     void require(const Frame& top, Slot slot);
     void uuid(std::string_view text, std::size_t offset);
+    void checkType(std::string_view type, std::size_t offset);
     std::string keyName(const Frame& f) const;
     JsonPath pathThrough(std::size_t count) const;
     JsonPath valuePath() const { return pathThrough(frames_.size()); }
     JsonPath objectPath() const { return pathThrough(frames_.size() - 1); }
 
     ModelFaults& faults_;
+    ModelFaults& warnings_;
     KnownFunctions functions_;
+    // Each type seen, with the known type it is a slip away from, if any.
+    std::map<std::string, std::optional<std::string>, std::less<>> nearTypes_;
     std::vector<Frame> frames_;
     AnswerTable::iterator function_;
     std::string answerId_;

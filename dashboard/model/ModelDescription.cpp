@@ -7,6 +7,7 @@
 #include "dashboard/model/ModelText.hpp"
 #include "dashboard/model/OnDemandWalk.hpp"
 #include "dashboard/text/NearestName.hpp"
+#include "host/ca_utils/TelvarCounts.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -295,19 +296,55 @@ void readInterpreter(ModelFaults& faults, Resolver& resolver, RawModel& raw, Mod
     model.interpreter = std::move(raw.interpreter);
 }
 
+// Code whose comment or string never closes: the counts take the rest of it
+// as that comment or string, which is seldom what was meant.
+void warnUnterminatedCode(ModelFaults& warnings, const RawModel& raw, const ModelDescription& model)
+{
+    const auto construct = [](metric::ca_utils::Unterminated::Construct open) {
+        switch (open) {
+        case metric::ca_utils::Unterminated::Construct::BlockComment:
+            return "a block comment";
+        case metric::ca_utils::Unterminated::Construct::TripleString:
+            return "a triple-quoted string";
+        default:
+            return "a string";
+        }
+    };
+    const auto check = [&](std::size_t i, const std::optional<std::string>& code, const char* key, std::size_t offset) {
+        if (!code) {
+            return;
+        }
+        if (const auto open = metric::ca_utils::findUnterminated(*code)) {
+            warnings.add(offset, [&] {
+                return Path().field("artifacts").index(i).field(key).text() + ": the code of "
+                    + quoted(model.artifacts[i].id) + " opens " + construct(open->open) + " on its line "
+                    + std::to_string(open->line)
+                    + " that never closes, so the counts take the rest of the code as part of it";
+            });
+        }
+    };
+    for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
+        check(i, model.artifacts[i].code, "code", raw.artifactOffsets[i].code);
+        check(i, model.artifacts[i].script, "script", raw.artifactOffsets[i].script);
+    }
+}
+
 ModelDescription readText(ModelText& text, const std::string& fileName, KnownFunctions functions)
 {
     std::optional<ModelFaults> faults;
+    std::optional<ModelFaults> warnings;
     std::optional<ModelBuilder> builder;
     faults.emplace(fileName);
-    builder.emplace(*faults, functions);
+    warnings.emplace(fileName, "warning");
+    builder.emplace(*faults, *warnings, functions);
     if (!walkOnDemand(text, *builder)) {
         // Not JSON: read again by the lexer that says where and why. Reading
         // ends at its fault, so no id is resolved: the rest of the file,
         // where an id may stand, was never read.
         builder.reset();
         faults.emplace(fileName);
-        builder.emplace(*faults, functions);
+        warnings.emplace(fileName, "warning");
+        builder.emplace(*faults, *warnings, functions);
         if (!walkLexed(text, *builder, *faults)) {
             faults->raise(text);
         }
@@ -361,6 +398,8 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
     readQuery(*faults, resolver, raw, model);
     readInterpreter(*faults, resolver, raw, model);
     faults->raise(text);
+    warnUnterminatedCode(*warnings, raw, model);
+    model.warnings = warnings->lines(text);
     return model;
 }
 

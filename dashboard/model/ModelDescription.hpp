@@ -66,6 +66,11 @@ struct ModelDescription {
     QueryDescription query;
     // Recorded answers: function name, then artifact index, then the count.
     std::map<std::string, std::map<std::size_t, std::uint64_t>> interpreter;
+    // What the description holds that is likely not meant (a type a slip
+    // away from one the metrics know, code whose comment or string never
+    // closes), one a line as "FILE:LINE:COLUMN: warning: <json path>:
+    // message", in file order.
+    std::vector<std::string> warnings;
 };
 
 // The interpreter functions a description may record answers of, when the

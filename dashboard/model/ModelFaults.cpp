@@ -25,14 +25,12 @@ void ModelFaults::keep(Fault fault)
     }
 }
 
-void ModelFaults::raise(const ModelText& text) const
+std::vector<std::string> ModelFaults::lines(const ModelText& text) const
 {
-    if (empty()) {
-        return;
-    }
+    const std::string label = kind_ == "fault" ? "" : kind_ + ": ";
+    std::vector<std::string> lines;
     // Lines and columns (characters, not bytes) in one pass up to the last
     // fault.
-    std::string message;
     std::size_t line = 1;
     std::size_t column = 1;
     std::size_t at = 0;
@@ -47,14 +45,26 @@ void ModelFaults::raise(const ModelText& text) const
                 ++column;
             }
         }
-        message += (message.empty() ? "" : "\n") + fileName_ + ":" + std::to_string(line) + ":" + std::to_string(column)
-            + ": " + f.message;
+        lines.push_back(fileName_ + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + label
+                        + f.message);
     }
     if (dropped_ > 0) {
-        message += "\n" + fileName_ + ": " + std::to_string(dropped_) + " more fault" + (dropped_ == 1 ? "" : "s");
+        lines.push_back(fileName_ + ": " + std::to_string(dropped_) + " more " + kind_ + (dropped_ == 1 ? "" : "s"));
     }
     if (syntax_) {
-        message += (message.empty() ? "" : "\n") + fileName_ + ":" + syntax_->position + ": " + syntax_->message;
+        lines.push_back(fileName_ + ":" + syntax_->position + ": " + syntax_->message);
+    }
+    return lines;
+}
+
+void ModelFaults::raise(const ModelText& text) const
+{
+    if (empty()) {
+        return;
+    }
+    std::string message;
+    for (const std::string& line : lines(text)) {
+        message += (message.empty() ? "" : "\n") + line;
     }
     throw ModelError(message);
 }

@@ -17,7 +17,12 @@ class ModelFaults {
 public:
     static constexpr std::size_t shown = 20;
 
-    explicit ModelFaults(std::string fileName) : fileName_(std::move(fileName)) { }
+    // `kind` names what is listed ("fault", or "warning", which each line
+    // then says after its position).
+    explicit ModelFaults(std::string fileName, std::string kind = "fault")
+        : fileName_(std::move(fileName)), kind_(std::move(kind))
+    {
+    }
 
     // The fault at byte `offset`; `describe()` gives "<json path>: message"
     // and is called only when the fault is kept.
@@ -38,9 +43,10 @@ public:
     bool empty() const { return kept_.empty() && !syntax_; }
     bool hasSyntax() const { return syntax_.has_value(); }
 
-    // Raises the ModelError that lists the faults, one a line
-    // ("FILE:LINE:COLUMN: <json path>: message"), positions counted in
-    // `text`, then how many more there were; does nothing without faults.
+    // The faults, one a line ("FILE:LINE:COLUMN: <json path>: message"),
+    // positions counted in `text`, then how many more there were.
+    std::vector<std::string> lines(const ModelText& text) const;
+    // Raises the ModelError that lists them; does nothing without faults.
     void raise(const ModelText& text) const;
 
     const std::string& getFileName() const { return fileName_; }
@@ -55,6 +61,7 @@ private:
     void keep(Fault fault);
 
     std::string fileName_;
+    std::string kind_;
     // In file order.
     std::vector<Fault> kept_;
     std::size_t dropped_ = 0;

@@ -105,6 +105,17 @@ void DashboardRun::readModel()
 {
     progress_.show("reading " + modelPath_);
     ModelDescription description = readDescription();
+    progress_.clear();
+    if (settings_.strict && !description.warnings.empty()) {
+        std::string faults;
+        for (const std::string& warning : description.warnings) {
+            faults += (faults.empty() ? "" : "\n") + warning;
+        }
+        throw ModelError(faults);
+    }
+    for (const std::string& warning : description.warnings) {
+        notes_ << warning << "\n";
+    }
     progress_.show("loading " + counted(description.artifacts.size(), "artifact") + " into the artifact database");
     graph_.emplace(std::move(description), modelPath_);
 }

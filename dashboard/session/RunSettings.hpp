@@ -31,6 +31,8 @@ struct RunSettings {
     // none), and the SARIF log's file (empty for none).
     std::string baseline;
     std::string sarif;
+    // The model's warnings refuse it, as its faults do.
+    bool strict = false;
 };
 
 // Settings that no run can follow: a metric or a limit the bundle does not

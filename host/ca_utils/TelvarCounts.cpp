@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 
 namespace metric::ca_utils {
 namespace {
@@ -91,7 +92,8 @@ inline bool isSpace(char16_t c)
     return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f' || c == kNoBreakSpace;
 }
 
-inline bool isKeyword(const char16_t* s, std::ptrdiff_t length)
+template <typename Char>
+inline bool isKeyword(const Char* s, std::ptrdiff_t length)
 {
     switch (length) {
     case 2:
@@ -112,20 +114,30 @@ inline bool isKeyword(const char16_t* s, std::ptrdiff_t length)
 
 enum class Count { Decisions, EffectiveLines };
 
+// The construct a scan ended in, and where it opened.
+struct ScanEnd {
+    Unterminated::Construct open = Unterminated::Construct::None;
+    std::ptrdiff_t openedAt = 0;
+};
+
 // One left-to-right pass over [begin, end). Each state has its own loop and
 // leaves it by goto when the construct it scans ends; the only state carried
 // between units is the block-comment depth and, for effective lines, whether
 // the current line has shown code yet. Whether a ' is a transpose is read
 // from the unit before it: in code that unit is always code itself or the
 // closing mark of a construct, so it decides exactly as the rule says.
-template <Count count>
-std::uint64_t scan(const char16_t* const begin, const char16_t* const end)
+// `Char` is char16_t, or unsigned char for UTF-8: the constructs' marks are
+// all ASCII, so both find the same constructs (counts of UTF-8 are not
+// given out).
+template <Count count, typename Char>
+std::uint64_t scan(const Char* const begin, const Char* const end, ScanEnd* scanEnd = nullptr)
 {
     constexpr bool lines = count == Count::EffectiveLines;
     std::uint64_t total = 0;
     bool lineHasCode = false;
     std::size_t depth = 0;
-    const char16_t* p = begin;
+    const Char* p = begin;
+    const Char* opened = begin;
 
     const auto endLine = [&] {
         if constexpr (lines) {
@@ -147,7 +159,7 @@ code:
             endLine();
             break;
         case Kind::IdentifierStart: {
-            const char16_t* const start = p;
+            const Char* const start = p;
             ++p;
             while (p < end && inRun(*p)) {
                 ++p;
@@ -168,6 +180,7 @@ code:
             break;
         case Kind::Hash:
             if (p + 1 < end && p[1] == u'=') {
+                opened = p;
                 p += 2;
                 depth = 1;
                 goto blockComment;
@@ -180,6 +193,7 @@ code:
             break;
         case Kind::Quote:
             lineHasCode = true;
+            opened = p;
             if (end - p >= 3 && p[1] == u'"' && p[2] == u'"') {
                 p += 3;
                 goto tripleString;
@@ -242,6 +256,9 @@ blockComment:
             ++p;
         }
     }
+    if (scanEnd != nullptr) {
+        *scanEnd = ScanEnd {Unterminated::Construct::BlockComment, opened - begin};
+    }
     goto done;
 
 string:
@@ -266,6 +283,9 @@ string:
             ++p;
         }
     }
+    if (scanEnd != nullptr) {
+        *scanEnd = ScanEnd {Unterminated::Construct::String, opened - begin};
+    }
     goto done;
 
 tripleString:
@@ -282,6 +302,9 @@ tripleString:
             lineHasCode = lineHasCode || !isSpace(c);
             ++p;
         }
+    }
+    if (scanEnd != nullptr) {
+        *scanEnd = ScanEnd {Unterminated::Construct::TripleString, opened - begin};
     }
     goto done;
 
@@ -311,6 +334,24 @@ done:
 }
 
 } // namespace
+
+std::optional<Unterminated> findUnterminated(std::string_view code)
+{
+    const auto* const begin = reinterpret_cast<const unsigned char*>(code.data());
+    ScanEnd scanEnd;
+    scan<Count::Decisions>(begin, begin + code.size(), &scanEnd);
+    if (scanEnd.open == Unterminated::Construct::None) {
+        return std::nullopt;
+    }
+    // Lines end at LF, CR LF or a lone CR.
+    std::size_t line = 1;
+    for (std::ptrdiff_t i = 0; i < scanEnd.openedAt; ++i) {
+        if (code[i] == '\n' || (code[i] == '\r' && (i + 1 == scanEnd.openedAt || code[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    return Unterminated {scanEnd.open, line};
+}
 
 std::uint64_t getDecisionCount(const std::u16string& code)
 {

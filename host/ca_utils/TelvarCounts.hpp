@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Counts over TELVAR source text. Both are one linear pass with constant
 // extra memory and are defined for every input: malformed text (an
@@ -17,5 +20,19 @@ std::uint64_t getDecisionCount(const std::u16string& code);
 // The number of effective lines of `code`: lines with at least one visible
 // character outside comments. Strings and character literals are code.
 std::uint64_t getELOC(const std::u16string& code);
+
+// A comment or string that `code` opens and never closes: the counts take
+// the rest of the code as part of it.
+struct Unterminated {
+    enum class Construct { None, BlockComment, String, TripleString };
+    Construct open = Construct::None;
+    // The line of the code, from 1, where it opens.
+    std::size_t line = 1;
+};
+
+// The construct that runs to the end of `code` (UTF-8), by the same scan as
+// the counts; none when every one is closed (a character literal always
+// ends with its line).
+std::optional<Unterminated> findUnterminated(std::string_view code);
 
 } // namespace metric::ca_utils

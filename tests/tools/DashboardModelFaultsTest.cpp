@@ -91,4 +91,31 @@ const Faulty faultyModels[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, DashboardModelFaults, testing::ValuesIn(faultyModels));
 
+TEST(DashboardModelWarnings, AreNotedAndRefusedOnlyWhenStrict)
+{
+    // A misspelt reference type would be counted as a layer; code that
+    // does not scan to its end is counted as the rules say, with a word.
+    const Scratch scratch;
+    const std::string path = scratch.write("near.json", R"({"artifacts": [
+  {"id": "m", "type": "qd_model"},
+  {"id": "r", "type": "qd_model_refrence"},
+  {"id": "f", "type": "m_func", "code": "@@@ }}} ((( if if if \"unterminated"}],
+"relationships": [{"source": "m", "destination": "r"}, {"source": "r", "destination": "f"}]})");
+    const std::string warnings = path
+        + ":3:23: warning: artifacts[1].type: \"qd_model_refrence\" is not a type the metrics know, so it "
+        + "counts as an ordinary artifact; did you mean \"qd_model_reference\"?\n" + path
+        + ":4:41: warning: artifacts[2].code: the code of \"f\" opens a string on its line 1 that never closes, so "
+        + "the counts take the rest of the code as part of it\n";
+    const Outcome plain
+        = dashboard({"run", path, "--metric", "qdcomp.TELVARDecisions", "--metric", "qdcomp.LayerDepth"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, warnings);
+    EXPECT_NE(plain.out.find("qdcomp.TELVARDecisions      3  f"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("qdcomp.LayerDepth           3  m    f m r"), std::string::npos) << plain.out;
+    const Outcome strict = dashboard({"run", path, "--strict"});
+    EXPECT_EQ(strict.status, 2);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err, warnings);
+}
+
 } // namespace

@@ -125,6 +125,8 @@ void describeRun(qddash::Command& run, qdcli::RunOptions& options)
         .needs("--store");
     run.option("--sarif", "FILE", "the SARIF log's file", "Also write the violations as a SARIF 2.1.0 log to FILE.",
                options.sarif);
+    run.flag("--strict", "model warnings as faults", "Refuse a model with warnings (exit status 2), as for CI.",
+             options.strict);
 }
 
 void describeStoreCommands(qddash::CommandLine& line, Options& options)

@@ -320,6 +320,31 @@ TEST(ModelDescription, ReadsALargeModelInPiecesAsOneDocument)
     }
 }
 
+TEST(ModelDescription, NamesNearMissesAsWarnings)
+{
+    // A type a slip away from one the metrics know, code that leaves a
+    // string or comment open; not a known type, one far from every known
+    // type, or code that closes all it opens.
+    const qddash::ModelDescription m = readModelDescription(R"({"artifacts": [
+        {"id": "file", "type": "qd_file"},
+        {"id": "r", "type": "qd_model_refrence"},
+        {"id": "s", "type": "qd_subsystem"},
+        {"id": "f", "type": "m_func", "code": "s = \"a # b\"\n#= c =#"},
+        {"id": "g", "type": "m_method", "code": "x\ny = \"\"\"open"},
+        {"id": "c", "type": "pv_chrat", "parent": "file", "script": "#= a\n#= b =#"}]})",
+                                                            "m.json");
+    EXPECT_EQ(m.warnings,
+              (std::vector<std::string> {
+                  "m.json:3:29: warning: artifacts[1].type: \"qd_model_refrence\" is not a type the metrics know, so "
+                  "it counts as an ordinary artifact; did you mean \"qd_model_reference\"?",
+                  "m.json:6:49: warning: artifacts[4].code: the code of \"g\" opens a triple-quoted string on its line "
+                  "2 that never closes, so the counts take the rest of the code as part of it",
+                  "m.json:7:29: warning: artifacts[5].type: \"pv_chrat\" is not a type the metrics know, so it counts "
+                  "as an ordinary artifact; did you mean \"pv_chart\"?",
+                  "m.json:7:69: warning: artifacts[5].script: the code of \"c\" opens a block comment on its line 1 "
+                  "that never closes, so the counts take the rest of the code as part of it"}));
+}
+
 TEST(ModelDescription, QuotesOnlyAnExcerptOfLongTexts)
 {
     const std::string longId(1U << 20U, 'a');
