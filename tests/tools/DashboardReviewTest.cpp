@@ -91,6 +91,9 @@ protected:
 TEST_P(DashboardReviewTest, SchemaOneStoreIsReadThenMigratedByTheFirstWriter)
 {
     loadSchemaOne();
+    // The largest count, beyond what an SQLite integer holds, as schema 1's
+    // text kept it.
+    fresh_->query("UPDATE qd_results SET value = '18446744073709551615' WHERE run = 1 AND seq = 1");
     const Outcome before = read("history");
     ASSERT_EQ(before.status, 0) << before.err;
     const json old = parsed(before);
@@ -129,6 +132,8 @@ TEST_P(DashboardReviewTest, SchemaOneStoreIsReadThenMigratedByTheFirstWriter)
     EXPECT_EQ(fresh_->query("SELECT max(value) FROM qd_results WHERE metric = 'qdcomp.TELVAReLOC'"), "10");
     EXPECT_EQ(fresh_->query("SELECT sum(value) FROM qd_results WHERE run = 1 AND metric = 'qdcomp.LayerBreadth'"), "4");
     EXPECT_EQ(fresh_->query("SELECT value_type FROM qd_violations WHERE run = 1"), "Uint64");
+    EXPECT_EQ(old["values"][1]["value"], 18446744073709551615ULL);
+    EXPECT_EQ(fresh_->query("SELECT seq FROM qd_results WHERE run = 1 ORDER BY value DESC LIMIT 1"), "1");
     EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results WHERE value_type <> 'Uint64'"), "0");
 }
 
