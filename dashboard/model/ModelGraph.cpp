@@ -185,9 +185,8 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
     answers_ = std::move(description.interpreter);
 }
 
-NodeIndex ModelGraph::findNode(const alm::Item& item) const
+NodeIndex ModelGraph::findNode(const alm::Item::Impl* object) const
 {
-    const alm::Item::Impl* object = item.getImpl().get();
     if (object == nullptr) {
         return noNode;
     }

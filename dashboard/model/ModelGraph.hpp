@@ -60,7 +60,9 @@ public:
     const std::string* getNodeId(NodeIndex node) const { return node == noNode ? nullptr : &ids_[node]; }
     // The node `item` is, or noNode for the empty item and for an item of
     // another database. Constant time: the index is kept with the item.
-    NodeIndex findNode(const alm::Item& item) const;
+    NodeIndex findNode(const alm::Item& item) const { return findNode(item.getImpl().get()); }
+    // The same for an artifact, without making an item handle of it.
+    NodeIndex findNode(const alm::Artifact& artifact) const { return findNode(artifact.getImpl().get()); }
     // The id of `item` in the description; null where findNode gives noNode.
     const std::string* findId(const alm::Item& item) const { return getNodeId(findNode(item)); }
     // The artifact with id `id`, or the empty artifact.
@@ -79,6 +81,7 @@ public:
     const std::map<std::string, std::map<std::size_t, std::uint64_t>>& getAnswers() const { return answers_; }
 
 private:
+    NodeIndex findNode(const alm::Item::Impl* object) const;
     std::optional<std::size_t> findArtifactIndex(const std::string& id) const;
 
     alm::Database database_;

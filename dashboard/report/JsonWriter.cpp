@@ -36,7 +36,7 @@ void JsonWriter::addResult(const std::string& metric, const ResultValue& value, 
 
 void JsonWriter::writeResultText(const std::string& text, std::size_t count)
 {
-    if (count == 0) {
+    if (text.empty()) {
         return;
     }
     // The first result opens the list in place of a separator.

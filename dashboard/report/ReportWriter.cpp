@@ -22,12 +22,14 @@ void ReportWriter::addError(const std::string& metric, const std::vector<NodeInd
 void ReportWriter::takeRows(const RowBuffer& rows)
 {
     const RowText* format = getRowText();
-    const std::string* text = format != nullptr ? rows.textBy(*format) : nullptr;
+    const std::vector<std::string>* text = format != nullptr ? rows.textBy(*format) : nullptr;
     if (text == nullptr) {
         rows.replay(*this);
         return;
     }
-    writeResultText(*text, rows.getResultCount());
+    for (std::size_t i = 0; i < text->size(); ++i) {
+        writeResultText((*text)[i], i == 0 ? rows.getResultCount() : 0);
+    }
     rows.replay(*this, RowBuffer::Rows::errors);
 }
 

@@ -51,7 +51,8 @@ public:
     void writeLeavesNote(std::ostream& out) const;
 
 protected:
-    // Writes the text of `count` results, written ahead as getRowText() writes them.
+    // Writes the text of `count` results, written ahead as getRowText() writes
+    // them: the first piece of a part's text counts them all, the rest none.
     virtual void writeResultText(const std::string& text, std::size_t count);
 
     struct ErrorRow {

@@ -123,16 +123,16 @@ struct MetricRunner::Task {
 
 class MetricRunner::GraphTurns {
 public:
-    // Runs `task` now, and after it the graph tasks that came meanwhile;
-    // or, while another worker runs one, leaves `task` to that worker.
+    // Runs `task` now, and after it the graph tasks that came meanwhile; or,
+    // while the most that may run at once run, leaves `task` to one of them.
     void take(Task& task, const std::atomic<bool>& stop, const std::function<void(Task&)>& execute)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (running_) {
+        if (running_ == concurrent) {
             waiting_.push_back(&task);
             return;
         }
-        running_ = true;
+        ++running_;
         for (Task* next = &task; next != nullptr && !stop;) {
             lock.unlock();
             execute(*next);
@@ -143,12 +143,15 @@ public:
                 waiting_.pop_front();
             }
         }
-        running_ = false;
+        --running_;
     }
 
 private:
+    // Two at once, as the hierarchy metrics' two runs are the longest of all.
+    static constexpr int concurrent = 2;
+
     std::mutex mutex_;
-    bool running_ = false;
+    int running_ = 0;
     std::deque<Task*> waiting_;
 };
 
@@ -364,6 +367,7 @@ void MetricRunner::runGraph(const Task& task, metric::GraphMetric& graphMetric, 
             if (roots.size() == 1) {
                 return query;
             }
+            const std::lock_guard<std::mutex> lock(rootQueriesMutex_);
             if (!rootQueries_) {
                 rootQueries_ = std::make_unique<RootQueries>(graph_);
             }
@@ -474,8 +478,8 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
 
     // Workers take the tasks in order, so that a task waiting for another
     // one's counts waits only for a task already taken. A graph metric's run
-    // holds all its results at once; such runs take turns, so that the
-    // memory's peak is that of one, as one after another.
+    // holds all its results at once; two such runs at most are made at once,
+    // so that the memory's peak stays that of two.
     std::atomic<std::size_t> next {0};
     std::atomic<bool> stop {false};
     GraphTurns graphTurns;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,8 +39,8 @@ namespace qddash {
 // they may be made on several threads at once; the rows still reach the sink
 // on the calling thread, in the order of running them one after another.
 // The results' text can be written there too (writeRowsAs). Graph metrics,
-// which hold all their results at once, run one at a time, so that the
-// memory's peak stays that of one. Cyclomatic complexity takes the decision
+// which hold all their results at once, run two at a time at most, so that
+// the memory's peak stays that of two. Cyclomatic complexity takes the decision
 // counts that a decision count run of the same runAll made before it, and
 // makes them itself where there are none.
 class MetricRunner {
@@ -91,7 +92,7 @@ private:
     // What a decision count run gave for one slice of the code artifacts.
     struct DecisionSlice;
     using DecisionSlices = std::vector<std::shared_ptr<DecisionSlice>>;
-    // Runs the graph metrics' tasks one at a time, on whichever worker comes first.
+    // Runs the graph metrics' tasks two at a time at most, on whichever workers come first.
     class GraphTurns;
 
     // The tasks of one metric's run, made on the calling thread. A decision
@@ -113,7 +114,8 @@ private:
     metric::IAlgorithmFactory& factory_;
     const ModelGraph& graph_;
     const RowText* rowText_ = nullptr;
-    // Made by the first graph run that needs it; graph runs are made one at a time.
+    // Made by the first graph run that needs it; the graph runs use it in turn.
+    std::mutex rootQueriesMutex_;
     std::unique_ptr<RootQueries> rootQueries_;
 };
 

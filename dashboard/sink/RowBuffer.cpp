@@ -37,12 +37,18 @@ std::uint32_t count(std::size_t size)
 // Writes the results it is given as `format` writes them.
 class TextSink : public ReportSink {
 public:
-    TextSink(const RowText& format, std::string& text) : format_(format), text_(text) { }
+    TextSink(const RowText& format, std::vector<std::string>& text) : format_(format), text_(text) { }
 
     void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override
     {
-        format_.appendResult(text_, metric, value, artifacts, forArtifacts);
+        constexpr std::size_t pieceSize = std::size_t {1} << 16U;
+        if (text_.empty() || text_.back().size() >= pieceSize) {
+            text_.emplace_back();
+            // Room for the rows that end beyond the piece's size, as a rule.
+            text_.back().reserve(pieceSize + 1024);
+        }
+        format_.appendResult(text_.back(), metric, value, artifacts, forArtifacts);
     }
     void addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
                   const std::string& /*message*/) override
@@ -51,7 +57,7 @@ public:
 
 private:
     const RowText& format_;
-    std::string& text_;
+    std::vector<std::string>& text_;
 };
 
 } // namespace

@@ -37,8 +37,12 @@ public:
     // Writes the results' text as `format` writes it, to be taken in their
     // turn in place of the rows (textBy).
     void writeText(const RowText& format);
-    // The results' text as `format` wrote it, or null.
-    const std::string* textBy(const RowText& format) const { return textFormat_ == &format ? &text_ : nullptr; }
+    // The results' text as `format` wrote it, in pieces of about 64 KiB (so
+    // that a long text grows without copying and with little to spare), or null.
+    const std::vector<std::string>* textBy(const RowText& format) const
+    {
+        return textFormat_ == &format ? &text_ : nullptr;
+    }
 
 private:
     enum Kind : std::uint32_t { Scalar, List, Error };
@@ -56,7 +60,7 @@ private:
     std::vector<std::string> messages_;
     std::size_t resultCount_ = 0;
     const RowText* textFormat_ = nullptr;
-    std::string text_;
+    std::vector<std::string> text_;
 };
 
 // An output format whose text of a result depends on that result alone, so
