@@ -137,6 +137,23 @@ TEST_P(DashboardReviewTest, SchemaOneStoreIsReadThenMigratedByTheFirstWriter)
     EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results WHERE value_type <> 'Uint64'"), "0");
 }
 
+TEST_P(DashboardReviewTest, FailedMigrationLeavesTheSchemaOneStoreWhole)
+{
+    loadSchemaOne();
+    // Something in the way of one of the migration's steps: a table where
+    // it makes one, a value that is no count.
+    fresh_->query(sqlite() ? "CREATE TABLE qd_violations_2 (x INTEGER)"
+                           : "UPDATE qd_results SET value = 'many' WHERE run = 3 AND seq = 0");
+    const Outcome refused = run({fixtures + "week-mon.json", "--metric", "qdcomp.TELVAReLOC"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_THAT(refused.err, HasSubstr("cannot set up the store's tables"));
+    // Nothing of the migration stayed, and no run was added.
+    EXPECT_EQ(schemaVersion(), "1");
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "3");
+    EXPECT_EQ(fresh_->query("SELECT value FROM qd_results WHERE run = 1 AND seq = 0"), "2");
+    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_violations"), "1");
+}
+
 // mon, then tue: check gains a decision and safety a child, brake.
 TEST_P(DashboardReviewTest, DiffPairsRowsBySubjectWithDeltaAndSummary)
 {
