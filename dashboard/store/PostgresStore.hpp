@@ -29,22 +29,21 @@ public:
     PostgresStore(const std::string& uri, StoreAccess access);
     ~PostgresStore() override;
 
-    void beginRun(const RunInfo& info) override;
-    void addResult(const StoredResult& result) override;
-    void addError(const StoredError& error) override;
-    void addViolation(const StoredViolation& violation) override;
-    std::int64_t commitRun(int status) override;
-    void abandonRun() override;
-
-    std::vector<RunRecord> getRuns() override;
-    std::vector<StoredResult> getResults(std::int64_t run) override;
-    std::vector<StoredError> getErrors(std::int64_t run) override;
-    std::vector<StoredViolation> getViolations(std::int64_t run) override;
     PruneCount pruneRuns(const std::vector<std::int64_t>& ids) override;
 
     std::string getName() const override { return name_; }
 
+protected:
+    void startRun() override;
+    void stageResult(const StoredResult& result) override;
+    std::int64_t writeRun(int status) override;
+    void dropRun() override;
+    const StoreState& getState() const override { return state_; }
+    void queryRows(const char* sql, std::optional<std::int64_t> run,
+                   const std::function<void(const StoredRow&)>& each) override;
+
 private:
+    using Connection = std::unique_ptr<pg_conn, void (*)(pg_conn*)>;
     using Result = std::unique_ptr<pg_result, void (*)(pg_result*)>;
 
     // Runs `sql` with `params` bound as texts; throws StoreError saying
@@ -63,17 +62,13 @@ private:
     std::string uri_;
     std::string name_;
     bool reading_;
-    pg_conn* conn_ = nullptr;
+    Connection conn_;
     // What the database holds; its schema older than this program's only
     // for readers.
     StoreState state_;
-    bool runOpen_ = false;
     bool copying_ = false;
-    RunInfo info_;
     std::int64_t seq_ = 0;
     std::string copyBuffer_;
-    std::vector<StoredError> errors_;
-    std::vector<StoredViolation> violations_;
 };
 
 } // namespace qddash

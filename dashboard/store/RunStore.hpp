@@ -1,9 +1,12 @@
 #pragma once
 
+#include "dashboard/store/StoreSchema.hpp"
 #include "dashboard/store/StoredRun.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +23,18 @@ namespace qddash {
 // not committed (abandoned, the store destroyed, the process ended) leaves
 // the store as it was. Runs written at the same time by several processes
 // into one store all arrive, each with its own rows.
+//
+// The run's bookkeeping and the reading of rows are done here, once for
+// every engine; an engine stages results, writes a run and answers queries.
+class RunStore;
+
 // What RunStore::pruneRuns() removed.
 struct PruneCount {
     std::size_t runs = 0;
     std::size_t rows = 0;
 };
+
+class StoredRow;
 
 class RunStore {
 public:
@@ -40,23 +50,25 @@ public:
     RunStore& operator=(const RunStore&) = delete;
 
     // Starts a run; throws std::logic_error while another one is open.
-    virtual void beginRun(const RunInfo& info) = 0;
-    // The rows of the open run, in the order given.
-    virtual void addResult(const StoredResult& result) = 0;
-    virtual void addError(const StoredError& error) = 0;
-    virtual void addViolation(const StoredViolation& violation) = 0;
-    // Writes the open run with its exit status `status`; its number.
-    virtual std::int64_t commitRun(int status) = 0;
+    void beginRun(const RunInfo& info);
+    // The rows of the open run, in the order given; std::logic_error when
+    // none is open.
+    void addResult(const StoredResult& result);
+    void addError(const StoredError& error);
+    void addViolation(const StoredViolation& violation);
+    // Writes the open run with its exit status `status`; its number. The
+    // run is closed either way.
+    std::int64_t commitRun(int status);
     // Drops the open run, if any.
-    virtual void abandonRun() = 0;
+    void abandonRun();
 
     // Every run with its verdict, oldest first.
-    virtual std::vector<RunRecord> getRuns() = 0;
+    std::vector<RunRecord> getRuns();
     // The rows of run `run`, in the order they were added (none for a run
     // that does not exist).
-    virtual std::vector<StoredResult> getResults(std::int64_t run) = 0;
-    virtual std::vector<StoredError> getErrors(std::int64_t run) = 0;
-    virtual std::vector<StoredViolation> getViolations(std::int64_t run) = 0;
+    std::vector<StoredResult> getResults(std::int64_t run);
+    std::vector<StoredError> getErrors(std::int64_t run);
+    std::vector<StoredViolation> getViolations(std::int64_t run);
 
     // Removes the runs `ids` and their rows in one transaction; how many
     // runs (of those the store held) and rows went.
@@ -64,6 +76,34 @@ public:
 
     // The store as messages name it (a URI's password masked).
     virtual std::string getName() const = 0;
+
+protected:
+    const OpenRun& getOpenRun() const { return *run_; }
+
+    // Prepares for the results of the run getOpenRun() begins.
+    virtual void startRun() = 0;
+    virtual void stageResult(const StoredResult& result) = 0;
+    // Writes the open run: its info, the results staged, its errors and
+    // violations; its number. On failure it leaves the store as it was.
+    virtual std::int64_t writeRun(int status) = 0;
+    // Drops what startRun() and stageResult() staged.
+    virtual void dropRun() = 0;
+
+    // What the store holds, as found when it was opened or last written.
+    virtual const StoreState& getState() const = 0;
+    // Calls `each` on every row `sql` answers, `run` bound to its $1.
+    virtual void queryRows(const char* sql, std::optional<std::int64_t> run,
+                           const std::function<void(const StoredRow&)>& each)
+        = 0;
+
+private:
+    // The rows `sql` answers, each made by `decode`; none from an empty
+    // store.
+    template <typename Row>
+    std::vector<Row> readRows(const char* sql, std::optional<std::int64_t> run,
+                              const std::function<Row(const StoredRow&)>& decode);
+
+    std::optional<OpenRun> run_;
 };
 
 // How a store is opened: a run creates a store where there is none and

@@ -1,5 +1,6 @@
 #include "dashboard/store/SqliteStore.hpp"
 
+#include "dashboard/store/RowCodec.hpp"
 #include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoredText.hpp"
 #include "dashboard/store/ValueColumns.hpp"
@@ -25,20 +26,12 @@ namespace {
     "ELSE CAST(value AS REAL) END, "                                                                                   \
     "CASE WHEN substr(value, 1, 1) = '[' OR NOT (" QD_SCHEMA1_FITS ") THEN value END"
 
-// Each entry brings the schema from its index to the next version.
-const std::array<std::vector<const char*>, RunStore::schemaVersion> migrations = {{
-    {
-        "CREATE TABLE qd_runs (id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, label TEXT NOT NULL, "
-        "model TEXT NOT NULL, digest TEXT NOT NULL)",
-        "CREATE TABLE qd_results (run INTEGER NOT NULL REFERENCES qd_runs (id), seq INTEGER NOT NULL, "
-        "metric TEXT NOT NULL, artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value TEXT NOT NULL, "
-        "PRIMARY KEY (run, seq)) WITHOUT ROWID",
-        "CREATE TABLE qd_errors (run INTEGER NOT NULL REFERENCES qd_runs (id), seq INTEGER NOT NULL, "
-        "metric TEXT NOT NULL, for_ids TEXT NOT NULL, message TEXT NOT NULL, PRIMARY KEY (run, seq))",
-        "CREATE TABLE qd_violations (run INTEGER NOT NULL REFERENCES qd_runs (id), seq INTEGER NOT NULL, "
-        "metric TEXT NOT NULL, artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value TEXT NOT NULL, "
-        "limit_value TEXT NOT NULL, PRIMARY KEY (run, seq))",
-    },
+// The store's column types in this engine.
+const EngineTypes types {"INTEGER PRIMARY KEY AUTOINCREMENT", "INTEGER", "INTEGER", "REAL", " WITHOUT ROWID"};
+
+// Each entry brings the schema from its index plus one to the next version;
+// an empty store is made at the current one (createStatements()).
+const std::vector<std::vector<const char*>> migrations = {
     // Values in typed columns, each run's exit status (that of a run of
     // schema 1 follows from its rows), each violation's class and rule.
     {
@@ -62,7 +55,7 @@ const std::array<std::vector<const char*>, RunStore::schemaVersion> migrations =
         "DROP TABLE qd_violations",
         "ALTER TABLE qd_violations_2 RENAME TO qd_violations",
     },
-}};
+};
 
 // The statement's texts are bound for the call to step() that follows, so
 // they need not be copied.
@@ -103,6 +96,18 @@ void bindOptionalText(sqlite3_stmt* statement, int index, const std::optional<st
     }
 }
 
+// A row's metric, ids and value at `first` and the five parameters after
+// it, its value's text `text` (textOf()).
+void bindRow(sqlite3_stmt* statement, int first, const ResultColumns& row, const std::optional<std::string>& text)
+{
+    bindText(statement, first, row.metric);
+    bindText(statement, first + 1, row.artifacts);
+    bindText(statement, first + 2, row.forIds);
+    sqlite3_bind_text64(statement, first + 3, row.value.type.data(), row.value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
+    bindCount(statement, first + 4, row.value.count);
+    bindOptionalText(statement, first + 5, text);
+}
+
 std::string columnText(sqlite3_stmt* statement, int index)
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
@@ -110,32 +115,25 @@ std::string columnText(sqlite3_stmt* statement, int index)
                            : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
-std::optional<std::string> optionalText(sqlite3_stmt* statement, int index)
-{
-    if (sqlite3_column_type(statement, index) == SQLITE_NULL) {
-        return std::nullopt;
-    }
-    return columnText(statement, index);
-}
+// The current row of a statement.
+class SqliteRow : public StoredRow {
+public:
+    explicit SqliteRow(sqlite3_stmt* statement) : statement_(statement) { }
 
-std::optional<std::uint64_t> optionalCount(sqlite3_stmt* statement, int index)
-{
-    if (sqlite3_column_type(statement, index) != SQLITE_INTEGER) {
-        return std::nullopt;
+    std::string text(int column) const override { return columnText(statement_, column); }
+    bool isNull(int column) const override { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    std::int64_t integer(int column) const override { return sqlite3_column_int64(statement_, column); }
+    std::optional<std::uint64_t> count(int column) const override
+    {
+        if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(sqlite3_column_int64(statement_, column));
     }
-    return static_cast<std::uint64_t>(sqlite3_column_int64(statement, index));
-}
 
-// A value read at `index` in the store's schema: schema 1's text column, or
-// schema 2's type, integer and text columns.
-ResultValue columnValue(sqlite3_stmt* statement, int index, long long version)
-{
-    if (version < 2) {
-        return valueFromColumn(columnText(statement, index), "value");
-    }
-    return valueFromColumns(columnText(statement, index), optionalCount(statement, index + 1),
-                            optionalText(statement, index + 2), "value");
-}
+private:
+    sqlite3_stmt* statement_;
+};
 
 } // namespace
 
@@ -248,21 +246,15 @@ void SqliteStore::setUp(const StoreState& state)
     if (state.kind == StoreState::Kind::known && state.version == schemaVersion) {
         return;
     }
-    for (long long version = state.kind == StoreState::Kind::empty ? 0 : state.version; version < schemaVersion;
-         ++version) {
-        for (const char* sql : migrations[static_cast<std::size_t>(version)]) {
-            exec(sql, "cannot set up the store's tables");
-        }
+    for (const std::string& sql : setUpStatements(state, types, migrations)) {
+        exec(sql.c_str(), "cannot set up the store's tables");
     }
     // The version is this program's constant, never outside text.
     exec(("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str(), "cannot set the schema version");
 }
 
-void SqliteStore::beginRun(const RunInfo& info)
+void SqliteStore::startRun()
 {
-    if (runOpen_) {
-        throw std::logic_error("SqliteStore::beginRun: a run is already open");
-    }
     if (!db_) {
         open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
@@ -277,65 +269,30 @@ void SqliteStore::beginRun(const RunInfo& info)
     exec("BEGIN", "cannot stage a run");
     stage_ = prepare("INSERT INTO temp.qd_staged_results (seq, metric, artifacts, for_ids, value_type, value, "
                      "value_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    runOpen_ = true;
-    info_ = info;
     staged_ = 0;
-    errors_.clear();
-    violations_.clear();
 }
 
-void SqliteStore::addResult(const StoredResult& result)
+void SqliteStore::stageResult(const StoredResult& result)
 {
-    if (!runOpen_) {
-        throw std::logic_error("SqliteStore::addResult: no run is open");
-    }
-    const std::string metric = storableText(result.metric);
-    const std::string artifacts = idsColumn(result.artifacts);
-    const std::string forIds = idsColumn(result.forIds);
-    const ValueColumns value = valueColumns(result.value);
-    const std::optional<std::string> text = textOf(value);
+    const ResultColumns columns = resultColumns(result);
+    const std::optional<std::string> text = textOf(columns.value);
     sqlite3_stmt* stage = stage_.get();
     sqlite3_bind_int64(stage, 1, staged_++);
-    bindText(stage, 2, metric);
-    bindText(stage, 3, artifacts);
-    bindText(stage, 4, forIds);
-    sqlite3_bind_text64(stage, 5, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
-    bindCount(stage, 6, value.count);
-    bindOptionalText(stage, 7, text);
+    bindRow(stage, 2, columns, text);
     const int rc = sqlite3_step(stage);
     sqlite3_reset(stage);
     check(rc, "cannot stage a result");
 }
 
-void SqliteStore::addError(const StoredError& error)
+std::int64_t SqliteStore::writeRun(int status)
 {
-    if (!runOpen_) {
-        throw std::logic_error("SqliteStore::addError: no run is open");
-    }
-    errors_.push_back(error);
-}
-
-void SqliteStore::addViolation(const StoredViolation& violation)
-{
-    if (!runOpen_) {
-        throw std::logic_error("SqliteStore::addViolation: no run is open");
-    }
-    violations_.push_back(violation);
-}
-
-std::int64_t SqliteStore::commitRun(int status)
-{
-    if (!runOpen_) {
-        throw std::logic_error("SqliteStore::commitRun: no run is open");
-    }
-    stage_.reset();
-    exec("COMMIT", "cannot stage a run");
-    runOpen_ = false;
-    exec("BEGIN IMMEDIATE", "cannot lock the store to write the run");
     try {
+        stage_.reset();
+        exec("COMMIT", "cannot stage a run");
+        exec("BEGIN IMMEDIATE", "cannot lock the store to write the run");
         // Under the write lock, so that two first runs set the store up once.
         setUp(readState());
-        const std::int64_t id = writeRun(status);
+        const std::int64_t id = insertRun(status);
         exec("COMMIT", "cannot write the run");
         state_ = StoreState {StoreState::Kind::known, schemaVersion, ""};
         sqlite3_exec(db_.get(), "DELETE FROM temp.qd_staged_results", nullptr, nullptr, nullptr);
@@ -346,18 +303,15 @@ std::int64_t SqliteStore::commitRun(int status)
     }
 }
 
-std::int64_t SqliteStore::writeRun(int status)
+std::int64_t SqliteStore::insertRun(int status)
 {
+    const RunInfo info = storableInfo(getOpenRun().info);
     const Statement run
         = prepare("INSERT INTO qd_runs (time, label, model, digest, status) VALUES (?1, ?2, ?3, ?4, ?5)");
-    const std::string time = storableText(info_.time);
-    const std::string label = storableText(info_.label);
-    const std::string model = storableText(info_.model);
-    const std::string digest = storableText(info_.digest);
-    bindText(run.get(), 1, time);
-    bindText(run.get(), 2, label);
-    bindText(run.get(), 3, model);
-    bindText(run.get(), 4, digest);
+    bindText(run.get(), 1, info.time);
+    bindText(run.get(), 2, info.label);
+    bindText(run.get(), 3, info.model);
+    bindText(run.get(), 4, info.digest);
     sqlite3_bind_int(run.get(), 5, status);
     check(sqlite3_step(run.get()), "cannot write the run");
     const sqlite3_int64 id = sqlite3_last_insert_rowid(db_.get());
@@ -371,15 +325,13 @@ std::int64_t SqliteStore::writeRun(int status)
 
     const Statement error = prepare("INSERT INTO qd_errors (run, seq, metric, for_ids, message) "
                                     "VALUES (?1, ?2, ?3, ?4, ?5)");
-    for (std::size_t i = 0; i < errors_.size(); ++i) {
-        const std::string metric = storableText(errors_[i].metric);
-        const std::string forIds = idsColumn(errors_[i].forIds);
-        const std::string message = storableText(errors_[i].message);
+    for (std::size_t i = 0; i < getOpenRun().errors.size(); ++i) {
+        const ErrorColumns columns = errorColumns(getOpenRun().errors[i]);
         sqlite3_bind_int64(error.get(), 1, id);
         sqlite3_bind_int64(error.get(), 2, static_cast<sqlite3_int64>(i));
-        bindText(error.get(), 3, metric);
-        bindText(error.get(), 4, forIds);
-        bindText(error.get(), 5, message);
+        bindText(error.get(), 3, columns.metric);
+        bindText(error.get(), 4, columns.forIds);
+        bindText(error.get(), 5, columns.message);
         const int rc = sqlite3_step(error.get());
         sqlite3_reset(error.get());
         check(rc, "cannot write the run's errors");
@@ -388,25 +340,15 @@ std::int64_t SqliteStore::writeRun(int status)
     const Statement violation
         = prepare("INSERT INTO qd_violations (run, seq, metric, artifacts, for_ids, value_type, value, value_text, "
                   "limit_value, baseline_class, limit_rule) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-    for (std::size_t i = 0; i < violations_.size(); ++i) {
-        const StoredViolation& v = violations_[i];
-        const std::string metric = storableText(v.metric);
-        const std::string artifacts = idsColumn(v.artifacts);
-        const std::string forIds = idsColumn(v.forIds);
-        const ValueColumns value = valueColumns(v.value);
-        const std::optional<std::string> text = textOf(value);
-        const std::string limit = limitColumn(v.limit);
-        const std::string_view violationClass = classText(v.violationClass);
-        const std::string_view rule = ruleText(v.rule);
+    for (std::size_t i = 0; i < getOpenRun().violations.size(); ++i) {
+        const ViolationColumns columns = violationColumns(getOpenRun().violations[i]);
+        const std::optional<std::string> text = textOf(columns.row.value);
+        const std::string_view violationClass = columns.violationClass;
+        const std::string_view rule = columns.rule;
         sqlite3_bind_int64(violation.get(), 1, id);
         sqlite3_bind_int64(violation.get(), 2, static_cast<sqlite3_int64>(i));
-        bindText(violation.get(), 3, metric);
-        bindText(violation.get(), 4, artifacts);
-        bindText(violation.get(), 5, forIds);
-        sqlite3_bind_text64(violation.get(), 6, value.type.data(), value.type.size(), SQLITE_STATIC, SQLITE_UTF8);
-        bindCount(violation.get(), 7, value.count);
-        bindOptionalText(violation.get(), 8, text);
-        bindText(violation.get(), 9, limit);
+        bindRow(violation.get(), 3, columns.row, text);
+        bindText(violation.get(), 9, columns.limit);
         if (violationClass.empty()) {
             sqlite3_bind_null(violation.get(), 10);
         } else {
@@ -437,116 +379,25 @@ void SqliteStore::restore()
     db_.reset();
 }
 
-void SqliteStore::abandonRun()
+void SqliteStore::dropRun()
 {
     stage_.reset();
-    if (runOpen_) {
-        sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        runOpen_ = false;
-    }
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-std::vector<RunRecord> SqliteStore::getRuns()
+void SqliteStore::queryRows(const char* sql, std::optional<std::int64_t> run,
+                            const std::function<void(const StoredRow&)>& each)
 {
-    if (state_.kind == StoreState::Kind::empty) {
-        return {};
-    }
-    // A run of schema 1 has no status stored; it follows from its rows, as
-    // the migration sets it.
-    const char* sql = state_.version < 2
-        ? "SELECT id, time, label, model, digest, CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = r.id) "
-          "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = r.id) THEN 1 ELSE 0 END, "
-          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id), 0 FROM qd_runs r ORDER BY id"
-        : "SELECT id, time, label, model, digest, status, "
-          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class IS NOT 'kept'), "
-          "(SELECT count(*) FROM qd_violations v WHERE v.run = r.id AND v.baseline_class IS 'kept') "
-          "FROM qd_runs r ORDER BY id";
     const Statement statement = prepare(sql);
-    std::vector<RunRecord> runs;
+    if (run) {
+        sqlite3_bind_int64(statement.get(), 1, *run);
+    }
+    const SqliteRow row(statement.get());
     int rc = 0;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        RunRecord run;
-        run.id = sqlite3_column_int64(statement.get(), 0);
-        run.info = RunInfo {columnText(statement.get(), 1), columnText(statement.get(), 2),
-                            columnText(statement.get(), 3), columnText(statement.get(), 4)};
-        run.status = sqlite3_column_int(statement.get(), 5);
-        run.failing = static_cast<std::size_t>(sqlite3_column_int64(statement.get(), 6));
-        run.kept = static_cast<std::size_t>(sqlite3_column_int64(statement.get(), 7));
-        runs.push_back(std::move(run));
+        each(row);
     }
-    check(rc, "cannot read the runs");
-    return runs;
-}
-
-std::vector<StoredResult> SqliteStore::getResults(std::int64_t run)
-{
-    if (state_.kind == StoreState::Kind::empty) {
-        return {};
-    }
-    const Statement statement = prepare(
-        state_.version < 2 ? "SELECT metric, artifacts, for_ids, value FROM qd_results WHERE run = ?1 ORDER BY seq"
-                           : "SELECT metric, artifacts, for_ids, value_type, value, value_text FROM qd_results "
-                             "WHERE run = ?1 ORDER BY seq");
-    sqlite3_bind_int64(statement.get(), 1, run);
-    std::vector<StoredResult> results;
-    int rc = 0;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        results.push_back(StoredResult {
-            columnText(statement.get(), 0), idsFromColumn(columnText(statement.get(), 1), "artifacts"),
-            idsFromColumn(columnText(statement.get(), 2), "for"), columnValue(statement.get(), 3, state_.version)});
-    }
-    check(rc, "cannot read the results");
-    return results;
-}
-
-std::vector<StoredError> SqliteStore::getErrors(std::int64_t run)
-{
-    if (state_.kind == StoreState::Kind::empty) {
-        return {};
-    }
-    const Statement statement = prepare("SELECT metric, for_ids, message FROM qd_errors WHERE run = ?1 ORDER BY seq");
-    sqlite3_bind_int64(statement.get(), 1, run);
-    std::vector<StoredError> errors;
-    int rc = 0;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        errors.push_back(StoredError {columnText(statement.get(), 0),
-                                      idsFromColumn(columnText(statement.get(), 1), "for"),
-                                      columnText(statement.get(), 2)});
-    }
-    check(rc, "cannot read the errors");
-    return errors;
-}
-
-std::vector<StoredViolation> SqliteStore::getViolations(std::int64_t run)
-{
-    if (state_.kind == StoreState::Kind::empty) {
-        return {};
-    }
-    const Statement statement
-        = prepare(state_.version < 2 ? "SELECT metric, artifacts, for_ids, limit_value, value FROM qd_violations "
-                                       "WHERE run = ?1 ORDER BY seq"
-                                     : "SELECT metric, artifacts, for_ids, limit_value, baseline_class, limit_rule, "
-                                       "value_type, value, value_text FROM qd_violations WHERE run = ?1 ORDER BY seq");
-    sqlite3_bind_int64(statement.get(), 1, run);
-    std::vector<StoredViolation> violations;
-    int rc = 0;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        sqlite3_stmt* row = statement.get();
-        StoredViolation v {columnText(row, 0),
-                           idsFromColumn(columnText(row, 1), "artifacts"),
-                           idsFromColumn(columnText(row, 2), "for"),
-                           columnValue(row, state_.version < 2 ? 4 : 6, state_.version),
-                           limitFromColumn(columnText(row, 3), "limit"),
-                           ViolationClass::unclassified,
-                           LimitRule::max};
-        if (state_.version >= 2) {
-            v.violationClass = classFromText(columnText(row, 4));
-            v.rule = ruleFromText(columnText(row, 5));
-        }
-        violations.push_back(std::move(v));
-    }
-    check(rc, "cannot read the violations");
-    return violations;
+    check(rc, "cannot read the store");
 }
 
 PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids)

@@ -31,20 +31,18 @@ public:
     SqliteStore(const std::string& path, StoreAccess access);
     ~SqliteStore() override;
 
-    void beginRun(const RunInfo& info) override;
-    void addResult(const StoredResult& result) override;
-    void addError(const StoredError& error) override;
-    void addViolation(const StoredViolation& violation) override;
-    std::int64_t commitRun(int status) override;
-    void abandonRun() override;
-
-    std::vector<RunRecord> getRuns() override;
-    std::vector<StoredResult> getResults(std::int64_t run) override;
-    std::vector<StoredError> getErrors(std::int64_t run) override;
-    std::vector<StoredViolation> getViolations(std::int64_t run) override;
     PruneCount pruneRuns(const std::vector<std::int64_t>& ids) override;
 
     std::string getName() const override { return path_; }
+
+protected:
+    void startRun() override;
+    void stageResult(const StoredResult& result) override;
+    std::int64_t writeRun(int status) override;
+    void dropRun() override;
+    const StoreState& getState() const override { return state_; }
+    void queryRows(const char* sql, std::optional<std::int64_t> run,
+                   const std::function<void(const StoredRow&)>& each) override;
 
 private:
     using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
@@ -62,7 +60,7 @@ private:
     // Inside a write transaction: refuses a store that cannot be written,
     // sets up an empty one and brings an older schema up to date.
     void setUp(const StoreState& state);
-    std::int64_t writeRun(int status);
+    std::int64_t insertRun(int status);
     // After a failed write: rolls back, closes, and has SQLite roll back a
     // journal the failure left, so that the file is as it was.
     void restore();
@@ -72,12 +70,8 @@ private:
     // What the file holds; its schema older than this program's only for
     // readers.
     StoreState state_;
-    bool runOpen_ = false;
-    RunInfo info_;
     std::int64_t staged_ = 0;
     Statement stage_;
-    std::vector<StoredError> errors_;
-    std::vector<StoredViolation> violations_;
 };
 
 } // namespace qddash

@@ -4,10 +4,91 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 namespace qddash {
 
 namespace {
+
+enum class ColumnType { runKey, runReference, integer, count, real, text };
+
+struct ColumnDefinition {
+    const char* name;
+    ColumnType type;
+    bool required;
+    // SQL of the value a row takes without one; null for none.
+    const char* byDefault = nullptr;
+};
+
+// A table of the schema written. A table of a run's rows (`ofRuns`) is keyed
+// by the run and the row's place in it; the results, read in that order by
+// the million, are stored in it (`keyOrdered`).
+struct TableDefinition {
+    const char* name;
+    std::vector<ColumnDefinition> columns;
+    bool ofRuns;
+    bool keyOrdered;
+};
+
+// The tables of the schema this program writes, on every engine.
+const std::vector<TableDefinition>& currentTables()
+{
+    using T = ColumnType;
+    static const std::vector<TableDefinition> tables = [] {
+        // What a result and a violation hold alike: the run, the row's
+        // place in it, the metric, the ids and the value.
+        const std::vector<ColumnDefinition> row = {
+            {"run", T::runReference, true}, {"seq", T::integer, true},      {"metric", T::text, true},
+            {"artifacts", T::text, true},   {"for_ids", T::text, true},     {"value_type", T::text, true},
+            {"value", T::count, false},     {"value_real", T::real, false}, {"value_text", T::text, false},
+        };
+        std::vector<ColumnDefinition> violation = row;
+        violation.insert(violation.end(),
+                         {{"limit_value", T::text, true},
+                          {"baseline_class", T::text, false},
+                          {"limit_rule", T::text, true, "'max'"}});
+        return std::vector<TableDefinition> {
+            {"qd_runs",
+             {{"id", T::runKey, true},
+              {"time", T::text, true},
+              {"label", T::text, true},
+              {"model", T::text, true},
+              {"digest", T::text, true},
+              {"status", T::integer, true, "0"}},
+             false,
+             false},
+            {"qd_results", row, true, true},
+            {"qd_errors",
+             {{"run", T::runReference, true},
+              {"seq", T::integer, true},
+              {"metric", T::text, true},
+              {"for_ids", T::text, true},
+              {"message", T::text, true}},
+             true,
+             false},
+            {"qd_violations", violation, true, false},
+        };
+    }();
+    return tables;
+}
+
+std::string typeOf(ColumnType type, const EngineTypes& types)
+{
+    switch (type) {
+    case ColumnType::runKey:
+        return types.runKey;
+    case ColumnType::runReference:
+    case ColumnType::integer:
+        return types.integer;
+    case ColumnType::count:
+        return types.count;
+    case ColumnType::real:
+        return types.real;
+    case ColumnType::text:
+        return "TEXT";
+    }
+    return "";
+}
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -50,6 +131,7 @@ std::string misfit(const FoundTables& tables, const SchemaShape& schema, const s
 
 const std::vector<SchemaShape>& knownSchemas()
 {
+    // The schemas before the current one, as their tables were.
     static const std::vector<SchemaShape> schemas = {
         {1,
          {
@@ -58,20 +140,60 @@ const std::vector<SchemaShape>& knownSchemas()
              {"qd_errors", {"run", "seq", "metric", "for_ids", "message"}},
              {"qd_violations", {"run", "seq", "metric", "artifacts", "for_ids", "value", "limit_value"}},
          }},
-        // Values in typed columns, each run's exit status, each violation's
-        // class and rule.
-        {2,
-         {
-             {"qd_runs", {"id", "time", "label", "model", "digest", "status"}},
-             {"qd_results",
-              {"run", "seq", "metric", "artifacts", "for_ids", "value_type", "value", "value_real", "value_text"}},
-             {"qd_errors", {"run", "seq", "metric", "for_ids", "message"}},
-             {"qd_violations",
-              {"run", "seq", "metric", "artifacts", "for_ids", "value_type", "value", "value_real", "value_text",
-               "limit_value", "baseline_class", "limit_rule"}},
-         }},
     };
-    return schemas;
+    static const std::vector<SchemaShape> withCurrent = [] {
+        std::vector<SchemaShape> all = schemas;
+        SchemaShape current {all.back().version + 1, {}};
+        for (const TableDefinition& table : currentTables()) {
+            TableShape shape {table.name, {}};
+            for (const ColumnDefinition& column : table.columns) {
+                shape.columns.emplace_back(column.name);
+            }
+            current.tables.push_back(std::move(shape));
+        }
+        all.push_back(std::move(current));
+        return all;
+    }();
+    return withCurrent;
+}
+
+std::vector<std::string> createStatements(const EngineTypes& types)
+{
+    std::vector<std::string> statements;
+    for (const TableDefinition& table : currentTables()) {
+        std::string sql = std::string("CREATE TABLE ") + table.name + " (";
+        for (const ColumnDefinition& column : table.columns) {
+            sql += std::string(column.name) + " " + typeOf(column.type, types);
+            sql += column.required && column.type != ColumnType::runKey ? " NOT NULL" : "";
+            sql += column.byDefault != nullptr ? std::string(" DEFAULT ") + column.byDefault : "";
+            sql += column.type == ColumnType::runReference ? " REFERENCES qd_runs (id)" : "";
+            sql += ", ";
+        }
+        sql.resize(sql.size() - 2);
+        sql += table.ofRuns ? ", PRIMARY KEY (run, seq))" : ")";
+        sql += table.keyOrdered ? types.keyOrdered : "";
+        statements.push_back(std::move(sql));
+    }
+    return statements;
+}
+
+std::vector<std::string> setUpStatements(const StoreState& state, const EngineTypes& types,
+                                         const std::vector<std::vector<const char*>>& steps)
+{
+    const long long current = knownSchemas().back().version;
+    if (static_cast<long long>(steps.size()) + 1 != current) {
+        throw std::logic_error("setUpStatements: the engine's steps do not lead to schema " + std::to_string(current));
+    }
+    if (state.kind == StoreState::Kind::empty) {
+        return createStatements(types);
+    }
+    std::vector<std::string> statements;
+    for (long long version = state.version; version < current; ++version) {
+        for (const char* sql : steps[static_cast<std::size_t>(version - 1)]) {
+            statements.emplace_back(sql);
+        }
+    }
+    return statements;
 }
 
 StoreState classifyStore(const FoundTables& tables, std::optional<long long> version,

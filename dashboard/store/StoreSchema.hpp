@@ -20,8 +20,9 @@ struct SchemaShape {
 };
 
 // Every schema this program knows, oldest first; the last is the one it
-// writes. A new version is one more entry here (and the engines' steps to
-// it from the one before).
+// writes, whose tables createStatements() makes. A new version is a new
+// table definition there, the old one's shape kept here, and each engine's
+// step to it from the one before.
 const std::vector<SchemaShape>& knownSchemas();
 
 // What a database holds: each table or view by name, with its columns.
@@ -54,5 +55,28 @@ StoreState classifyStore(const FoundTables& tables, std::optional<long long> ver
 // a foreign one, a newer schema, and (when `needsRuns`, for the commands
 // that read) an empty one.
 void refuseUnusable(const StoreState& state, const std::string& name, bool needsRuns);
+
+// How an engine spells the types of the store's columns.
+struct EngineTypes {
+    // qd_runs.id, numbered by the engine.
+    const char* runKey;
+    const char* integer;
+    // Every 64-bit count, where the engine's integer holds them.
+    const char* count;
+    const char* real;
+    // After a table of rows of a run, stored in key order where the engine
+    // can ("WITHOUT ROWID").
+    const char* keyOrdered;
+};
+
+// The statements that make the tables of the schema this program writes,
+// in `types`.
+std::vector<std::string> createStatements(const EngineTypes& types);
+
+// What brings a store found in `state` to the schema this program writes:
+// the tables made for an empty store, or each of an engine's `steps` from
+// an older one (steps[i] from version i + 1 to i + 2); none for a current one.
+std::vector<std::string> setUpStatements(const StoreState& state, const EngineTypes& types,
+                                         const std::vector<std::vector<const char*>>& steps);
 
 } // namespace qddash

@@ -53,4 +53,13 @@ struct StoredViolation {
     LimitRule rule = LimitRule::max;
 };
 
+// A run being written, from RunStore::beginRun() to commitRun(): what
+// identifies it, and its errors and violations, which every engine writes
+// after the results when the run is committed.
+struct OpenRun {
+    RunInfo info;
+    std::vector<StoredError> errors;
+    std::vector<StoredViolation> violations;
+};
+
 } // namespace qddash
