@@ -30,8 +30,8 @@ std::string quoted(const std::string& text)
 }
 
 // Resolves ids to nodes through open-addressed tables of node numbers
-// hashed by id (and artifacts' by uuid): eight bytes a slot (four for a
-// uuid's), at most half of them in use, where a hash map of the ids would
+// hashed by id (and artifacts' by uuid): eight bytes a slot, at most half
+// of them in use, where a hash map of the ids would
 // hold a copy of each. Each id that names no node is a fault at its place.
 class Resolver {
 public:
@@ -51,11 +51,22 @@ public:
             throw ModelError(faults_.getFileName()
                              + ": artifacts: more artifacts and items than this program can hold");
         }
+        // The ids side by side: the artifacts' deque takes two loads to
+        // reach one.
+        ids_.reserve(count);
+        for (const ArtifactDescription& a : artifacts_) {
+            ids_.emplace_back(a.id);
+        }
+        ids_.insert(ids_.end(), items_.begin(), items_.end());
         byId_.assign(tableSize(count), emptySlot);
-        std::vector<std::uint32_t> byUuid(tableSize(artifacts_.size()), empty);
+        std::vector<std::uint64_t> byUuid(tableSize(artifacts_.size()), emptySlot);
+        const alm::UuidHasher uuidHash;
         for (std::uint32_t n = 0; n < count; ++n) {
             if (n + lookAhead < count) {
                 prefetch(id(n + lookAhead));
+            }
+            if (n + lookAhead / 2 < count) {
+                prefetchNode(id(n + lookAhead / 2));
             }
             if (id(n).empty()) {
                 // Refused where it stood.
@@ -67,7 +78,7 @@ public:
             if (repeated) {
                 const std::uint32_t first = nodeIn(idSlot);
                 faults_.add(idOffset(n), [&] {
-                    return pathOf(n).field("id").text() + ": duplicate id " + quoted(id(n)) + " (also "
+                    return pathOf(n).field("id").text() + ": duplicate id " + quoted(std::string(id(n))) + " (also "
                         + pathOf(first).text() + ")";
                 });
             } else {
@@ -78,18 +89,21 @@ public:
                 if (repeated && given == 0) {
                     continue;
                 }
+                if (n + lookAhead < artifacts_.size()) {
+                    __builtin_prefetch(&byUuid[uuidHash(artifacts_[n + lookAhead].uuid) & (byUuid.size() - 1)]);
+                }
                 const alm::Uuid& uuid = artifacts_[n].uuid;
-                std::uint32_t& uuidSlot = find(byUuid, alm::UuidHasher {}(uuid), [&](std::uint32_t m) {
-                    return artifacts_[m].uuid.bytes() == uuid.bytes();
-                });
-                if (uuidSlot != empty) {
-                    const std::uint32_t first = uuidSlot;
+                const std::size_t uuidHashed = uuidHash(uuid);
+                std::uint64_t& uuidSlot = byUuid[find(
+                    byUuid, uuidHashed, [&](std::uint32_t m) { return artifacts_[m].uuid.bytes() == uuid.bytes(); })];
+                if (uuidSlot != emptySlot) {
+                    const std::uint32_t first = nodeIn(uuidSlot);
                     faults_.add(given != 0 ? given : idOffset(n), [&] {
                         return pathOf(n).field("uuid").text() + ": duplicate uuid " + uuid.toString() + " (also "
                             + pathOf(first).text() + ")";
                     });
                 } else {
-                    uuidSlot = n;
+                    uuidSlot = (static_cast<std::uint64_t>(tagOf(uuidHashed)) << 32U) | n;
                 }
             }
         }
@@ -129,14 +143,26 @@ public:
 
     // Starts loading the slot where `key` is looked for, some lookups
     // ahead: the table is far larger than the caches.
-    void prefetch(const std::string& key) const
+    void prefetch(std::string_view key) const
     {
         if (!byId_.empty()) {
             __builtin_prefetch(&byId_[hashOf(key) & (byId_.size() - 1)]);
         }
     }
 
-    static constexpr std::size_t lookAhead = 8;
+    // Then, fewer lookups ahead, the id of the node in that slot, which
+    // the lookup compares.
+    void prefetchNode(std::string_view key) const
+    {
+        if (!byId_.empty()) {
+            const std::uint64_t slot = byId_[hashOf(key) & (byId_.size() - 1)];
+            if (slot != emptySlot) {
+                __builtin_prefetch(ids_[nodeIn(slot)].data());
+            }
+        }
+    }
+
+    static constexpr std::size_t lookAhead = 16;
 
 private:
     std::size_t idOffset(std::uint32_t n) const
@@ -159,10 +185,7 @@ private:
     }
 
     // Node `n`: artifact n, or item n minus the artifact count.
-    const std::string& id(std::uint32_t n) const
-    {
-        return n < artifacts_.size() ? artifacts_[n].id : items_[n - artifacts_.size()];
-    }
+    std::string_view id(std::uint32_t n) const { return ids_[n]; }
 
     Path pathOf(std::uint32_t n) const
     {
@@ -182,17 +205,20 @@ private:
         return slots;
     }
 
-    static std::size_t hashOf(const std::string& text) { return std::hash<std::string_view> {}(text); }
+    static std::size_t hashOf(std::string_view text) { return std::hash<std::string_view> {}(text); }
 
     // The slot of `table` (a power of two long, never full) that holds the
-    // node `same` accepts, or the empty slot where it would go.
+    // node `same` accepts, or the empty slot where it would go; a slot's
+    // upper half, the upper half of its node's hash, is compared first.
     template <typename Same>
-    static std::uint32_t& find(std::vector<std::uint32_t>& table, std::size_t hash, const Same& same)
+    static std::size_t find(const std::vector<std::uint64_t>& table, std::size_t hash, const Same& same)
     {
         const std::size_t mask = table.size() - 1;
+        const std::uint32_t tag = tagOf(hash);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            if (table[i] == empty || same(table[i])) {
-                return table[i];
+            const std::uint64_t slot = table[i];
+            if (slot == emptySlot || ((slot >> 32U) == tag && same(nodeIn(slot)))) {
+                return i;
             }
         }
     }
@@ -205,22 +231,16 @@ private:
     static std::uint32_t nodeIn(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
 
     // The slot that holds `key`'s node, or the empty one where it would go.
-    std::size_t slotOf(const std::string& key, std::size_t hash) const
+    std::size_t slotOf(std::string_view key, std::size_t hash) const
     {
-        const std::size_t mask = byId_.size() - 1;
-        const std::uint32_t tag = tagOf(hash);
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-            const std::uint64_t slot = byId_[i];
-            if (slot == emptySlot || ((slot >> 32U) == tag && id(nodeIn(slot)) == key)) {
-                return i;
-            }
-        }
+        return find(byId_, hash, [&](std::uint32_t m) { return id(m) == key; });
     }
 
     ModelFaults& faults_;
     const RawModel& raw_;
     const std::deque<ArtifactDescription>& artifacts_;
     const std::vector<std::string>& items_;
+    std::vector<std::string_view> ids_;
     std::vector<std::uint64_t> byId_;
     std::vector<std::string> known_;
 };
@@ -362,6 +382,9 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
         if (i + Resolver::lookAhead < model.artifacts.size() && raw.parents[i + Resolver::lookAhead]) {
             resolver.prefetch(*raw.parents[i + Resolver::lookAhead]);
         }
+        if (i + Resolver::lookAhead / 2 < model.artifacts.size() && raw.parents[i + Resolver::lookAhead / 2]) {
+            resolver.prefetchNode(*raw.parents[i + Resolver::lookAhead / 2]);
+        }
         const std::optional<std::string>& parent = raw.parents[i];
         if (parent) {
             model.artifacts[i].parent = resolver.artifact(*parent, raw.artifactOffsets[i].parent, [&] {
@@ -381,6 +404,10 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
         if (i + Resolver::lookAhead < raw.relationships.size()) {
             resolver.prefetch(raw.relationships[i + Resolver::lookAhead].source);
             resolver.prefetch(raw.relationships[i + Resolver::lookAhead].destination);
+        }
+        if (i + Resolver::lookAhead / 2 < raw.relationships.size()) {
+            resolver.prefetchNode(raw.relationships[i + Resolver::lookAhead / 2].source);
+            resolver.prefetchNode(raw.relationships[i + Resolver::lookAhead / 2].destination);
         }
         const RawRelationship& r = raw.relationships[i];
         const auto p = [&](const char* end) { return top.field("relationships").index(i).field(end); };
