@@ -190,15 +190,11 @@ NodeIndex ModelGraph::findNode(const alm::Item::Impl* object) const
     if (object == nullptr) {
         return noNode;
     }
-    // An item of another database may carry an index into its own graph.
+    // An item of another database may carry an index into its own graph;
+    // every item of this one carries its node. Both are read from the
+    // object itself, so that a lookup touches no other memory.
     const NodeIndex node = object->getHostIndex();
-    if (node >= ids_.size()) {
-        return noNode;
-    }
-    const std::vector<alm::Artifact>& artifacts = getArtifacts();
-    const alm::Item::Impl* atNode
-        = node < artifacts.size() ? artifacts[node].getImpl().get() : items_[node - artifacts.size()].getImpl().get();
-    return atNode == object ? node : noNode;
+    return node < ids_.size() && database_.holds(*object) ? node : noNode;
 }
 
 std::optional<std::size_t> ModelGraph::findArtifactIndex(const std::string& id) const

@@ -109,7 +109,7 @@ struct MetricRunner::Task {
     Family family;
     // The wrapper's side of the algorithm, or null.
     const metric::tl::TELVARImplementedAlgorithmMixin* wrapper = nullptr;
-    // Artifact indices, for the per-artifact families.
+    // Artifact indices, for the per-artifact families; an artifact's index is its node.
     std::vector<std::size_t> targets;
     // Where cyclomatic complexity finds its counts, or null.
     std::shared_ptr<DecisionSlice> decisionsIn;
@@ -203,11 +203,20 @@ std::vector<bool> MetricRunner::answered(const metric::tl::TELVARImplementedAlgo
                                          const std::vector<NodeIndex>& candidates, bool named) const
 {
     const auto* answers = graph_.findAnswers(fl::i18n::ustring_to_utf8(wrapper.getTELVARFunctionName()));
+    // The answered artifacts marked once, so that each candidate is one look.
+    std::vector<bool> answeredArtifact(answers != nullptr ? graph_.getArtifacts().size() : 0);
+    if (answers != nullptr) {
+        for (const auto& answer : *answers) {
+            if (answer.first < answeredArtifact.size()) {
+                answeredArtifact[answer.first] = true;
+            }
+        }
+    }
     std::vector<bool> chosen(candidates.size());
     bool any = false;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const NodeIndex node = candidates[i];
-        chosen[i] = answers != nullptr && node < graph_.getArtifacts().size() && answers->count(node) != 0;
+        chosen[i] = node < answeredArtifact.size() && answeredArtifact[node];
         any = any || chosen[i];
     }
     // A wrapper asked for by name never gives silently nothing: it then runs
@@ -387,7 +396,7 @@ void MetricRunner::runAggregation(const Task& task, metric::AggregationMetric& a
     std::unique_ptr<metric::Algorithm> decisions;
     for (std::size_t i = 0; i < task.targets.size(); ++i) {
         const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[task.targets[i]]};
-        const std::vector<NodeIndex> forArtifacts = indicesOf(artifacts);
+        const std::vector<NodeIndex> forArtifacts {static_cast<NodeIndex>(task.targets[i])};
         metric::data::Result child;
         if (counted != nullptr && counted->counts[i]) {
             child = results->createResult(decisionsID, artifacts, metric::data::ValueType::Uint64);
@@ -428,7 +437,7 @@ void MetricRunner::runSimple(const Task& task, metric::SimpleMetric& simple, Rep
     DecisionSlice* counts = task.decisionsOut.get();
     for (std::size_t i = 0; i < task.targets.size(); ++i) {
         const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[task.targets[i]]};
-        const std::vector<NodeIndex> forArtifacts = indicesOf(artifacts);
+        const std::vector<NodeIndex> forArtifacts {static_cast<NodeIndex>(task.targets[i])};
         metric::data::Result made;
         try {
             made = simple.algorithm(results, artifacts);

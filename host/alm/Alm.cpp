@@ -299,9 +299,7 @@ void Database::checkOwned(const Item& item, const char* operation, const char* r
     if (item.isEmpty()) {
         throw std::invalid_argument(std::string("Database::") + operation + ": " + role + " is empty");
     }
-    // Compared by owner, so that no share of the store is taken and let go.
-    const std::weak_ptr<detail::Store>& owner = item.getImpl()->store_;
-    if (owner.owner_before(store_) || store_.owner_before(owner)) {
+    if (!holds(*item.getImpl())) {
         throw std::invalid_argument(std::string("Database::") + operation + ": " + role
                                     + " belongs to another database");
     }
@@ -352,6 +350,12 @@ void Database::setHostIndex(const Item& item, std::uint32_t index)
 {
     checkOwned(item, "setHostIndex", "item");
     item.getImpl()->hostIndex_ = index;
+}
+
+bool Database::holds(const Item::Impl& object) const
+{
+    // Compared by owner, so that no share of the store is taken and let go.
+    return !object.store_.owner_before(store_) && !store_.owner_before(object.store_);
 }
 
 void Database::reserveRelationships(std::size_t count)

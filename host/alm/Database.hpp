@@ -48,6 +48,8 @@ public:
     // before the item is shared with other threads: it is a plain field.
     void setHostIndex(const Item& item, std::uint32_t index);
 
+    // Whether `object` is an item of this database.
+    bool holds(const Item::Impl& object) const;
     // Room for `count` relationships in all, for a caller that knows how many it adds.
     void reserveRelationships(std::size_t count);
     std::size_t getRelationshipCount() const;
