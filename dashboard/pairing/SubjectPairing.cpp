@@ -33,17 +33,27 @@ std::string subjectKey(const std::string& metric, const IdList& artifacts, const
 
 void SubjectPairing::addEarlier(std::string key)
 {
-    waiting_[std::move(key)].push_back(earlierRows_++);
+    const std::size_t row = next_.size();
+    next_.push_back(none);
+    const auto [found, added] = waiting_.try_emplace(std::move(key), Waiting {row, row});
+    if (!added) {
+        if (found->second.first == none) {
+            found->second.first = row;
+        } else {
+            next_[found->second.last] = row;
+        }
+        found->second.last = row;
+    }
 }
 
 std::optional<std::size_t> SubjectPairing::pairLater(const std::string& key)
 {
     const auto found = waiting_.find(key);
-    if (found == waiting_.end() || found->second.empty()) {
+    if (found == waiting_.end() || found->second.first == none) {
         return std::nullopt;
     }
-    const std::size_t earlier = found->second.front();
-    found->second.pop_front();
+    const std::size_t earlier = found->second.first;
+    found->second.first = next_[earlier];
     return earlier;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -32,8 +32,15 @@ public:
     std::optional<std::size_t> pairLater(const std::string& key);
 
 private:
-    std::size_t earlierRows_ = 0;
-    std::unordered_map<std::string, std::deque<std::size_t>> waiting_;
+    static constexpr std::size_t none = SIZE_MAX;
+    // Each key's first and last unpaired earlier row; the rows of one key
+    // are chained through next_, as most keys have one row.
+    struct Waiting {
+        std::size_t first;
+        std::size_t last;
+    };
+    std::unordered_map<std::string, Waiting> waiting_;
+    std::vector<std::size_t> next_;
 };
 
 } // namespace qddash

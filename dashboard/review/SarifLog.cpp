@@ -18,6 +18,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Texts come from models; a byte that is not UTF-8 is replaced rather than
+// failing the log.
+std::string dumped(const Json& json)
+{
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Json textJson(const std::string& text)
 {
     return Json {{"text", text}};
@@ -56,6 +63,53 @@ Json ruleJson(const std::string& metric)
     rule["shortDescription"] = textJson(found != help.end() ? found->shortDescription : "The metric " + metric + ".");
     rule["help"] = textJson(found != help.end() ? found->help : "See docs/metrics.md.");
     return rule;
+}
+
+// The result of violation `v`, its rule's index in `rules`.
+Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool againstBaseline,
+                const ModelGraph& graph, const std::string& modelPath)
+{
+    const ViolationPlace place = placeOf(v, graph, modelPath);
+    const auto ruleIndex = std::find(rules.begin(), rules.end(), v.metric) - rules.begin();
+    std::string message = v.metric + " is " + valueText(v.value) + ", above "
+        + (v.rule == LimitRule::increase ? "the baseline's value plus its allowed increase, "
+                                         : std::string("its limit "))
+        + std::to_string(v.limit);
+    if (!classText(v.violationClass).empty()) {
+        message += " (" + std::string(classText(v.violationClass)) + ")";
+    }
+    Json logical;
+    logical["name"] = place.id.value_or("null");
+    if (!place.address.empty()) {
+        logical["fullyQualifiedName"] = place.address;
+    }
+    Json location;
+    location["physicalLocation"] = Json {{"artifactLocation", Json {{"uri", SarifLog::uriOf(place.path)}}}};
+    location["logicalLocations"] = Json::array({logical});
+    Json result;
+    result["ruleId"] = v.metric;
+    result["ruleIndex"] = ruleIndex;
+    result["level"] = isFailing(v.violationClass) ? "error" : "note";
+    result["message"] = textJson(message + ".");
+    result["locations"] = Json::array({location});
+    // The subject's key, the same in every run that has the subject.
+    result["partialFingerprints"] = Json {
+        {"qdSubject/v1", sha256Of(subjectKey(v.metric, nodeIds(v.artifacts, graph), nodeIds(v.forArtifacts, graph)))}};
+    if (againstBaseline) {
+        result["baselineState"] = baselineState(v.violationClass);
+    }
+    Json properties;
+    properties["value"] = valueJson(v.value);
+    properties["limit"] = v.limit;
+    properties["limitRule"] = std::string(ruleText(v.rule));
+    if (!classText(v.violationClass).empty()) {
+        properties["class"] = std::string(classText(v.violationClass));
+    }
+    if (v.baseline) {
+        properties["baselineValue"] = valueJson(*v.baseline);
+    }
+    result["properties"] = properties;
+    return result;
 }
 
 } // namespace
@@ -108,52 +162,6 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
         driver["rules"].push_back(ruleJson(metric));
     }
 
-    Json results = Json::array();
-    for (const Violation& v : violations) {
-        const ViolationPlace place = placeOf(v, graph_, modelPath_);
-        const auto ruleIndex = std::find(rules.begin(), rules.end(), v.metric) - rules.begin();
-        std::string message = v.metric + " is " + valueText(v.value) + ", above "
-            + (v.rule == LimitRule::increase ? "the baseline's value plus its allowed increase, "
-                                             : std::string("its limit "))
-            + std::to_string(v.limit);
-        if (!classText(v.violationClass).empty()) {
-            message += " (" + std::string(classText(v.violationClass)) + ")";
-        }
-        Json logical;
-        logical["name"] = place.id.value_or("null");
-        if (!place.address.empty()) {
-            logical["fullyQualifiedName"] = place.address;
-        }
-        Json location;
-        location["physicalLocation"] = Json {{"artifactLocation", Json {{"uri", uriOf(place.path)}}}};
-        location["logicalLocations"] = Json::array({logical});
-        Json result;
-        result["ruleId"] = v.metric;
-        result["ruleIndex"] = ruleIndex;
-        result["level"] = isFailing(v.violationClass) ? "error" : "note";
-        result["message"] = textJson(message + ".");
-        result["locations"] = Json::array({location});
-        // The subject's key, the same in every run that has the subject.
-        result["partialFingerprints"]
-            = Json {{"qdSubject/v1",
-                     sha256Of(subjectKey(v.metric, nodeIds(v.artifacts, graph_), nodeIds(v.forArtifacts, graph_)))}};
-        if (againstBaseline) {
-            result["baselineState"] = baselineState(v.violationClass);
-        }
-        Json properties;
-        properties["value"] = valueJson(v.value);
-        properties["limit"] = v.limit;
-        properties["limitRule"] = std::string(ruleText(v.rule));
-        if (!classText(v.violationClass).empty()) {
-            properties["class"] = std::string(classText(v.violationClass));
-        }
-        if (v.baseline) {
-            properties["baselineValue"] = valueJson(*v.baseline);
-        }
-        result["properties"] = properties;
-        results.push_back(result);
-    }
-
     Json notifications = Json::array();
     for (const RunError& e : errors_) {
         Json notification;
@@ -173,15 +181,21 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
     invocation["executionSuccessful"] = errors_.empty();
     invocation["toolExecutionNotifications"] = notifications;
 
-    Json run;
-    run["tool"] = Json {{"driver", driver}};
-    run["invocations"] = Json::array({invocation});
-    run["results"] = results;
-    Json log;
-    log["$schema"] = "https://json.schemastore.org/sarif-2.1.0.json";
-    log["version"] = "2.1.0";
-    log["runs"] = Json::array({run});
-    out << log.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
+    // The results, of which a large model has many, are written one by
+    // one rather than held as one document.
+    const Json tool = Json {{"driver", driver}};
+    const Json invocations = Json::array({invocation});
+    out << "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n"
+        << "  \"runs\": [\n    {\n      \"tool\": " << dumped(tool)
+        << ",\n      \"invocations\": " << dumped(invocations) << ",\n      \"results\": [";
+    bool first = true;
+    for (const Violation& v : violations) {
+        out << (first ? "\n" : ",\n") << "        "
+            << dumped(resultJson(v, rules, againstBaseline, graph_, modelPath_));
+        first = false;
+    }
+
+    out << (first ? "]" : "\n      ]") << "\n    }\n  ]\n}\n";
 }
 
 } // namespace qddash

@@ -9,10 +9,15 @@ namespace qddash {
 void writeViolationNotes(std::ostream& out, const std::vector<Violation>& violations, const ModelGraph& graph,
                          const std::string& modelPath)
 {
+    std::size_t kept = 0;
     for (const Violation& v : violations) {
+        if (!isFailing(v.violationClass)) {
+            ++kept;
+            continue;
+        }
         const ViolationPlace place = placeOf(v, graph, modelPath);
-        std::string line = place.path + (isFailing(v.violationClass) ? ": error: " : ": note: ") + v.metric + " "
-            + valueText(v.value) + " above " + std::to_string(v.limit);
+        std::string line
+            = place.path + ": error: " + v.metric + " " + valueText(v.value) + " above " + std::to_string(v.limit);
         if (v.rule == LimitRule::increase && v.baseline) {
             line += " (" + std::to_string(LimitCheck::peakOf(*v.baseline)) + " in the baseline + "
                 + std::to_string(v.limit - LimitCheck::peakOf(*v.baseline)) + ")";
@@ -24,6 +29,10 @@ void writeViolationNotes(std::ostream& out, const std::vector<Violation>& violat
             line += " [" + std::string(violationClass) + "]";
         }
         out << line << "\n";
+    }
+    if (kept != 0) {
+        out << "qd-dashboard: note: " << kept
+            << " violation(s) kept from the baseline do not fail (listed in the report and the SARIF log)\n";
     }
 }
 

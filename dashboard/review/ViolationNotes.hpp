@@ -9,9 +9,10 @@
 
 namespace qddash {
 
-// Writes each violation as one line that an editor or CI can follow, its
-// place first: `PATH: error: METRIC VALUE above LIMIT: ADDRESS (ID) [CLASS]`
-// for one that fails the gate, `note:` for one kept from the baseline.
+// Writes each violation that fails the gate as one line that an editor or
+// CI can follow, its place first: `PATH: error: METRIC VALUE above LIMIT:
+// ADDRESS (ID) [CLASS]`; then one note that counts those kept from the
+// baseline, which a model with much debt would otherwise fill the log with.
 void writeViolationNotes(std::ostream& out, const std::vector<Violation>& violations, const ModelGraph& graph,
                          const std::string& modelPath);
 

@@ -185,11 +185,11 @@ void DashboardRun::readBaseline()
     const std::vector<RunRecord> runs = store->getRuns();
     const RunRecord& run = findRun(runs, settings_.baseline, store->getName());
     baseline_.emplace();
-    for (const StoredResult& row : store->getResults(run.id)) {
+    store->forEachResult(run.id, [&](const StoredResult& row) {
         if (limits_.find(row.metric) || limits_.findIncrease(row.metric)) {
             baseline_->addRow(row.metric, row.artifacts, row.forIds, row.value);
         }
-    }
+    });
 }
 
 // The store is opened as the files are, before the model is read, so that a

@@ -98,6 +98,15 @@ std::vector<StoredResult> RunStore::getResults(std::int64_t run)
                                   [version](const StoredRow& row) { return resultFromRow(row, version); });
 }
 
+void RunStore::forEachResult(std::int64_t run, const std::function<void(const StoredResult&)>& each)
+{
+    if (getState().kind == StoreState::Kind::empty) {
+        return;
+    }
+    const long long version = getState().version;
+    queryRows(resultsQuery(version), run, [&](const StoredRow& row) { each(resultFromRow(row, version)); });
+}
+
 std::vector<StoredError> RunStore::getErrors(std::int64_t run)
 {
     return readRows<StoredError>(errorsQuery(), run, errorFromRow);

@@ -67,6 +67,8 @@ public:
     // The rows of run `run`, in the order they were added (none for a run
     // that does not exist).
     std::vector<StoredResult> getResults(std::int64_t run);
+    // Calls `each` on the rows of run `run` in turn, none held beyond it.
+    void forEachResult(std::int64_t run, const std::function<void(const StoredResult&)>& each);
     std::vector<StoredError> getErrors(std::int64_t run);
     std::vector<StoredViolation> getViolations(std::int64_t run);
 

@@ -362,9 +362,10 @@ TEST_P(DashboardReviewTest, GateFailsOnlyWhatTheChangeMadeWorse)
     EXPECT_THAT(tuesday.err,
                 HasSubstr(tue + ": error: qdcomp.TELVARDecisions 3 above 1: lib/check.tv (check) [worse]\n"));
     EXPECT_THAT(tuesday.err,
-                HasSubstr("\nmodels/pump.qdm: note: qdcomp.LayerBreadth 3 above 1: Pump (plant) [kept]\n"));
-    EXPECT_THAT(tuesday.err,
                 HasSubstr("\nmodels/pump.qdm: error: qdcomp.LayerBreadth 2 above 1: Pump/Safety (safety) [new]\n"));
+    // The kept one is debt: counted, not a line of its own.
+    EXPECT_THAT(tuesday.err, testing::Not(HasSubstr("(plant)")));
+    EXPECT_THAT(tuesday.err, HasSubstr("\nqd-dashboard: note: 1 violation(s) kept from the baseline do not fail"));
     const Outcome table = run(with({tue, "--baseline", "mon"}, weekLimits));
     EXPECT_THAT(table.out,
                 HasSubstr("3 result(s) above their limit (2 failing, 1 kept from the baseline):\n"
