@@ -1,12 +1,14 @@
 #include "tools/qd-dashboard/ProgramEnd.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -34,24 +36,51 @@ namespace {
 // status is there at once and the helper frees the pages after it.
 alignas(16) std::array<char, 16384> helperStack;
 int parentGone = -1;
-unsigned fileLimit = 1024;
+// The helper's copies of the program's descriptors that it closes at once:
+// all but regular files, so that a reader of the program's output or a
+// peer on a socket sees the end with the program, while the last close of
+// a file (an unlinked temporary's blocks freed) falls to the helper too.
+std::array<int, 256> closedAtOnce {};
+std::size_t closedCount = 0;
 
 int freeMemoryAfterParent(void* /*unused*/)
 {
     // Only system calls here: the helper runs on the program's memory
-    // without a thread of its own in the C library. It keeps no file open,
-    // so that a reader of the program's output sees its end with it.
-    if (::syscall(SYS_close_range, 0U, static_cast<unsigned>(parentGone) - 1U, 0U) != 0
-        || ::syscall(SYS_close_range, static_cast<unsigned>(parentGone) + 1U, ~0U, 0U) != 0) {
-        for (unsigned fd = 0; fd < fileLimit; ++fd) {
-            if (static_cast<int>(fd) != parentGone) {
-                ::syscall(SYS_close, fd);
-            }
-        }
+    // without a thread of its own in the C library.
+    for (std::size_t i = 0; i < closedCount; ++i) {
+        ::syscall(SYS_close, closedAtOnce[i]);
     }
     char byte = 0;
     while (::syscall(SYS_read, parentGone, &byte, 1) != 0) { }
     return 0;
+}
+
+// Fills `closedAtOnce` with every open descriptor but `keep` and regular
+// files; false when they cannot all be listed.
+bool listClosedAtOnce(int keep)
+{
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return false;
+    }
+    const int own = ::dirfd(dir);
+    bool complete = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        struct stat info { };
+        if (*end != '\0' || fd == own || fd == keep
+            || (::fstat(static_cast<int>(fd), &info) == 0 && S_ISREG(info.st_mode))) {
+            continue;
+        }
+        if (closedCount == closedAtOnce.size()) {
+            complete = false;
+            break;
+        }
+        closedAtOnce[closedCount++] = static_cast<int>(fd);
+    }
+    ::closedir(dir);
+    return complete;
 }
 
 bool underValgrind()
@@ -72,13 +101,10 @@ void handOverMemory()
     if (underValgrind() || ::pipe2(pipe.data(), O_CLOEXEC) != 0) {
         return;
     }
-    rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        fileLimit = static_cast<unsigned>(limit.rlim_cur);
-    }
     parentGone = pipe[0];
-    // The parent's end closes when it ends.
-    if (::clone(freeMemoryAfterParent, helperStack.data() + helperStack.size(), CLONE_VM, nullptr) < 0) {
+    // The parent's end of the pipe closes when it ends.
+    if (!listClosedAtOnce(parentGone)
+        || ::clone(freeMemoryAfterParent, helperStack.data() + helperStack.size(), CLONE_VM, nullptr) < 0) {
         ::close(pipe[0]);
         ::close(pipe[1]);
     }
