@@ -24,11 +24,11 @@ bool startsWith(const std::string& text, const std::string& prefix)
 std::optional<Framework> frameworkOf(const std::string& library)
 {
     if (startsWith(library, "lib" QD_OWN_RUNTIME_PREFIX)) {
-        return Framework::own;
+        return Framework::Own;
     }
     for (const char* name : {"libCppMicroServices.so", "libusServiceComponent.so", "libDeclarativeServices.so"}) {
         if (startsWith(library, name)) {
-            return Framework::cppMicroServices;
+            return Framework::CppMicroServices;
         }
     }
     return std::nullopt;
@@ -47,7 +47,7 @@ std::string absolutePath(const std::string& path)
 
 const char* BundleFile::frameworkName(Framework framework)
 {
-    return framework == Framework::own ? "the project's own service runtime" : "CppMicroServices";
+    return framework == Framework::Own ? "the project's own service runtime" : "CppMicroServices";
 }
 
 BundleFile BundleFile::check(const std::string& path, Framework host)

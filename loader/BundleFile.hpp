@@ -8,7 +8,7 @@ namespace qd::loader {
 // The service frameworks a bundle can be built for: the project's own
 // runtime or CppMicroServices. Their libraries have different names, and a
 // bundle of one crashes a host of the other.
-enum class Framework { own, cppMicroServices };
+enum class Framework { Own, CppMicroServices };
 
 // A bundle's library file, checked before a framework is asked to load it:
 // a regular file, a shared library for this machine whose loadable segments

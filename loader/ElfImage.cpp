@@ -56,9 +56,7 @@ std::uint64_t fileOffsetOf(const std::vector<ElfW(Phdr)>& segments, std::uint64_
     throw std::runtime_error("the dynamic string table at " + hex(address) + " lies in no loadable segment");
 }
 
-} // namespace
-
-ElfImage ElfImage::read(const FileReader& file, std::uint64_t size)
+ElfW(Ehdr) readHeader(const FileReader& file, std::uint64_t size)
 {
     ElfW(Ehdr) header {};
     if (size < sizeof header) {
@@ -81,10 +79,14 @@ ElfImage ElfImage::read(const FileReader& file, std::uint64_t size)
         throw std::runtime_error("the library is damaged or cut short: its program headers lie outside its "
                                  + std::to_string(size) + " bytes");
     }
+    return header;
+}
+
+// The segments, each loadable or dynamic one checked to lie inside the file.
+std::vector<ElfW(Phdr)> readSegments(const FileReader& file, const ElfW(Ehdr) & header, std::uint64_t size)
+{
     std::vector<ElfW(Phdr)> segments(header.e_phnum);
     file.read(segments.data(), segments.size() * sizeof(ElfW(Phdr)), header.e_phoff);
-
-    const ElfW(Phdr)* dynamic = nullptr;
     for (const ElfW(Phdr) & segment : segments) {
         if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC)
             && !within(segment.p_offset, segment.p_filesz, size)) {
@@ -93,6 +95,18 @@ ElfImage ElfImage::read(const FileReader& file, std::uint64_t size)
                                      + " segment reaches byte " + std::to_string(segment.p_offset + segment.p_filesz)
                                      + " of its " + std::to_string(size));
         }
+    }
+    return segments;
+}
+
+} // namespace
+
+ElfImage ElfImage::read(const FileReader& file, std::uint64_t size)
+{
+    const ElfW(Ehdr) header = readHeader(file, size);
+    const std::vector<ElfW(Phdr)> segments = readSegments(file, header, size);
+    const ElfW(Phdr)* dynamic = nullptr;
+    for (const ElfW(Phdr) & segment : segments) {
         if (segment.p_type == PT_DYNAMIC) {
             dynamic = &segment;
         }

@@ -17,6 +17,36 @@ constexpr Node unseen = LongestPathFinder::noNode;
 constexpr Node top = unseen - 1; // the parent of the root in the tree
 constexpr std::u16string_view slash = u"/";
 
+// With the first units of its address beside each child, sorting reads the
+// addresses themselves only where those are equal.
+struct Child {
+    std::uint64_t key;
+    Node node;
+};
+
+// The nodes below `root` depth first, each with its depth; the children of
+// node n are children[firstChild[n]] up to children[firstChild[n + 1]].
+std::vector<std::pair<Node, std::uint32_t>> depthFirst(Node root, const std::vector<std::uint32_t>& firstChild,
+                                                       const std::vector<Child>& children)
+{
+    std::vector<std::pair<Node, std::uint32_t>> sequence;
+    std::vector<std::pair<Node, std::uint32_t>> stack {{root, firstChild[root]}};
+    sequence.emplace_back(root, 0);
+    while (!stack.empty()) {
+        const Node node = stack.back().first;
+        const std::uint32_t k = stack.back().second;
+        if (k < firstChild[node + 1]) {
+            stack.back().second = k + 1;
+            const Node child = children[k].node;
+            sequence.emplace_back(child, static_cast<std::uint32_t>(stack.size()));
+            stack.emplace_back(child, firstChild[child]);
+        } else {
+            stack.pop_back();
+        }
+    }
+    return sequence;
+}
+
 // <0, 0 or >0 as `a` + "/" is below, equal to or above `b` + "/".
 int compareElements(std::u16string_view a, std::u16string_view b)
 {
@@ -223,12 +253,6 @@ bool DepthChains::reportTree(const Report& report)
         }
     }
     std::partial_sum(firstChild.begin(), firstChild.end(), firstChild.begin());
-    // With the first units of its address beside each child, sorting reads
-    // the addresses themselves only where those are equal.
-    struct Child {
-        std::uint64_t key;
-        Node node;
-    };
     std::vector<Child> children(firstChild.back());
     {
         std::vector<std::uint32_t> next(firstChild.begin(), firstChild.end() - 1);
@@ -264,25 +288,9 @@ bool DepthChains::reportTree(const Report& report)
         }
     }
 
-    // The nodes depth first, each with its depth; then their artifacts are
-    // held while their children are visited, memory asked for ahead.
-    std::vector<std::pair<Node, std::uint32_t>> sequence;
-    {
-        std::vector<std::pair<Node, std::uint32_t>> stack {{root, firstChild[root]}};
-        sequence.emplace_back(root, 0);
-        while (!stack.empty()) {
-            const Node node = stack.back().first;
-            const std::uint32_t k = stack.back().second;
-            if (k < firstChild[node + 1]) {
-                stack.back().second = k + 1;
-                const Node child = children[k].node;
-                sequence.emplace_back(child, static_cast<std::uint32_t>(stack.size()));
-                stack.emplace_back(child, firstChild[child]);
-            } else {
-                stack.pop_back();
-            }
-        }
-    }
+    // The artifacts of the nodes depth first are held while their children
+    // are visited, memory asked for ahead.
+    const std::vector<std::pair<Node, std::uint32_t>> sequence = depthFirst(root, firstChild, children);
     // The artifacts of a result: the leaf, then the nodes above it from the
     // root down, which siblings share.
     const std::uint32_t skipped = referenceRoot_ ? 1 : 0; // the root is no layer

@@ -49,6 +49,42 @@ std::vector<Child>::iterator removeRepeats(std::vector<Child>::iterator begin, s
     return out;
 }
 
+// Each slot's distinct children: those of slot `s` are children[first[s]]
+// up to children[last[s]], in the order of `links`.
+struct Children {
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> last;
+    std::vector<Child> children;
+};
+
+Children groupBySlot(const std::vector<std::pair<std::uint32_t, Child>>& links, std::size_t slots)
+{
+    Children grouped;
+    std::vector<std::uint32_t>& first = grouped.first;
+    first.assign(slots + 1, 0);
+    for (const auto& link : links) {
+        ++first[link.first + 1];
+    }
+    for (std::size_t s = 0; s < slots; ++s) {
+        first[s + 1] += first[s];
+    }
+    std::vector<Child>& children = grouped.children;
+    children.resize(links.size());
+    {
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+        for (const auto& link : links) {
+            children[next[link.first]++] = link.second;
+        }
+    }
+    grouped.last.resize(slots);
+    for (std::size_t s = 0; s < slots; ++s) {
+        const auto begin = children.begin() + static_cast<std::ptrdiff_t>(first[s]);
+        const auto end = children.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
+        grouped.last[s] = static_cast<std::uint32_t>(removeRepeats(begin, end) - children.begin());
+    }
+    return grouped;
+}
+
 } // namespace
 
 LayerBreadth::LayerBreadth()
@@ -110,26 +146,10 @@ std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFa
             links.emplace_back(parent, Child {child.getImpl().get(), &child});
         }
     }
-    std::vector<std::uint32_t> first(index.size() + 1, 0);
-    for (const auto& link : links) {
-        ++first[link.first + 1];
-    }
-    for (std::size_t s = 0; s < index.size(); ++s) {
-        first[s + 1] += first[s];
-    }
-    std::vector<Child> children(links.size());
-    {
-        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
-        for (const auto& link : links) {
-            children[next[link.first]++] = link.second;
-        }
-    }
-    std::vector<std::uint32_t> last(index.size()); // one past each slot's distinct children
-    for (std::size_t s = 0; s < index.size(); ++s) {
-        const auto begin = children.begin() + static_cast<std::ptrdiff_t>(first[s]);
-        const auto end = children.begin() + static_cast<std::ptrdiff_t>(first[s + 1]);
-        last[s] = static_cast<std::uint32_t>(removeRepeats(begin, end) - children.begin());
-    }
+    const Children grouped = groupBySlot(links, index.size());
+    const std::vector<std::uint32_t>& first = grouped.first;
+    const std::vector<std::uint32_t>& last = grouped.last;
+    const std::vector<Child>& children = grouped.children;
 
     std::vector<data::Result> results;
     results.reserve(artifacts.size());

@@ -64,7 +64,7 @@ LongestPathFinder::LongestPathFinder(alm::Artifact root, const std::vector<alm::
     if (!root_.isEmpty()) {
         rootNode_ = nodeOf(root_);
         NodeData& node = nodes_[rootNode_];
-        node.state = State::done;
+        node.state = State::Done;
         node.solved = true;
         node.length = 1;
     }
@@ -121,7 +121,7 @@ void LongestPathFinder::open(Node node)
     n.order = visited_;
     n.low = visited_;
     ++visited_;
-    n.state = State::active;
+    n.state = State::Active;
     pending_.push_back(node);
     if (node >= allowed_) {
         read(node);
@@ -168,7 +168,7 @@ void LongestPathFinder::read(Node node)
 void LongestPathFinder::solveFrom(Node start)
 {
     // An explicit stack: hierarchies may be far deeper than the call stack.
-    if (nodes_[start].state != State::unvisited) {
+    if (nodes_[start].state != State::Unvisited) {
         return;
     }
     open(start);
@@ -179,10 +179,10 @@ void LongestPathFinder::solveFrom(Node start)
         if (k < nodes_[node].parentCount) {
             frames_.back().second = k + 1;
             const Node parent = parents_[nodes_[node].firstParent + k];
-            if (nodes_[parent].state == State::unvisited) {
+            if (nodes_[parent].state == State::Unvisited) {
                 open(parent);
                 frames_.emplace_back(parent, 0);
-            } else if (nodes_[parent].state == State::active) {
+            } else if (nodes_[parent].state == State::Active) {
                 nodes_[node].low = std::min(nodes_[node].low, nodes_[parent].order);
             }
             continue;
@@ -218,7 +218,7 @@ void LongestPathFinder::complete(Node top)
         NodeData& member = nodes_[pending_[i]];
         members_.push_back(pending_[i]);
         member.component = c;
-        member.state = State::done;
+        member.state = State::Done;
         component.kept += member.reference ? 0 : 1;
     }
     component.end = static_cast<std::uint32_t>(members_.size());
@@ -258,7 +258,7 @@ void LongestPathFinder::solveAlone(Node node)
         }
     }
     NodeData& n = nodes_[node];
-    n.state = State::done;
+    n.state = State::Done;
     n.length = best;
     n.next = next;
     n.solved = true;

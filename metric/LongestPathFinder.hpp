@@ -95,7 +95,7 @@ public:
     std::size_t getNodeCount() const { return nodes_.size(); }
 
 private:
-    enum class State : std::uint8_t { unvisited, active, done };
+    enum class State : std::uint8_t { Unvisited, Active, Done };
 
     // A component with a cycle: its members in members_, how many of them
     // are not references, the longest chosen path that leaves it, and the
@@ -141,7 +141,7 @@ private:
         std::uint32_t route = noNode;
         std::uint32_t order = 0; // Tarjan's visiting order and low link
         std::uint32_t low = 0;
-        State state = State::unvisited;
+        State state = State::Unvisited;
         bool reference = false;
         bool solved = false;
         std::uint64_t addressKey = 0;

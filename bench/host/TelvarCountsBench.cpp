@@ -65,17 +65,17 @@ void measure(benchmark::State& state)
     state.counters["count"] = static_cast<double>(result);
 }
 
-void TelvarDecisionCount(benchmark::State& state)
+void BM_TelvarDecisionCount(benchmark::State& state)
 {
     measure<metric::ca_utils::getDecisionCount>(state);
 }
 
-void TelvarELOC(benchmark::State& state)
+void BM_TelvarELOC(benchmark::State& state)
 {
     measure<metric::ca_utils::getELOC>(state);
 }
 
-BENCHMARK(TelvarDecisionCount)->Unit(benchmark::kMillisecond);
-BENCHMARK(TelvarELOC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TelvarDecisionCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TelvarELOC)->Unit(benchmark::kMillisecond);
 
 } // namespace

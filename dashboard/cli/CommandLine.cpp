@@ -43,10 +43,10 @@ CommandLine::Request CommandLine::parse(int argc, const char* const* argv) const
     }
     const std::string& first = words.front();
     if (isHelp(first)) {
-        return {Action::help, nullptr};
+        return {Action::Help, nullptr};
     }
     if (isVersion(first)) {
-        return {Action::version, nullptr};
+        return {Action::Version, nullptr};
     }
     if (Command::isOptionWord(first)) {
         throw UsageError(fmt::format("unknown option \"{}\"{} before the command; expected a command ({}), --help or "
@@ -65,17 +65,17 @@ CommandLine::Request CommandLine::parse(int argc, const char* const* argv) const
             break;
         }
         if (isHelp(word)) {
-            return {Action::help, &*command};
+            return {Action::Help, &*command};
         }
         if (isVersion(word)) {
-            return {Action::version, &*command};
+            return {Action::Version, &*command};
         }
         if (word.rfind("--help=", 0) == 0 || word.rfind("--version=", 0) == 0) {
             throw UsageError(fmt::format("{} takes no value", word.substr(0, word.find('='))));
         }
     }
     command->parse(rest);
-    return {Action::run, &*command};
+    return {Action::Run, &*command};
 }
 
 std::vector<std::string> CommandLine::names() const

@@ -13,10 +13,10 @@ namespace qddash {
 // anywhere after it.
 class CommandLine {
 public:
-    enum class Action { run, help, version };
+    enum class Action { Run, Help, Version };
 
     struct Request {
-        Action action = Action::run;
+        Action action = Action::Run;
         // The command; null for the program's own help and version.
         const Command* command = nullptr;
     };

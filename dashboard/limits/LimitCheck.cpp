@@ -30,9 +30,9 @@ void LimitCheck::addResult(const std::string& metric, const ResultValue& value, 
     if (max && isAbove(value, *max)) {
         v.limit = *max;
         if (baseline_ != nullptr) {
-            v.violationClass = !before || !isAbove(*before, *max) ? ViolationClass::fresh
-                : peakOf(value) > peakOf(*before)                 ? ViolationClass::worse
-                                                                  : ViolationClass::kept;
+            v.violationClass = !before || !isAbove(*before, *max) ? ViolationClass::Fresh
+                : peakOf(value) > peakOf(*before)                 ? ViolationClass::Worse
+                                                                  : ViolationClass::Kept;
         }
     } else if (increase && before) {
         const std::uint64_t was = peakOf(*before);
@@ -41,8 +41,8 @@ void LimitCheck::addResult(const std::string& metric, const ResultValue& value, 
             return;
         }
         v.limit = highest;
-        v.rule = LimitRule::increase;
-        v.violationClass = ViolationClass::worse;
+        v.rule = LimitRule::Increase;
+        v.violationClass = ViolationClass::Worse;
     } else {
         return;
     }

@@ -5,13 +5,13 @@ namespace qddash {
 std::string_view classText(ViolationClass c)
 {
     switch (c) {
-    case ViolationClass::fresh:
+    case ViolationClass::Fresh:
         return "new";
-    case ViolationClass::worse:
+    case ViolationClass::Worse:
         return "worse";
-    case ViolationClass::kept:
+    case ViolationClass::Kept:
         return "kept";
-    case ViolationClass::unclassified:
+    case ViolationClass::Unclassified:
         break;
     }
     return "";
@@ -19,22 +19,22 @@ std::string_view classText(ViolationClass c)
 
 ViolationClass classFromText(std::string_view text)
 {
-    for (const ViolationClass c : {ViolationClass::fresh, ViolationClass::worse, ViolationClass::kept}) {
+    for (const ViolationClass c : {ViolationClass::Fresh, ViolationClass::Worse, ViolationClass::Kept}) {
         if (classText(c) == text) {
             return c;
         }
     }
-    return ViolationClass::unclassified;
+    return ViolationClass::Unclassified;
 }
 
 std::string_view ruleText(LimitRule rule)
 {
-    return rule == LimitRule::increase ? "increase" : "max";
+    return rule == LimitRule::Increase ? "increase" : "max";
 }
 
 LimitRule ruleFromText(std::string_view text)
 {
-    return text == "increase" ? LimitRule::increase : LimitRule::max;
+    return text == "increase" ? LimitRule::Increase : LimitRule::Max;
 }
 
 } // namespace qddash

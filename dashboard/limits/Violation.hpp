@@ -11,14 +11,14 @@
 
 namespace qddash {
 
-// How a violation compares with the baseline run: `fresh` (written "new")
-// was within its limit or absent there, `worse` was above and is higher now,
-// `kept` was above and is not higher. Without a baseline it is unclassified.
-enum class ViolationClass { unclassified, fresh, worse, kept };
+// How a violation compares with the baseline run: `Fresh` (written "new")
+// was within its limit or absent there, `Worse` was above and is higher now,
+// `Kept` was above and is not higher. Without a baseline it is unclassified.
+enum class ViolationClass { Unclassified, Fresh, Worse, Kept };
 
 // The limit a violation broke: the metric's maximum, or the most its value
 // may rise over the baseline.
-enum class LimitRule { max, increase };
+enum class LimitRule { Max, Increase };
 
 // A result above its metric's limit, with the row it came from.
 struct Violation {
@@ -26,10 +26,10 @@ struct Violation {
     ResultValue value;
     std::vector<NodeIndex> artifacts;
     std::vector<NodeIndex> forArtifacts;
-    // For LimitRule::increase the baseline's value plus the allowed rise.
+    // For LimitRule::Increase the baseline's value plus the allowed rise.
     std::uint64_t limit = 0;
-    ViolationClass violationClass = ViolationClass::unclassified;
-    LimitRule rule = LimitRule::max;
+    ViolationClass violationClass = ViolationClass::Unclassified;
+    LimitRule rule = LimitRule::Max;
     // The subject's value in the baseline run, when it had one.
     std::optional<ResultValue> baseline;
 };
@@ -37,7 +37,7 @@ struct Violation {
 // Whether a violation of class `c` fails the gate: all but the kept ones.
 inline bool isFailing(ViolationClass c)
 {
-    return c != ViolationClass::kept;
+    return c != ViolationClass::Kept;
 }
 
 // "new", "worse", "kept", or "" for an unclassified one.

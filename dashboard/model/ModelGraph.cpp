@@ -52,6 +52,7 @@ std::vector<T> selectForQuery(std::vector<T>& all, const std::vector<std::size_t
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-size): being reworked with the graph build
 ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName)
 {
     std::deque<ArtifactDescription>& artifacts = description.artifacts;

@@ -84,10 +84,10 @@ void JsonWriter::finish()
             appendValue(text, v.value);
             text += ",\n      \"limit\": " + std::to_string(v.limit);
             // Against a baseline: the class, the rule and the baseline's value.
-            if (v.violationClass != ViolationClass::unclassified) {
+            if (v.violationClass != ViolationClass::Unclassified) {
                 text += ",\n      \"class\": \"" + std::string(classText(v.violationClass)) + "\"";
             }
-            if (v.rule != LimitRule::max) {
+            if (v.rule != LimitRule::Max) {
                 text += ",\n      \"rule\": \"" + std::string(ruleText(v.rule)) + "\"";
             }
             if (v.baseline) {

@@ -85,7 +85,7 @@ void TableWriter::writeViolationTable()
         valueWidth = std::max(valueWidth, valueText(v.value).size());
         limitWidth = std::max(limitWidth, std::to_string(v.limit).size());
         forWidth = std::max(forWidth, idsText(v.forArtifacts).size());
-        if (v.violationClass != ViolationClass::unclassified) {
+        if (v.violationClass != ViolationClass::Unclassified) {
             classWidth = std::max(classWidth, std::string("class").size());
         }
         kept += isFailing(v.violationClass) ? 0 : 1;

@@ -42,13 +42,13 @@ Json valueJson(const ResultValue& value)
 const char* baselineState(ViolationClass c)
 {
     switch (c) {
-    case ViolationClass::fresh:
+    case ViolationClass::Fresh:
         return "new";
-    case ViolationClass::worse:
+    case ViolationClass::Worse:
         return "updated";
-    case ViolationClass::kept:
+    case ViolationClass::Kept:
         return "unchanged";
-    case ViolationClass::unclassified:
+    case ViolationClass::Unclassified:
         break;
     }
     return "";
@@ -72,7 +72,7 @@ Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool 
     const ViolationPlace place = placeOf(v, graph, modelPath);
     const auto ruleIndex = std::find(rules.begin(), rules.end(), v.metric) - rules.begin();
     std::string message = v.metric + " is " + valueText(v.value) + ", above "
-        + (v.rule == LimitRule::increase ? "the baseline's value plus its allowed increase, "
+        + (v.rule == LimitRule::Increase ? "the baseline's value plus its allowed increase, "
                                          : std::string("its limit "))
         + std::to_string(v.limit);
     if (!classText(v.violationClass).empty()) {

@@ -18,7 +18,7 @@ void writeViolationNotes(std::ostream& out, const std::vector<Violation>& violat
         const ViolationPlace place = placeOf(v, graph, modelPath);
         std::string line
             = place.path + ": error: " + v.metric + " " + valueText(v.value) + " above " + std::to_string(v.limit);
-        if (v.rule == LimitRule::increase && v.baseline) {
+        if (v.rule == LimitRule::Increase && v.baseline) {
             line += " (" + std::to_string(LimitCheck::peakOf(*v.baseline)) + " in the baseline + "
                 + std::to_string(v.limit - LimitCheck::peakOf(*v.baseline)) + ")";
         }

@@ -26,7 +26,7 @@ namespace {
 // The framework this host runs on: a bundle built for the other one would
 // crash it.
 constexpr qd::loader::Framework hostFramework
-    = QD_REAL_FRAMEWORK ? qd::loader::Framework::cppMicroServices : qd::loader::Framework::own;
+    = QD_REAL_FRAMEWORK ? qd::loader::Framework::CppMicroServices : qd::loader::Framework::Own;
 
 } // namespace
 

@@ -181,7 +181,7 @@ void DashboardRun::readBaseline()
     if (settings_.store.empty()) {
         throw RunSettingsError("--baseline names a run of the store: it needs --store");
     }
-    const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::readOnly);
+    const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::ReadOnly);
     const std::vector<RunRecord> runs = store->getRuns();
     const RunRecord& run = findRun(runs, settings_.baseline, store->getName());
     baseline_.emplace();
@@ -251,8 +251,8 @@ void DashboardRun::runMetrics()
 {
     MetricRunner runner(service_->getFactory(), *graph_);
     ReportSink* const picture = layers_ ? &*layers_ : nullptr;
-    RunSink toReport(reportAndLeaves_, picture, RunSink::Run::reported);
-    RunSink toPicture(report_, picture, RunSink::Run::forPictureOnly);
+    RunSink toReport(reportAndLeaves_, picture, RunSink::Run::Reported);
+    RunSink toPicture(report_, picture, RunSink::Run::ForPictureOnly);
     const MetricSelection& selection = *selection_;
     std::vector<MetricRunner::Run> runs;
     for (std::size_t i = 0; i < selection.size(); ++i) {
@@ -325,12 +325,12 @@ RunVerdict DashboardRun::commit()
     // Everything is out; the store takes the run, and only then do the
     // files replace the old ones.
     const std::vector<Violation>& violations = limitCheck_->getViolations();
-    const RunVerdict verdict = limitCheck_->getFailingCount() != 0 ? RunVerdict::limitViolated
-        : writer_->getErrorCount() == 0                            ? RunVerdict::ok
-                                                                   : RunVerdict::runRaised;
+    const RunVerdict verdict = limitCheck_->getFailingCount() != 0 ? RunVerdict::LimitViolated
+        : writer_->getErrorCount() == 0                            ? RunVerdict::Ok
+                                                                   : RunVerdict::RunRaised;
     if (recorder_ && !storeRun(violations, verdict)) {
         files_.discard();
-        return RunVerdict::notStored;
+        return RunVerdict::NotStored;
     }
     progress_.clear();
     files_.commit();

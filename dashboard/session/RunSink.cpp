@@ -39,7 +39,7 @@ RunSink::RunSink(ReportSink& report, ReportSink* picture, Run run) : report_(rep
 void RunSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                         const std::vector<NodeIndex>& forArtifacts)
 {
-    if (run_ == Run::reported) {
+    if (run_ == Run::Reported) {
         report_.addResult(metric, value, artifacts, forArtifacts);
     }
     if (picture_ != nullptr && isHierarchyMetric(metric)) {
@@ -49,17 +49,17 @@ void RunSink::addResult(const std::string& metric, const ResultValue& value, con
 
 void RunSink::takeRows(const RowBuffer& rows)
 {
-    if (run_ == Run::reported) {
+    if (run_ == Run::Reported) {
         report_.takeRows(rows);
     } else {
-        rows.replay(report_, RowBuffer::Rows::errors);
+        rows.replay(report_, RowBuffer::Rows::Errors);
     }
     if (picture_ != nullptr
         && std::any_of(std::begin(hierarchyMetrics), std::end(hierarchyMetrics),
                        [&rows](std::string_view id) { return rows.names(id); })) {
         // The picture takes the hierarchy metrics' results, whatever else the rows hold.
         HierarchyResults results(*picture_);
-        rows.replay(results, RowBuffer::Rows::results);
+        rows.replay(results, RowBuffer::Rows::Results);
     }
 }
 

@@ -14,9 +14,9 @@ class RunSink : public ReportSink {
 public:
     enum class Run {
         // Its results are reported.
-        reported,
+        Reported,
         // It is made for the picture alone: only its errors are reported.
-        forPictureOnly,
+        ForPictureOnly,
     };
 
     // `picture` is null when none is drawn.

@@ -6,13 +6,13 @@ namespace qddash {
 // failure comes first, then a violated limit (the verdict a gate asks for),
 // then a run that raised.
 enum class RunVerdict {
-    ok,
+    Ok,
     // Some run raised; its error is reported and the others ran.
-    runRaised,
+    RunRaised,
     // A result is above its limit.
-    limitViolated,
+    LimitViolated,
     // The store did not take the run; the message says why.
-    notStored,
+    NotStored,
 };
 
 // The program's exit status for `verdict`, which the store also keeps with
@@ -20,13 +20,13 @@ enum class RunVerdict {
 constexpr int exitStatusOf(RunVerdict verdict)
 {
     switch (verdict) {
-    case RunVerdict::ok:
+    case RunVerdict::Ok:
         return 0;
-    case RunVerdict::runRaised:
+    case RunVerdict::RunRaised:
         return 1;
-    case RunVerdict::limitViolated:
+    case RunVerdict::LimitViolated:
         return 3;
-    case RunVerdict::notStored:
+    case RunVerdict::NotStored:
         break;
     }
     return 4;

@@ -122,7 +122,7 @@ void RowBuffer::replay(ReportSink& sink, Rows rows) const
         if (kind == Error) {
             const std::string& message = messages_[words_[at++]];
             takeIndices(words_, at, forArtifacts);
-            if (rows != Rows::results) {
+            if (rows != Rows::Results) {
                 sink.addError(metric, forArtifacts, message);
             }
             continue;
@@ -137,7 +137,7 @@ void RowBuffer::replay(ReportSink& sink, Rows rows) const
         }
         takeIndices(words_, at, artifacts);
         takeIndices(words_, at, forArtifacts);
-        if (rows == Rows::errors) {
+        if (rows == Rows::Errors) {
             continue;
         }
         if (kind == Scalar) {
@@ -160,7 +160,7 @@ void RowBuffer::writeText(const RowText& format)
 {
     text_.clear();
     TextSink sink(format, text_);
-    replay(sink, Rows::results);
+    replay(sink, Rows::Results);
     textFormat_ = &format;
 }
 

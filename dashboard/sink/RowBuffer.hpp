@@ -19,7 +19,7 @@ class RowText;
 class RowBuffer : public ReportSink {
 public:
     // Which rows replay() gives.
-    enum class Rows { all, results, errors };
+    enum class Rows { All, Results, Errors };
 
     void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
@@ -27,7 +27,7 @@ public:
                   const std::string& message) override;
 
     // Gives `sink` the rows held, in the order they came.
-    void replay(ReportSink& sink, Rows rows = Rows::all) const;
+    void replay(ReportSink& sink, Rows rows = Rows::All) const;
 
     std::size_t getResultCount() const { return resultCount_; }
     std::size_t getErrorCount() const { return messages_.size(); }

@@ -127,7 +127,7 @@ void appendOptionalField(std::string& line, const std::optional<std::string>& te
 } // namespace
 
 PostgresStore::PostgresStore(const std::string& uri, StoreAccess access)
-    : uri_(uri), name_(maskedTarget(uri)), reading_(access == StoreAccess::readOnly), conn_(nullptr, PQfinish)
+    : uri_(uri), name_(maskedTarget(uri)), reading_(access == StoreAccess::ReadOnly), conn_(nullptr, PQfinish)
 {
     conn_.reset(PQconnectdb(connectionUri(uri).c_str()));
     if (!conn_) {
@@ -145,7 +145,7 @@ PostgresStore::PostgresStore(const std::string& uri, StoreAccess access)
         exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, "cannot read the store");
     }
     state_ = readState();
-    refuseUnusable(state_, name_, access != StoreAccess::createIfMissing);
+    refuseUnusable(state_, name_, access != StoreAccess::CreateIfMissing);
 }
 
 PostgresStore::~PostgresStore()
@@ -217,10 +217,10 @@ void PostgresStore::lockForWriting()
 void PostgresStore::setUp(const StoreState& state)
 {
     refuseUnusable(state, name_, false);
-    if (state.kind == StoreState::Kind::known && state.version == schemaVersion) {
+    if (state.kind == StoreState::Kind::Known && state.version == schemaVersion) {
         return;
     }
-    if (state.kind == StoreState::Kind::empty) {
+    if (state.kind == StoreState::Kind::Empty) {
         exec("CREATE TABLE qd_schema (version INTEGER NOT NULL)", {}, "cannot set up the store's tables");
     }
     for (const std::string& sql : setUpStatements(state, types, migrations)) {
@@ -347,7 +347,7 @@ std::int64_t PostgresStore::writeRun(int status)
         dropRun();
         throw;
     }
-    state_ = StoreState {StoreState::Kind::known, schemaVersion, ""};
+    state_ = StoreState {StoreState::Kind::Known, schemaVersion, ""};
     return std::strtoll(run.c_str(), nullptr, 10);
 }
 

@@ -25,7 +25,7 @@ public:
     // Throws StoreError, naming the URI with its secrets masked, when the
     // server cannot be reached, or the schema holds anything but a store of
     // a known schema or nothing (nothing, too, with any access but
-    // StoreAccess::createIfMissing).
+    // StoreAccess::CreateIfMissing).
     PostgresStore(const std::string& uri, StoreAccess access);
     ~PostgresStore() override;
 

@@ -93,8 +93,8 @@ StoredViolation violationFromRow(const StoredRow& row, long long version)
                        idsFromColumn(row.text(2), "for"),
                        valueAt(row, version < 2 ? 4 : 6, version),
                        limitFromColumn(row.text(3), "limit"),
-                       ViolationClass::unclassified,
-                       LimitRule::max};
+                       ViolationClass::Unclassified,
+                       LimitRule::Max};
     if (version >= 2) {
         v.violationClass = classFromText(row.text(4));
         v.rule = ruleFromText(row.text(5));

@@ -5,7 +5,7 @@
 
 namespace qddash {
 
-RunRecorder::RunRecorder(const std::string& target) : store_(openRunStore(target, StoreAccess::createIfMissing))
+RunRecorder::RunRecorder(const std::string& target) : store_(openRunStore(target, StoreAccess::CreateIfMissing))
 {
 }
 

@@ -80,7 +80,7 @@ std::vector<Row> RunStore::readRows(const char* sql, std::optional<std::int64_t>
                                     const std::function<Row(const StoredRow&)>& decode)
 {
     std::vector<Row> rows;
-    if (getState().kind != StoreState::Kind::empty) {
+    if (getState().kind != StoreState::Kind::Empty) {
         queryRows(sql, run, [&](const StoredRow& row) { rows.push_back(decode(row)); });
     }
     return rows;
@@ -100,7 +100,7 @@ std::vector<StoredResult> RunStore::getResults(std::int64_t run)
 
 void RunStore::forEachResult(std::int64_t run, const std::function<void(const StoredResult&)>& each)
 {
-    if (getState().kind == StoreState::Kind::empty) {
+    if (getState().kind == StoreState::Kind::Empty) {
         return;
     }
     const long long version = getState().version;

@@ -113,7 +113,7 @@ private:
 // expect one that holds runs, read it in its own schema and change nothing;
 // a command that changes one (prune) expects one and brings it up to date
 // as it writes.
-enum class StoreAccess { createIfMissing, readOnly, mustExistToWrite };
+enum class StoreAccess { CreateIfMissing, ReadOnly, MustExistToWrite };
 
 // The store named by `target`: a postgresql:// (or postgres://) URI opens
 // PostgresStore, anything else is the path of an SQLite file (SqliteStore).

@@ -141,7 +141,7 @@ SqliteStore::SqliteStore(const std::string& path, StoreAccess access)
     : path_(path), db_(nullptr, sqlite3_close_v2), stage_(nullptr, sqlite3_finalize)
 {
     if (!std::filesystem::exists(path)) {
-        if (access != StoreAccess::createIfMissing) {
+        if (access != StoreAccess::CreateIfMissing) {
             throw StoreError(path + ": no store there (a run with --store creates one)");
         }
         // Created by the run, once the run has begun.
@@ -149,8 +149,8 @@ SqliteStore::SqliteStore(const std::string& path, StoreAccess access)
     }
     open(SQLITE_OPEN_READONLY);
     state_ = readStateRecovering();
-    refuseUnusable(state_, path_, access != StoreAccess::createIfMissing);
-    if (access != StoreAccess::readOnly) {
+    refuseUnusable(state_, path_, access != StoreAccess::CreateIfMissing);
+    if (access != StoreAccess::ReadOnly) {
         open(SQLITE_OPEN_READWRITE);
     }
 }
@@ -243,7 +243,7 @@ StoreState SqliteStore::readStateRecovering()
 void SqliteStore::setUp(const StoreState& state)
 {
     refuseUnusable(state, path_, false);
-    if (state.kind == StoreState::Kind::known && state.version == schemaVersion) {
+    if (state.kind == StoreState::Kind::Known && state.version == schemaVersion) {
         return;
     }
     for (const std::string& sql : setUpStatements(state, types, migrations)) {
@@ -294,7 +294,7 @@ std::int64_t SqliteStore::writeRun(int status)
         setUp(readState());
         const std::int64_t id = insertRun(status);
         exec("COMMIT", "cannot write the run");
-        state_ = StoreState {StoreState::Kind::known, schemaVersion, ""};
+        state_ = StoreState {StoreState::Kind::Known, schemaVersion, ""};
         sqlite3_exec(db_.get(), "DELETE FROM temp.qd_staged_results", nullptr, nullptr, nullptr);
         return id;
     } catch (...) {

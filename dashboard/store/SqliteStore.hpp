@@ -24,7 +24,7 @@ public:
     static constexpr int busyTimeoutMs = 10 * 60 * 1000;
 
     // Throws StoreError when `path` cannot be opened (or, with any access
-    // but StoreAccess::createIfMissing, when there is no file or no store in
+    // but StoreAccess::CreateIfMissing, when there is no file or no store in
     // it), is not an SQLite database, or holds anything but a store of a
     // known schema or nothing. Opening reads only; a missing file is created
     // by beginRun().

@@ -10,7 +10,7 @@ namespace qddash {
 
 namespace {
 
-enum class ColumnType { runKey, runReference, integer, count, real, text };
+enum class ColumnType { RunKey, RunReference, Integer, Count, Real, Text };
 
 struct ColumnDefinition {
     const char* name;
@@ -38,32 +38,32 @@ const std::vector<TableDefinition>& currentTables()
         // What a result and a violation hold alike: the run, the row's
         // place in it, the metric, the ids and the value.
         const std::vector<ColumnDefinition> row = {
-            {"run", T::runReference, true}, {"seq", T::integer, true},      {"metric", T::text, true},
-            {"artifacts", T::text, true},   {"for_ids", T::text, true},     {"value_type", T::text, true},
-            {"value", T::count, false},     {"value_real", T::real, false}, {"value_text", T::text, false},
+            {"run", T::RunReference, true}, {"seq", T::Integer, true},      {"metric", T::Text, true},
+            {"artifacts", T::Text, true},   {"for_ids", T::Text, true},     {"value_type", T::Text, true},
+            {"value", T::Count, false},     {"value_real", T::Real, false}, {"value_text", T::Text, false},
         };
         std::vector<ColumnDefinition> violation = row;
         violation.insert(violation.end(),
-                         {{"limit_value", T::text, true},
-                          {"baseline_class", T::text, false},
-                          {"limit_rule", T::text, true, "'max'"}});
+                         {{"limit_value", T::Text, true},
+                          {"baseline_class", T::Text, false},
+                          {"limit_rule", T::Text, true, "'max'"}});
         return std::vector<TableDefinition> {
             {"qd_runs",
-             {{"id", T::runKey, true},
-              {"time", T::text, true},
-              {"label", T::text, true},
-              {"model", T::text, true},
-              {"digest", T::text, true},
-              {"status", T::integer, true, "0"}},
+             {{"id", T::RunKey, true},
+              {"time", T::Text, true},
+              {"label", T::Text, true},
+              {"model", T::Text, true},
+              {"digest", T::Text, true},
+              {"status", T::Integer, true, "0"}},
              false,
              false},
             {"qd_results", row, true, true},
             {"qd_errors",
-             {{"run", T::runReference, true},
-              {"seq", T::integer, true},
-              {"metric", T::text, true},
-              {"for_ids", T::text, true},
-              {"message", T::text, true}},
+             {{"run", T::RunReference, true},
+              {"seq", T::Integer, true},
+              {"metric", T::Text, true},
+              {"for_ids", T::Text, true},
+              {"message", T::Text, true}},
              true,
              false},
             {"qd_violations", violation, true, false},
@@ -75,16 +75,16 @@ const std::vector<TableDefinition>& currentTables()
 std::string typeOf(ColumnType type, const EngineTypes& types)
 {
     switch (type) {
-    case ColumnType::runKey:
+    case ColumnType::RunKey:
         return types.runKey;
-    case ColumnType::runReference:
-    case ColumnType::integer:
+    case ColumnType::RunReference:
+    case ColumnType::Integer:
         return types.integer;
-    case ColumnType::count:
+    case ColumnType::Count:
         return types.count;
-    case ColumnType::real:
+    case ColumnType::Real:
         return types.real;
-    case ColumnType::text:
+    case ColumnType::Text:
         return "TEXT";
     }
     return "";
@@ -164,9 +164,9 @@ std::vector<std::string> createStatements(const EngineTypes& types)
         std::string sql = std::string("CREATE TABLE ") + table.name + " (";
         for (const ColumnDefinition& column : table.columns) {
             sql += std::string(column.name) + " " + typeOf(column.type, types);
-            sql += column.required && column.type != ColumnType::runKey ? " NOT NULL" : "";
+            sql += column.required && column.type != ColumnType::RunKey ? " NOT NULL" : "";
             sql += column.byDefault != nullptr ? std::string(" DEFAULT ") + column.byDefault : "";
-            sql += column.type == ColumnType::runReference ? " REFERENCES qd_runs (id)" : "";
+            sql += column.type == ColumnType::RunReference ? " REFERENCES qd_runs (id)" : "";
             sql += ", ";
         }
         sql.resize(sql.size() - 2);
@@ -184,7 +184,7 @@ std::vector<std::string> setUpStatements(const StoreState& state, const EngineTy
     if (static_cast<long long>(steps.size()) + 1 != current) {
         throw std::logic_error("setUpStatements: the engine's steps do not lead to schema " + std::to_string(current));
     }
-    if (state.kind == StoreState::Kind::empty) {
+    if (state.kind == StoreState::Kind::Empty) {
         return createStatements(types);
     }
     std::vector<std::string> statements;
@@ -202,9 +202,9 @@ StoreState classifyStore(const FoundTables& tables, std::optional<long long> ver
     using Kind = StoreState::Kind;
     if (tables.empty()) {
         if (!version) {
-            return {Kind::empty, 0, ""};
+            return {Kind::Empty, 0, ""};
         }
-        return {Kind::foreign, *version, "it has schema version " + std::to_string(*version) + " but no tables at all"};
+        return {Kind::Foreign, *version, "it has schema version " + std::to_string(*version) + " but no tables at all"};
     }
     std::vector<std::string> names;
     for (const auto& [name, columns] : tables) {
@@ -212,40 +212,40 @@ StoreState classifyStore(const FoundTables& tables, std::optional<long long> ver
     }
     const std::string holds = "it holds tables of another kind (" + joined(names) + ")";
     if (!version) {
-        return {Kind::foreign, 0, holds};
+        return {Kind::Foreign, 0, holds};
     }
     const std::vector<SchemaShape>& known = knownSchemas();
     if (*version > known.back().version && tables.count(known.front().tables.front().name) != 0) {
-        return {Kind::newer, *version, ""};
+        return {Kind::Newer, *version, ""};
     }
     const auto schema
         = std::find_if(known.begin(), known.end(), [&](const SchemaShape& s) { return s.version == *version; });
     if (schema == known.end()) {
-        return {Kind::foreign, *version, holds + " and schema version " + std::to_string(*version)};
+        return {Kind::Foreign, *version, holds + " and schema version " + std::to_string(*version)};
     }
     std::string why = misfit(tables, *schema, ownTables);
     if (!why.empty()) {
-        return {Kind::foreign, *version, why};
+        return {Kind::Foreign, *version, why};
     }
-    return {Kind::known, *version, ""};
+    return {Kind::Known, *version, ""};
 }
 
 void refuseUnusable(const StoreState& state, const std::string& name, bool needsRuns)
 {
     switch (state.kind) {
-    case StoreState::Kind::known:
+    case StoreState::Kind::Known:
         return;
-    case StoreState::Kind::empty:
+    case StoreState::Kind::Empty:
         if (needsRuns) {
             throw StoreError(name + ": the store is empty, it holds no runs (a run with --store records one)");
         }
         return;
-    case StoreState::Kind::newer:
+    case StoreState::Kind::Newer:
         throw StoreError(name + ": the store has schema version " + std::to_string(state.version)
                          + ", written by a newer qd-dashboard; this one reads up to version "
                          + std::to_string(knownSchemas().back().version)
                          + " (left unchanged; use a newer qd-dashboard)");
-    case StoreState::Kind::foreign:
+    case StoreState::Kind::Foreign:
         throw StoreError(name + ": not a store of qd-dashboard: " + state.reason
                          + " (left unchanged; give --store a new file or a database of its own)");
     }

@@ -32,15 +32,15 @@ using FoundTables = std::map<std::string, std::vector<std::string>>;
 struct StoreState {
     enum class Kind {
         // No table, no schema version: a run may set the store up there.
-        empty,
+        Empty,
         // The tables and columns of a known schema, of version `version`.
-        known,
+        Known,
         // A schema version above the last known, beside the store's tables.
-        newer,
+        Newer,
         // Anything else, never changed; `reason` says what does not fit.
-        foreign,
+        Foreign,
     };
-    Kind kind = Kind::empty;
+    Kind kind = Kind::Empty;
     long long version = 0;
     std::string reason;
 };

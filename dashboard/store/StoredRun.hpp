@@ -49,8 +49,8 @@ struct StoredViolation {
     IdList forIds;
     ResultValue value;
     std::uint64_t limit = 0;
-    ViolationClass violationClass = ViolationClass::unclassified;
-    LimitRule rule = LimitRule::max;
+    ViolationClass violationClass = ViolationClass::Unclassified;
+    LimitRule rule = LimitRule::Max;
 };
 
 // A run being written, from RunStore::beginRun() to commitRun(): what

@@ -120,8 +120,8 @@ struct ScanEnd {
     std::ptrdiff_t openedAt = 0;
 };
 
-// One left-to-right pass over [begin, end). Each state has its own loop and
-// leaves it by goto when the construct it scans ends; the only state carried
+// One left-to-right pass over [begin, end). Each construct has its own loop,
+// which returns the construct that follows when it ends; the only state carried
 // between units is the block-comment depth and, for effective lines, whether
 // the current line has shown code yet. Whether a ' is a transpose is read
 // from the unit before it: in code that unit is always code itself or the
@@ -130,216 +130,267 @@ struct ScanEnd {
 // all ASCII, so both find the same constructs (counts of UTF-8 are not
 // given out).
 template <Count count, typename Char>
-std::uint64_t scan(const Char* const begin, const Char* const end, ScanEnd* scanEnd = nullptr)
-{
-    constexpr bool lines = count == Count::EffectiveLines;
-    std::uint64_t total = 0;
-    bool lineHasCode = false;
-    std::size_t depth = 0;
-    const Char* p = begin;
-    const Char* opened = begin;
+class Scanner {
+public:
+    Scanner(const Char* begin, const Char* end) : begin_(begin), end_(end), p_(begin) { }
 
-    const auto endLine = [&] {
-        if constexpr (lines) {
-            total += lineHasCode ? 1 : 0;
-        }
-        lineHasCode = false;
-        // CR LF is one terminator.
-        p += (*p == u'\r' && p + 1 < end && p[1] == u'\n') ? 2 : 1;
-    };
-
-code:
-    while (p < end) {
-        const char16_t c = *p;
-        switch (kindOf(c)) {
-        case Kind::Space:
-            ++p;
-            break;
-        case Kind::Terminator:
-            endLine();
-            break;
-        case Kind::IdentifierStart: {
-            const Char* const start = p;
-            ++p;
-            while (p < end && inRun(*p)) {
-                ++p;
-            }
-            if constexpr (lines) {
-                lineHasCode = true;
-            } else {
-                total += isKeyword(start, p - start) ? 1 : 0;
-            }
-            break;
-        }
-        case Kind::RunStart:
-            ++p;
-            while (p < end && inRun(*p)) {
-                ++p;
-            }
-            lineHasCode = true;
-            break;
-        case Kind::Hash:
-            if (p + 1 < end && p[1] == u'=') {
-                opened = p;
-                p += 2;
-                depth = 1;
-                goto blockComment;
-            }
-            // A line comment: its terminator ends the line in code.
-            ++p;
-            while (p < end && !isTerminator(*p)) {
-                ++p;
-            }
-            break;
-        case Kind::Quote:
-            lineHasCode = true;
-            opened = p;
-            if (end - p >= 3 && p[1] == u'"' && p[2] == u'"') {
-                p += 3;
-                goto tripleString;
-            }
-            ++p;
-            goto string;
-        case Kind::Apostrophe:
-            lineHasCode = true;
-            if (p != begin && beforeTranspose(p[-1])) {
-                ++p;
+    std::uint64_t run()
+    {
+        while (p_ < end_) {
+            switch (mode_) {
+            case Mode::Code:
+                mode_ = code();
+                break;
+            case Mode::BlockComment:
+                mode_ = blockComment();
+                break;
+            case Mode::String:
+                mode_ = string();
+                break;
+            case Mode::TripleString:
+                mode_ = tripleString();
+                break;
+            case Mode::CharacterLiteral:
+                mode_ = characterLiteral();
                 break;
             }
-            ++p;
-            goto characterLiteral;
-        case Kind::Ampersand:
-        case Kind::Bar:
-            lineHasCode = true;
-            if (p + 1 < end && p[1] == c) {
-                total += lines ? 0 : 1;
-                p += 2;
-            } else {
-                ++p;
-            }
-            break;
-        case Kind::Question:
-            lineHasCode = true;
-            total += lines ? 0 : 1;
-            ++p;
-            break;
-        case Kind::Other:
-            lineHasCode = true;
-            ++p;
-            break;
+        }
+        if constexpr (lines) {
+            total_ += lineHasCode_ ? 1 : 0;
+        }
+        return total_;
+    }
+
+    // The comment or string the scan ended in, and where it opened.
+    ScanEnd scanEnd() const
+    {
+        switch (mode_) {
+        case Mode::BlockComment:
+            return {Unterminated::Construct::BlockComment, opened_ - begin_};
+        case Mode::String:
+            return {Unterminated::Construct::String, opened_ - begin_};
+        case Mode::TripleString:
+            return {Unterminated::Construct::TripleString, opened_ - begin_};
+        default:
+            return {};
         }
     }
-    goto done;
 
-blockComment:
-    while (p < end) {
-        const char16_t c = *p;
-        if (c == u'#') {
-            if (p + 1 < end && p[1] == u'=') {
-                ++depth;
-                p += 2;
-            } else {
-                ++p;
+private:
+    enum class Mode : std::uint8_t { Code, BlockComment, String, TripleString, CharacterLiteral };
+    static constexpr bool lines = count == Count::EffectiveLines;
+
+    void endLine()
+    {
+        if constexpr (lines) {
+            total_ += lineHasCode_ ? 1 : 0;
+        }
+        lineHasCode_ = false;
+        // CR LF is one terminator.
+        p_ += (*p_ == u'\r' && p_ + 1 < end_ && p_[1] == u'\n') ? 2 : 1;
+    }
+
+    void skipRun()
+    {
+        while (p_ < end_ && inRun(*p_)) {
+            ++p_;
+        }
+    }
+
+    Mode code()
+    {
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            switch (kindOf(c)) {
+            case Kind::Space:
+                ++p_;
+                break;
+            case Kind::Terminator:
+                endLine();
+                break;
+            case Kind::IdentifierStart: {
+                const Char* const start = p_;
+                ++p_;
+                skipRun();
+                if constexpr (lines) {
+                    lineHasCode_ = true;
+                } else {
+                    total_ += isKeyword(start, p_ - start) ? 1 : 0;
+                }
+                break;
             }
-        } else if (c == u'=') {
-            if (p + 1 < end && p[1] == u'#') {
-                p += 2;
-                if (--depth == 0) {
-                    goto code;
+            case Kind::RunStart:
+                ++p_;
+                skipRun();
+                lineHasCode_ = true;
+                break;
+            case Kind::Hash:
+                if (p_ + 1 < end_ && p_[1] == u'=') {
+                    opened_ = p_;
+                    p_ += 2;
+                    depth_ = 1;
+                    return Mode::BlockComment;
+                }
+                // A line comment: its terminator ends the line in code.
+                ++p_;
+                while (p_ < end_ && !isTerminator(*p_)) {
+                    ++p_;
+                }
+                break;
+            case Kind::Quote:
+                lineHasCode_ = true;
+                opened_ = p_;
+                if (end_ - p_ >= 3 && p_[1] == u'"' && p_[2] == u'"') {
+                    p_ += 3;
+                    return Mode::TripleString;
+                }
+                ++p_;
+                return Mode::String;
+            case Kind::Apostrophe:
+                lineHasCode_ = true;
+                if (p_ != begin_ && beforeTranspose(p_[-1])) {
+                    ++p_;
+                    break;
+                }
+                ++p_;
+                return Mode::CharacterLiteral;
+            case Kind::Ampersand:
+            case Kind::Bar:
+                lineHasCode_ = true;
+                if (p_ + 1 < end_ && p_[1] == c) {
+                    total_ += lines ? 0 : 1;
+                    p_ += 2;
+                } else {
+                    ++p_;
+                }
+                break;
+            case Kind::Question:
+                lineHasCode_ = true;
+                total_ += lines ? 0 : 1;
+                ++p_;
+                break;
+            case Kind::Other:
+                lineHasCode_ = true;
+                ++p_;
+                break;
+            }
+        }
+        return Mode::Code;
+    }
+
+    Mode blockComment()
+    {
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            if (c == u'#') {
+                if (p_ + 1 < end_ && p_[1] == u'=') {
+                    ++depth_;
+                    p_ += 2;
+                } else {
+                    ++p_;
+                }
+            } else if (c == u'=') {
+                if (p_ + 1 < end_ && p_[1] == u'#') {
+                    p_ += 2;
+                    if (--depth_ == 0) {
+                        return Mode::Code;
+                    }
+                } else {
+                    ++p_;
+                }
+            } else if (lines && isTerminator(c)) {
+                endLine();
+            } else {
+                ++p_;
+            }
+        }
+        return Mode::BlockComment;
+    }
+
+    Mode string()
+    {
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            if (c == u'"') {
+                lineHasCode_ = true;
+                ++p_;
+                return Mode::Code;
+            }
+            if (isTerminator(c)) {
+                endLine();
+            } else if (c == u'\\') {
+                // The escape takes the next unit unless that ends the line.
+                lineHasCode_ = true;
+                ++p_;
+                if (p_ < end_ && !isTerminator(*p_)) {
+                    ++p_;
                 }
             } else {
-                ++p;
+                lineHasCode_ = lineHasCode_ || !isSpace(c);
+                ++p_;
             }
-        } else if (lines && isTerminator(c)) {
-            endLine();
-        } else {
-            ++p;
         }
+        return Mode::String;
     }
-    if (scanEnd != nullptr) {
-        *scanEnd = ScanEnd {Unterminated::Construct::BlockComment, opened - begin};
-    }
-    goto done;
 
-string:
-    while (p < end) {
-        const char16_t c = *p;
-        if (c == u'"') {
-            lineHasCode = true;
-            ++p;
-            goto code;
-        }
-        if (isTerminator(c)) {
-            endLine();
-        } else if (c == u'\\') {
-            // The escape takes the next unit unless that ends the line.
-            lineHasCode = true;
-            ++p;
-            if (p < end && !isTerminator(*p)) {
-                ++p;
+    Mode tripleString()
+    {
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            if (c == u'"' && end_ - p_ >= 3 && p_[1] == u'"' && p_[2] == u'"') {
+                lineHasCode_ = true;
+                p_ += 3;
+                return Mode::Code;
             }
-        } else {
-            lineHasCode = lineHasCode || !isSpace(c);
-            ++p;
+            if (isTerminator(c)) {
+                endLine();
+            } else {
+                lineHasCode_ = lineHasCode_ || !isSpace(c);
+                ++p_;
+            }
         }
+        return Mode::TripleString;
     }
-    if (scanEnd != nullptr) {
-        *scanEnd = ScanEnd {Unterminated::Construct::String, opened - begin};
-    }
-    goto done;
 
-tripleString:
-    while (p < end) {
-        const char16_t c = *p;
-        if (c == u'"' && end - p >= 3 && p[1] == u'"' && p[2] == u'"') {
-            lineHasCode = true;
-            p += 3;
-            goto code;
-        }
-        if (isTerminator(c)) {
-            endLine();
-        } else {
-            lineHasCode = lineHasCode || !isSpace(c);
-            ++p;
-        }
-    }
-    if (scanEnd != nullptr) {
-        *scanEnd = ScanEnd {Unterminated::Construct::TripleString, opened - begin};
-    }
-    goto done;
-
-characterLiteral:
     // The opening ' already made the line effective, and the literal never
     // passes the end of its line.
-    while (p < end) {
-        const char16_t c = *p;
-        if (c == u'\'') {
-            ++p;
-            goto code;
+    Mode characterLiteral()
+    {
+        while (p_ < end_) {
+            const char16_t c = *p_;
+            if (c == u'\'') {
+                ++p_;
+                return Mode::Code;
+            }
+            if (isTerminator(c)) {
+                return Mode::Code;
+            }
+            ++p_;
+            if (c == u'\\' && p_ < end_ && !isTerminator(*p_)) {
+                ++p_;
+            }
         }
-        if (isTerminator(c)) {
-            goto code;
-        }
-        ++p;
-        if (c == u'\\' && p < end && !isTerminator(*p)) {
-            ++p;
-        }
+        return Mode::CharacterLiteral;
     }
 
-done:
-    if constexpr (lines) {
-        total += lineHasCode ? 1 : 0;
-    }
-    return total;
-}
+    const Char* const begin_;
+    const Char* const end_;
+    const Char* p_;
+    const Char* opened_ = begin_;
+    Mode mode_ = Mode::Code;
+    std::uint64_t total_ = 0;
+    std::size_t depth_ = 0;
+    bool lineHasCode_ = false;
+};
 
 } // namespace
 
 std::optional<Unterminated> findUnterminated(std::string_view code)
 {
     const auto* const begin = reinterpret_cast<const unsigned char*>(code.data());
-    ScanEnd scanEnd;
-    scan<Count::Decisions>(begin, begin + code.size(), &scanEnd);
+    Scanner<Count::Decisions, unsigned char> scanner(begin, begin + code.size());
+    scanner.run();
+    const ScanEnd scanEnd = scanner.scanEnd();
     if (scanEnd.open == Unterminated::Construct::None) {
         return std::nullopt;
     }
@@ -355,12 +406,12 @@ std::optional<Unterminated> findUnterminated(std::string_view code)
 
 std::uint64_t getDecisionCount(const std::u16string& code)
 {
-    return scan<Count::Decisions>(code.data(), code.data() + code.size());
+    return Scanner<Count::Decisions, char16_t>(code.data(), code.data() + code.size()).run();
 }
 
 std::uint64_t getELOC(const std::u16string& code)
 {
-    return scan<Count::EffectiveLines>(code.data(), code.data() + code.size());
+    return Scanner<Count::EffectiveLines, char16_t>(code.data(), code.data() + code.size()).run();
 }
 
 } // namespace metric::ca_utils

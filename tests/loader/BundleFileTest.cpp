@@ -24,7 +24,7 @@ using qd::loader::BundleFile;
 using qd::loader::ElfImage;
 using qd::loader::Framework;
 
-constexpr Framework host = QD_REAL_FRAMEWORK ? Framework::cppMicroServices : Framework::own;
+constexpr Framework host = QD_REAL_FRAMEWORK ? Framework::CppMicroServices : Framework::Own;
 
 std::string readFile(const std::string& path)
 {
@@ -122,7 +122,7 @@ TEST_F(BundleFileCheck, RefusesABundleBuiltForTheOtherFramework)
     const std::string theirs = QD_REAL_FRAMEWORK ? "libqdus_framework.so.1" : "libusServiceComponent.so";
     EXPECT_NE(
         message.find(std::string("the bundle was built for ")
-                     + BundleFile::frameworkName(QD_REAL_FRAMEWORK ? Framework::own : Framework::cppMicroServices)),
+                     + BundleFile::frameworkName(QD_REAL_FRAMEWORK ? Framework::Own : Framework::CppMicroServices)),
         std::string::npos)
         << message;
     EXPECT_NE(message.find("(it needs " + theirs + ")"), std::string::npos) << message;

@@ -28,7 +28,7 @@ protected:
     {
         std::vector<Result> out;
         for (const Child& c : children) {
-            Result r = factory->createResult(u"child", {}, c.type);
+            Result r = factory_->createResult(u"child", {}, c.type);
             if (c.type == ValueType::Uint64) {
                 metric::data::setValue(r, c.counts.at(0));
             } else if (c.type == ValueType::Uint64Vector) {
@@ -39,9 +39,9 @@ protected:
         return out;
     }
 
-    std::shared_ptr<metric::data::InMemoryResultFactory> factory
+    std::shared_ptr<metric::data::InMemoryResultFactory> factory_
         = std::make_shared<metric::data::InMemoryResultFactory>();
-    metric::CyclomaticComplexity cc;
+    metric::CyclomaticComplexity cc_;
 };
 
 struct SumCase {
@@ -62,7 +62,7 @@ TEST_F(CyclomaticComplexityTest, ValueIsOneMoreThanTheTotal)
         {"the sum itself wraps", {{ValueType::Uint64, {max}}, {ValueType::Uint64, {5}}}, 5},
     };
     for (const SumCase& c : cases) {
-        const Result r = cc.aggregate(factory, {}, make(c.children));
+        const Result r = cc_.aggregate(factory_, {}, make(c.children));
         EXPECT_EQ(metric::data::getValue<std::uint64_t>(r), c.expected) << c.why;
         EXPECT_EQ(r->getAlgorithmID(), u"qdcomp.CyclomaticComplexity") << c.why;
         EXPECT_TRUE(r->getArtifacts().empty()) << c.why;
@@ -88,10 +88,10 @@ TEST_F(CyclomaticComplexityTest, UnsupportedChildRaisesTheCatalogError)
     };
     for (const ErrorCase& c : cases) {
         const std::vector<Result> children = make(c.children);
-        const std::size_t before = factory->getCreatedCount();
+        const std::size_t before = factory_->getCreatedCount();
         std::optional<foundation::core::except::MessageID> id;
         try {
-            cc.aggregate(factory, {}, children);
+            cc_.aggregate(factory_, {}, children);
         } catch (const foundation::core::except::MsgIdException& e) {
             id = e.getMessageID();
         }
@@ -100,14 +100,14 @@ TEST_F(CyclomaticComplexityTest, UnsupportedChildRaisesTheCatalogError)
         EXPECT_EQ(id->getKey(), "UnsupportedDataType") << c.why;
         EXPECT_EQ(id->getArguments(), (std::vector<std::u16string> {u"qdcomp.CyclomaticComplexity", c.typeName}))
             << c.why;
-        EXPECT_EQ(factory->getCreatedCount(), before + 1) << "the result is made before the children are read";
+        EXPECT_EQ(factory_->getCreatedCount(), before + 1) << "the result is made before the children are read";
     }
 }
 
 TEST_F(CyclomaticComplexityTest, ErrorMessageIsReadable)
 {
     try {
-        cc.aggregate(factory, {}, make({{ValueType::Double, {}}}));
+        cc_.aggregate(factory_, {}, make({{ValueType::Double, {}}}));
         FAIL() << "no error";
     } catch (const foundation::core::except::MsgIdException& e) {
         EXPECT_STREQ(e.what(),

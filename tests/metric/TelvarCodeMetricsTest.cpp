@@ -40,10 +40,10 @@ struct EffectiveLines {
 template <typename T>
 class TelvarCodeMetric : public testing::Test {
 protected:
-    std::shared_ptr<metric::data::InMemoryResultFactory> factory
+    std::shared_ptr<metric::data::InMemoryResultFactory> factory_
         = std::make_shared<metric::data::InMemoryResultFactory>();
-    typename T::Metric algorithm;
-    alm::Database db;
+    typename T::Metric algorithm_;
+    alm::Database db_;
 };
 
 using Metrics = testing::Types<DecisionCount, EffectiveLines>;
@@ -59,7 +59,7 @@ TYPED_TEST_SUITE(TelvarCodeMetric, Metrics, MetricName);
 TYPED_TEST(TelvarCodeMetric, EmptyListGivesZero)
 {
     qdtest::ScriptInterpreter interpreter([](const std::u16string&) { return kCode; });
-    const Result r = this->algorithm.algorithm(this->factory, {});
+    const Result r = this->algorithm_.algorithm(this->factory_, {});
     EXPECT_EQ(r->getAlgorithmID(), TypeParam::id);
     EXPECT_TRUE(r->getArtifacts().empty());
     EXPECT_EQ(r->getValue()->getType(), ValueType::Uint64);
@@ -70,15 +70,15 @@ TYPED_TEST(TelvarCodeMetric, EmptyListGivesZero)
 TYPED_TEST(TelvarCodeMetric, OnlyTheFirstOfSeveralArtifactsIsMeasured)
 {
     qdtest::ScriptInterpreter interpreter([](const std::u16string&) { return u"if x\nwhile y\nend"; });
-    const alm::Artifact first = this->db.addArtifact("m_method", u"pkg/C.m");
-    this->db.setCode(first, kCode);
-    const alm::Artifact second = this->db.addArtifact("m_func", u"lib/f.tv");
-    this->db.setCode(second, u"if a || b\nfor k\nwhile c\nend");
+    const alm::Artifact first = this->db_.addArtifact("m_method", u"pkg/C.m");
+    this->db_.setCode(first, kCode);
+    const alm::Artifact second = this->db_.addArtifact("m_func", u"lib/f.tv");
+    this->db_.setCode(second, u"if a || b\nfor k\nwhile c\nend");
     // No parent: reading it would fail.
-    const alm::Artifact third = this->db.addArtifact("pv_chart", u"M/Chart");
+    const alm::Artifact third = this->db_.addArtifact("pv_chart", u"M/Chart");
 
     const std::vector<alm::Artifact> artifacts {first, second, third};
-    const Result r = this->algorithm.algorithm(this->factory, artifacts);
+    const Result r = this->algorithm_.algorithm(this->factory_, artifacts);
     EXPECT_EQ(r->getAlgorithmID(), TypeParam::id);
     EXPECT_EQ(r->getArtifacts(), artifacts);
     EXPECT_EQ(metric::data::getValue<std::uint64_t>(r), TypeParam::countOfCode);
@@ -88,27 +88,27 @@ TYPED_TEST(TelvarCodeMetric, OnlyTheFirstOfSeveralArtifactsIsMeasured)
 TYPED_TEST(TelvarCodeMetric, ScriptOfOtherTypesComesFromTheInterpreter)
 {
     qdtest::ScriptInterpreter interpreter([](const std::u16string&) { return kCode; });
-    const alm::Artifact file = this->db.addArtifact("qd_file", u"models/plant.qdm");
-    const alm::Artifact chart = this->db.addArtifact("pv_chart", u"M/Chart");
-    this->db.setParent(chart, file);
-    this->db.setCode(chart, u"if if if if"); // held code is not what counts for a chart
+    const alm::Artifact file = this->db_.addArtifact("qd_file", u"models/plant.qdm");
+    const alm::Artifact chart = this->db_.addArtifact("pv_chart", u"M/Chart");
+    this->db_.setParent(chart, file);
+    this->db_.setCode(chart, u"if if if if"); // held code is not what counts for a chart
 
-    const Result r = this->algorithm.algorithm(this->factory, {chart});
+    const Result r = this->algorithm_.algorithm(this->factory_, {chart});
     EXPECT_EQ(metric::data::getValue<std::uint64_t>(r), TypeParam::countOfCode);
     EXPECT_EQ(interpreter.arguments(), std::vector<std::u16string> {u"plant:M/Chart"});
 }
 
 TYPED_TEST(TelvarCodeMetric, ErrorPassesAfterTheResultIsMadeAndTheObjectRunsAgain)
 {
-    const alm::Artifact chart = this->db.addArtifact("pv_chart", u"M/Chart");
-    EXPECT_THROW(this->algorithm.algorithm(this->factory, {chart}), std::invalid_argument);
-    EXPECT_EQ(this->factory->getCreatedCount(), 1U);
+    const alm::Artifact chart = this->db_.addArtifact("pv_chart", u"M/Chart");
+    EXPECT_THROW(this->algorithm_.algorithm(this->factory_, {chart}), std::invalid_argument);
+    EXPECT_EQ(this->factory_->getCreatedCount(), 1U);
 
-    const alm::Artifact f = this->db.addArtifact("m_func", u"lib/f.tv");
-    this->db.setCode(f, kCode);
-    EXPECT_EQ(metric::data::getValue<std::uint64_t>(this->algorithm.algorithm(this->factory, {f})),
+    const alm::Artifact f = this->db_.addArtifact("m_func", u"lib/f.tv");
+    this->db_.setCode(f, kCode);
+    EXPECT_EQ(metric::data::getValue<std::uint64_t>(this->algorithm_.algorithm(this->factory_, {f})),
               TypeParam::countOfCode);
-    EXPECT_THROW(this->algorithm.algorithm(nullptr, {f}), std::invalid_argument);
+    EXPECT_THROW(this->algorithm_.algorithm(nullptr, {f}), std::invalid_argument);
 }
 
 } // namespace

@@ -39,7 +39,7 @@ protected:
     // Makes the store refuse every further run when it is committed.
     void refuseRuns() const
     {
-        if (GetParam() == Engine::sqlite) {
+        if (GetParam() == Engine::Sqlite) {
             store_->query("CREATE TRIGGER qd_test_refuse BEFORE INSERT ON qd_runs "
                           "BEGIN SELECT RAISE(ABORT, 'this store takes no more runs'); END");
             return;
@@ -96,7 +96,7 @@ TEST_P(DashboardCommitTest, LostOutputLeavesTheStoreWithoutTheRun)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DashboardCommitTest, testing::Values(Engine::sqlite, Engine::postgres),
+INSTANTIATE_TEST_SUITE_P(Engines, DashboardCommitTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          testing::PrintToStringParamName());
 
 } // namespace

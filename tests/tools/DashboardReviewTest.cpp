@@ -44,7 +44,7 @@ protected:
     }
 
     const std::string& store() const { return fresh_->target(); }
-    bool sqlite() const { return GetParam() == Engine::sqlite; }
+    bool sqlite() const { return GetParam() == Engine::Sqlite; }
 
     // The store of three runs (mon with a violation and errors, tue, tue
     // with errors) that the program of schema 1 wrote.
@@ -434,9 +434,9 @@ TEST_P(DashboardReviewTest, GateProblemsStopTheRunBeforeAnythingIsStored)
     EXPECT_THAT(noStore.err, HasSubstr("--baseline needs --store"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DashboardReviewTest, testing::Values(Engine::sqlite, Engine::postgres),
+INSTANTIATE_TEST_SUITE_P(Engines, DashboardReviewTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const testing::TestParamInfo<Engine>& param) {
-                             return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
+                             return param.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
                          });
 
 TEST(DashboardGate, LimitOnAMetricThatDoesNotRunIsNamed)

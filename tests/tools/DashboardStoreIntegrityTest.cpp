@@ -58,7 +58,7 @@ protected:
         fresh_ = std::make_unique<FreshStore>(GetParam());
     }
 
-    bool sqlite() const { return GetParam() == Engine::sqlite; }
+    bool sqlite() const { return GetParam() == Engine::Sqlite; }
     const std::string& store() const { return fresh_->target(); }
 
     // Runs each statement of `sql` on the store.
@@ -226,12 +226,12 @@ TEST_P(DashboardStoreIntegrityTest, StoredTextsAreEscapedInTables)
     EXPECT_THAT(diff.out, HasSubstr("qdcomp.LayerDepth%1B[2J"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DashboardStoreIntegrityTest, testing::Values(Engine::sqlite, Engine::postgres),
+INSTANTIATE_TEST_SUITE_P(Engines, DashboardStoreIntegrityTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          qdtest::engineTestName);
 
 TEST(DashboardStoreSecrets, NoSecretIsShownHoweverItIsSpelt)
 {
-    QD_REQUIRE_ENGINE(Engine::postgres);
+    QD_REQUIRE_ENGINE(Engine::Postgres);
     struct Case {
         const char* why;
         std::string parameters; // added to the test server's URI
@@ -246,7 +246,7 @@ TEST(DashboardStoreSecrets, NoSecretIsShownHoweverItIsSpelt)
         {"a malformed escape in the value", "&password=Sec%zzret", false},
     };
     for (const Case& c : cases) {
-        const FreshStore fresh(Engine::postgres);
+        const FreshStore fresh(Engine::Postgres);
         const std::string uri = fresh.target() + c.parameters;
         const Scratch scratch;
         const std::string page = scratch.file("page.html");
@@ -301,7 +301,7 @@ private:
 
 TEST(DashboardStoreWrites, FailedWriteLeavesTheStoreAsItWasWithoutAJournal)
 {
-    const FreshStore fresh(Engine::sqlite);
+    const FreshStore fresh(Engine::Sqlite);
     const Scratch scratch;
     ASSERT_EQ(dashboard({"run", "--store", fresh.target(), "--label", "kept"}).status, 0);
     const StoreFile before(fresh.target());
@@ -319,7 +319,7 @@ TEST(DashboardStoreWrites, FailedWriteLeavesTheStoreAsItWasWithoutAJournal)
 
 TEST(DashboardStoreWrites, ReaderRollsBackAWriteThatWasCut)
 {
-    const FreshStore fresh(Engine::sqlite);
+    const FreshStore fresh(Engine::Sqlite);
     ASSERT_EQ(dashboard({"run", "--store", fresh.target(), "--label", "kept"}).status, 0);
     const StoreFile before(fresh.target());
     // A writer that ends in the middle of its transaction, its pages spilled

@@ -198,7 +198,7 @@ TEST_P(DashboardStoreTest, StoredRunKeepsItsViolations)
 {
     const Outcome gated = run({"--max", "qdcomp.TELVARDecisions=3", "--max", "qdcomp.TELVAReLOC=100"});
     EXPECT_EQ(gated.status, 3) << gated.err;
-    const auto store = qddash::openRunStore(this->store(), qddash::StoreAccess::readOnly);
+    const auto store = qddash::openRunStore(this->store(), qddash::StoreAccess::ReadOnly);
     const auto runs = store->getRuns();
     ASSERT_EQ(runs.size(), 1U);
     const auto violations = store->getViolations(runs[0].id);
@@ -276,7 +276,7 @@ TEST_P(DashboardStoreTest, ConcurrentRunsAllArrive)
 TEST_P(DashboardStoreTest, NewerSchemaIsRefused)
 {
     ASSERT_EQ(run({}).status, 0);
-    fresh_->query(GetParam() == Engine::sqlite ? "PRAGMA user_version = 9" : "UPDATE qd_schema SET version = 9");
+    fresh_->query(GetParam() == Engine::Sqlite ? "PRAGMA user_version = 9" : "UPDATE qd_schema SET version = 9");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
              {"run", "--store", store()}, {"history", "--store", store()}, {"diff", "--store", store()}}) {
         const Outcome refused = dashboard(args);
@@ -287,7 +287,7 @@ TEST_P(DashboardStoreTest, NewerSchemaIsRefused)
     EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DashboardStoreTest, testing::Values(Engine::sqlite, Engine::postgres),
+INSTANTIATE_TEST_SUITE_P(Engines, DashboardStoreTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          qdtest::engineTestName);
 
 TEST(DashboardLimits, LimitsGateTheRun)

@@ -79,7 +79,7 @@ std::vector<qddash::RunRecord> storedRuns(qddash::RunStore& store)
 
 int showHistory(const StoreOptions& options, qddash::OutputFile& out)
 {
-    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::readOnly);
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
     const qddash::HistoryFilter filter(options.metrics, options.artifacts);
     const std::vector<qddash::RunRecord> all = storedRuns(*store);
     const std::size_t from = options.last && *options.last < all.size() ? all.size() - *options.last : 0;
@@ -118,7 +118,7 @@ int showDiff(const StoreOptions& options, qddash::OutputFile& out)
     if (options.runs.size() == 1) {
         throw Stop("diff takes two runs (RUN_A RUN_B) or none for the last two");
     }
-    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::readOnly);
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
     const std::vector<qddash::RunRecord> runs = storedRuns(*store);
     if (options.runs.empty() && runs.size() < 2) {
         throw Stop(fmt::format("{}: diff needs two runs and the store holds {}", store->getName(), runs.size()));
@@ -143,7 +143,7 @@ int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
         throw Stop("prune takes either --keep-last N or the runs to remove (RUN...)");
     }
     const std::unique_ptr<qddash::RunStore> store
-        = qddash::openRunStore(options.store, qddash::StoreAccess::mustExistToWrite);
+        = qddash::openRunStore(options.store, qddash::StoreAccess::MustExistToWrite);
     const std::vector<qddash::RunRecord> runs = store->getRuns();
     std::set<std::int64_t> ids;
     if (options.keepLast) {
@@ -165,7 +165,7 @@ int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
 int writeReport(const ReportOptions& options)
 {
     const std::unique_ptr<qddash::OutputFile> page = qddash::OutputFile::open(options.html);
-    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::readOnly);
+    const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
     storedRuns(*store);
     try {
         qddash::writeStoreHistoryPage(*store, options.labels, page->stream());

@@ -207,10 +207,10 @@ int runCommandLine(int argc, const char* const* argv, qddash::OutputFile& out)
     Options options;
     const qddash::CommandLine line = describe(options);
     const qddash::CommandLine::Request request = line.parse(argc, argv);
-    if (request.action == qddash::CommandLine::Action::run) {
+    if (request.action == qddash::CommandLine::Action::Run) {
         return runCommand(request.command->getName(), options, out);
     }
-    if (request.action == qddash::CommandLine::Action::version) {
+    if (request.action == qddash::CommandLine::Action::Version) {
         out.stream() << "qd-dashboard " << QD_VERSION << "\n";
     } else {
         out.stream() << (request.command == nullptr ? qddash::programHelp(line)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 namespace cppmicroservices::scrimpl {
 
@@ -27,7 +28,7 @@ void SCRActivator::Start(BundleContext context)
 
 void SCRActivator::Stop(BundleContext context)
 {
-    context.RemoveListener(listener_);
+    context.RemoveListener(std::move(listener_));
     std::vector<long> ids;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -23,9 +23,9 @@ using qddash::StoredResult;
 
 class StoreHistoryTest : public testing::Test {
 protected:
-    StoreHistoryTest() : fresh_(qdtest::Engine::sqlite)
+    StoreHistoryTest() : fresh_(qdtest::Engine::Sqlite)
     {
-        store_ = qddash::openRunStore(fresh_.target(), qddash::StoreAccess::createIfMissing);
+        store_ = qddash::openRunStore(fresh_.target(), qddash::StoreAccess::CreateIfMissing);
     }
 
     void addRun(const std::string& label, const std::vector<StoredResult>& results, std::size_t errors = 0,

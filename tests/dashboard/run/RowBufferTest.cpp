@@ -39,9 +39,9 @@ TEST(RowBuffer, ReplaysEveryRowInItsOrderToEachSink)
 
     // Results or errors alone, each in their order.
     Recorder results;
-    buffer.replay(results, qddash::RowBuffer::Rows::results);
+    buffer.replay(results, qddash::RowBuffer::Rows::Results);
     Recorder errors;
-    buffer.replay(errors, qddash::RowBuffer::Rows::errors);
+    buffer.replay(errors, qddash::RowBuffer::Rows::Errors);
     std::vector<std::string> parts = results.rows;
     parts.insert(parts.end(), errors.rows.begin(), errors.rows.end());
     std::vector<std::string> expected;

@@ -45,7 +45,7 @@ TEST_P(RunSinkTest, ReportedRunGivesEveryRowToTheReportAndHierarchyResultsToTheP
 {
     qdtest::RowRecorder report;
     qdtest::RowRecorder picture;
-    qddash::RunSink sink(report, &picture, qddash::RunSink::Run::reported);
+    qddash::RunSink sink(report, &picture, qddash::RunSink::Run::Reported);
     sendRows(sink);
     EXPECT_EQ(report.rows,
               (Rows {"qdcomp.LayerDepth = 2 on 1 0 for 0 ", "qdcomp.TELVAReLOC = 7 on for 3 ",
@@ -56,7 +56,7 @@ TEST_P(RunSinkTest, ReportedRunGivesEveryRowToTheReportAndHierarchyResultsToTheP
 TEST_P(RunSinkTest, ReportedRunWithoutPicture)
 {
     qdtest::RowRecorder report;
-    qddash::RunSink sink(report, nullptr, qddash::RunSink::Run::reported);
+    qddash::RunSink sink(report, nullptr, qddash::RunSink::Run::Reported);
     sendRows(sink);
     EXPECT_EQ(report.rows.size(), 3U);
 }
@@ -65,7 +65,7 @@ TEST_P(RunSinkTest, PictureOnlyRunReportsItsErrorsAlone)
 {
     qdtest::RowRecorder report;
     qdtest::RowRecorder picture;
-    qddash::RunSink sink(report, &picture, qddash::RunSink::Run::forPictureOnly);
+    qddash::RunSink sink(report, &picture, qddash::RunSink::Run::ForPictureOnly);
     sendRows(sink);
     EXPECT_EQ(report.rows, (Rows {"qdcomp.LayerBreadth raised boom for 0 "}));
     EXPECT_EQ(picture.rows, (Rows {"qdcomp.LayerDepth = 2 on 1 0 for 0 "}));

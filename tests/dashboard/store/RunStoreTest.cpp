@@ -78,7 +78,7 @@ protected:
         fresh_ = std::make_unique<FreshStore>(GetParam());
     }
 
-    std::unique_ptr<RunStore> open() const { return openRunStore(fresh_->target(), StoreAccess::createIfMissing); }
+    std::unique_ptr<RunStore> open() const { return openRunStore(fresh_->target(), StoreAccess::CreateIfMissing); }
 
     std::unique_ptr<FreshStore> fresh_;
 };
@@ -106,7 +106,7 @@ TEST_P(RunStoreTest, RunReadsBackAsWritten)
         EXPECT_GT(store->commitRun(0), first);
     }
     // Read through a connection of its own, as another process would.
-    const auto store = openRunStore(fresh_->target(), StoreAccess::readOnly);
+    const auto store = openRunStore(fresh_->target(), StoreAccess::ReadOnly);
     const auto runs = store->getRuns();
     ASSERT_EQ(runs.size(), 2U);
     EXPECT_EQ(runs[0].id, first);
@@ -240,7 +240,7 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
         store->beginRun(info("old"));
         store->commitRun(0);
     }
-    const bool sqlite = GetParam() == Engine::sqlite;
+    const bool sqlite = GetParam() == Engine::Sqlite;
     fresh_->query(sqlite ? "PRAGMA user_version = 7" : "UPDATE qd_schema SET version = 7");
     try {
         open();
@@ -253,15 +253,15 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
     EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RunStoreTest, testing::Values(Engine::sqlite, Engine::postgres),
+INSTANTIATE_TEST_SUITE_P(Engines, RunStoreTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          qdtest::engineTestName);
 
 TEST(SqliteStore, ReadingCommandsNeedAStore)
 {
-    const FreshStore fresh(Engine::sqlite);
-    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::readOnly), qddash::StoreError);
+    const FreshStore fresh(Engine::Sqlite);
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::ReadOnly), qddash::StoreError);
     // Not created by the attempt.
-    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::readOnly), qddash::StoreError);
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::ReadOnly), qddash::StoreError);
 }
 
 TEST(SqliteStore, FileThatIsNotAStoreIsNamed)
@@ -273,7 +273,7 @@ TEST(SqliteStore, FileThatIsNotAStoreIsNamed)
     std::fputs("these are not the runs you are looking for, not by a long way\n", file);
     std::fclose(file);
     try {
-        openRunStore(path, StoreAccess::createIfMissing);
+        openRunStore(path, StoreAccess::CreateIfMissing);
         ADD_FAILURE() << "a text file was opened as a store";
     } catch (const qddash::StoreError& e) {
         EXPECT_THAT(e.what(), testing::StartsWith(path + ": "));
@@ -290,7 +290,7 @@ TEST(PostgresStore, PasswordIsNeverShown)
                                   "postgresql:///runs?host=/nonexistent-qd-dir&password=s3cret",
                                   "postgresql://qd:s3cret@/runs?host=/nonexistent-qd-dir&sslmode=bogus"}) {
         try {
-            openRunStore(uri, StoreAccess::createIfMissing);
+            openRunStore(uri, StoreAccess::CreateIfMissing);
             ADD_FAILURE() << "connected to " << uri;
         } catch (const qddash::StoreError& e) {
             EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("s3cr"))) << e.what();

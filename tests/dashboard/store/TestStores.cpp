@@ -74,17 +74,17 @@ std::string runSqlite(const std::string& path, const std::string& sql)
 
 std::ostream& operator<<(std::ostream& out, Engine engine)
 {
-    return out << (engine == Engine::sqlite ? "SQLite" : "PostgreSQL");
+    return out << (engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
 }
 
 std::string engineTestName(const testing::TestParamInfo<Engine>& param)
 {
-    return param.param == Engine::sqlite ? "SQLite" : "PostgreSQL";
+    return param.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";
 }
 
 std::string engineUnavailable(Engine engine)
 {
-    if (engine == Engine::postgres && serverUri().empty()) {
+    if (engine == Engine::Postgres && serverUri().empty()) {
         return std::string(uriVariable) + " is not set: no PostgreSQL server to test against (scripts/test starts one)";
     }
     return "";
@@ -99,7 +99,7 @@ FreshStore::FreshStore(Engine engine) : engine_(engine)
 {
     static std::atomic<int> made {0};
     const std::string unique = std::to_string(::getpid()) + "_" + std::to_string(made++);
-    if (engine == Engine::sqlite) {
+    if (engine == Engine::Sqlite) {
         char pattern[] = "/tmp/qd-store-test-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
         if (dir == nullptr) {
@@ -132,7 +132,7 @@ FreshStore::~FreshStore()
 
 std::string FreshStore::query(const std::string& sql) const
 {
-    return engine_ == Engine::sqlite ? runSqlite(target_, sql) : runPostgres(target_, sql);
+    return engine_ == Engine::Sqlite ? runSqlite(target_, sql) : runPostgres(target_, sql);
 }
 
 } // namespace qdtest

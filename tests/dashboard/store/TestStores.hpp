@@ -12,7 +12,7 @@
 
 namespace qdtest {
 
-enum class Engine { sqlite, postgres };
+enum class Engine { Sqlite, Postgres };
 
 std::ostream& operator<<(std::ostream& out, Engine engine);
 

@@ -285,7 +285,7 @@ TEST_F(Framework, ServiceListenersHearTheServicesTheirFilterMatches)
 {
     std::vector<std::string> heard;
     bool usableWhileUnregistering = false;
-    const auto token = context_.AddServiceListener(
+    auto token = context_.AddServiceListener(
         [&](const cppmicroservices::ServiceEvent& event) {
             std::ostringstream line;
             line << event.GetType() << " " << event.GetServiceReference().GetProperty("name").ToString();
@@ -299,7 +299,7 @@ TEST_F(Framework, ServiceListenersHearTheServicesTheirFilterMatches)
         = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("a"), {{"name", std::string("alpha")}});
     auto beta = context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("b"), {{"name", std::string("beta")}});
     alpha.Unregister();
-    context_.RemoveListener(token);
+    context_.RemoveListener(std::move(token));
     context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("c"), {{"name", std::string("another")}});
     beta.Unregister();
     EXPECT_EQ(heard, (std::vector<std::string> {"REGISTERED alpha", "UNREGISTERING alpha"}));

@@ -110,7 +110,7 @@ ListenerToken BundleContext::AddServiceListener(const ServiceListener& listener,
 void BundleContext::RemoveListener(ListenerToken token)
 {
     auto [core, bundle] = resolve(d_);
-    core->removeListener(token);
+    core->removeListener(std::move(token));
 }
 
 } // namespace cppmicroservices

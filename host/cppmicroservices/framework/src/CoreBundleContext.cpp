@@ -104,7 +104,7 @@ std::vector<std::shared_ptr<BundlePrivate>> CoreBundleContext::install(const std
     qd::loader::BundleFile file;
     std::vector<detail::BundleManifest> manifests;
     try {
-        file = qd::loader::BundleFile::check(location, qd::loader::Framework::own);
+        file = qd::loader::BundleFile::check(location, qd::loader::Framework::Own);
         {
             std::lock_guard<std::mutex> lock(mutex);
             std::vector<std::shared_ptr<BundlePrivate>> installed;

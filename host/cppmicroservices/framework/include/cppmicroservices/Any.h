@@ -122,7 +122,7 @@ public:
     {
     }
 
-    Any(const Any& other) : holder_(other.holder_ ? other.holder_->clone() : nullptr) { }
+    Any(const Any& other) : holder_(other.holder_ ? other.holder_->Clone() : nullptr) { }
     Any(Any&& other) noexcept = default;
     Any& operator=(const Any& other)
     {
@@ -139,13 +139,13 @@ public:
     }
 
     bool Empty() const { return !holder_; }
-    const std::type_info& Type() const { return holder_ ? holder_->type() : typeid(void); }
+    const std::type_info& Type() const { return holder_ ? holder_->Type() : typeid(void); }
 
     std::string ToString() const
     {
         std::ostringstream os;
         if (holder_) {
-            holder_->print(os);
+            holder_->Print(os);
         }
         return os.str();
     }
@@ -156,20 +156,18 @@ private:
 
     struct Placeholder {
         virtual ~Placeholder() = default;
-        virtual std::unique_ptr<Placeholder> clone() const = 0;
-        virtual const std::type_info& type() const = 0;
-        virtual void print(std::ostream& os) const = 0;
+        virtual std::unique_ptr<Placeholder> Clone() const = 0;
+        virtual const std::type_info& Type() const = 0;
+        virtual void Print(std::ostream& os) const = 0;
     };
 
     template <class T>
     struct Holder final : Placeholder {
-        template <class U>
-        explicit Holder(U&& v) : value(std::forward<U>(v))
-        {
-        }
-        std::unique_ptr<Placeholder> clone() const override { return std::make_unique<Holder>(value); }
-        const std::type_info& type() const override { return typeid(T); }
-        void print(std::ostream& os) const override { any_value_to_string(os, value); }
+        explicit Holder(const T& v) : value(v) { }
+        explicit Holder(T&& v) : value(std::move(v)) { }
+        std::unique_ptr<Placeholder> Clone() const override { return std::make_unique<Holder>(value); }
+        const std::type_info& Type() const override { return typeid(T); }
+        void Print(std::ostream& os) const override { any_value_to_string(os, value); }
         T value;
     };
 

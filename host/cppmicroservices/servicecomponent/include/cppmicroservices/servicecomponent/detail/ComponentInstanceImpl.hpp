@@ -143,10 +143,10 @@ public:
     std::shared_ptr<T> GetInstance() const { return impl_; }
 
 private:
-    template <std::size_t... Is>
-    cppmicroservices::InterfaceMapPtr interfaceMap(std::index_sequence<Is...>)
+    template <std::size_t... indices>
+    cppmicroservices::InterfaceMapPtr interfaceMap(std::index_sequence<indices...>)
     {
-        return MakeInterfaceMap<std::tuple_element_t<Is, InterfaceTuple>...>(impl_);
+        return MakeInterfaceMap<std::tuple_element_t<indices, InterfaceTuple>...>(impl_);
     }
 
     Binder<T>& binder(const std::string& refName)
