@@ -1,10 +1,7 @@
 #include "metric/TelvarELOCCount.hpp"
 
 #include "host/ca_utils/TelvarCounts.hpp"
-#include "metric/ArtifactCode.hpp"
-
-#include <cstdint>
-#include <stdexcept>
+#include "metric/CodeCount.hpp"
 
 namespace metric {
 
@@ -20,16 +17,7 @@ TelvarELOCCount::~TelvarELOCCount() = default;
 data::Result TelvarELOCCount::algorithm(std::shared_ptr<data::ResultFactory> resultFactory,
                                         const std::vector<alm::Artifact>& artifacts)
 {
-    if (!resultFactory) {
-        throw std::invalid_argument("qdcomp.TELVAReLOC: no result factory");
-    }
-    data::Result result = resultFactory->createResult(getID(), artifacts, data::ValueType::Uint64);
-    std::uint64_t count = 0;
-    if (!artifacts.empty()) {
-        count = ca_utils::getELOC(getArtifactCode(artifacts.front()));
-    }
-    data::setValue(result, count);
-    return result;
+    return countCode(*this, resultFactory, artifacts, ca_utils::getELOC);
 }
 
 } // namespace metric

@@ -5,6 +5,7 @@
 
 #include "ScriptInterpreter.hpp"
 #include "host/alm/Database.hpp"
+#include "host/foundation/i18n/ustring.hpp"
 #include "host/metric/data/ResultFactory.hpp"
 
 #include <gtest/gtest.h>
@@ -108,7 +109,12 @@ TYPED_TEST(TelvarCodeMetric, ErrorPassesAfterTheResultIsMadeAndTheObjectRunsAgai
     this->db_.setCode(f, kCode);
     EXPECT_EQ(metric::data::getValue<std::uint64_t>(this->algorithm_.algorithm(this->factory_, {f})),
               TypeParam::countOfCode);
-    EXPECT_THROW(this->algorithm_.algorithm(nullptr, {f}), std::invalid_argument);
+    try {
+        this->algorithm_.algorithm(nullptr, {f});
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(e.what(), fl::i18n::ustring_to_utf8(TypeParam::id) + ": no result factory");
+    }
 }
 
 } // namespace
