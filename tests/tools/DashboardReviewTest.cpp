@@ -343,7 +343,8 @@ TEST_P(DashboardReviewTest, GateFailsOnlyWhatTheChangeMadeWorse)
     const Outcome monday = run(with({mon, "--label", "mon", "--format", "json"}, weekLimits));
     ASSERT_EQ(monday.status, 3) << monday.err;
     // Without a baseline the gate is as it was: no classes.
-    for (const json& v : parsed(monday)["violations"]) {
+    const json mondayReport = parsed(monday);
+    for (const json& v : mondayReport["violations"]) {
         EXPECT_FALSE(v.contains("class")) << v;
     }
 

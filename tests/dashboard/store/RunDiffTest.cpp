@@ -111,9 +111,12 @@ TEST(RunDiff, PairsBySubjectAndShowsArtifactsThatChanged)
 
 TEST(RunDiff, DeltaOfTheWholeRangeOfCounts)
 {
-    EXPECT_EQ(qddash::deltaText(ResultValue(std::uint64_t {0}), ResultValue(UINT64_MAX)), "+18446744073709551615");
-    EXPECT_EQ(qddash::deltaText(ResultValue(UINT64_MAX), ResultValue(std::uint64_t {0})), "-18446744073709551615");
-    EXPECT_EQ(qddash::deltaText(std::nullopt, ResultValue(std::uint64_t {1})), std::nullopt);
+    const std::optional<ResultValue> none;
+    const std::optional<ResultValue> least(std::in_place, std::uint64_t {0});
+    const std::optional<ResultValue> most(std::in_place, UINT64_MAX);
+    EXPECT_EQ(qddash::deltaText(least, most), "+18446744073709551615");
+    EXPECT_EQ(qddash::deltaText(most, least), "-18446744073709551615");
+    EXPECT_EQ(qddash::deltaText(none, least), std::nullopt);
 }
 
 } // namespace
