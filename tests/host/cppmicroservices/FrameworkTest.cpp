@@ -13,6 +13,7 @@
 #include <cppmicroservices/FrameworkEvent.h>
 #include <cppmicroservices/FrameworkFactory.h>
 #include <cppmicroservices/ServiceEvent.h>
+#include <cppmicroservices/ServiceFactory.h>
 #include <cppmicroservices/ServiceTracker.h>
 
 #include <dlfcn.h>
@@ -419,6 +420,54 @@ TEST_F(Framework, StopsBundlesLastInstalledFirst)
     EXPECT_EQ(bundle.GetState(), cppmicroservices::Bundle::STATE_RESOLVED);
     framework_.Start();
     context_ = framework_.GetBundleContext();
+}
+
+// Makes a greeter for each bundle that asks and notes who gives one back.
+class GreeterFactory final : public cppmicroservices::ServiceFactory {
+public:
+    cppmicroservices::InterfaceMapConstPtr
+    GetService(const cppmicroservices::Bundle& /*bundle*/,
+               const cppmicroservices::ServiceRegistrationBase& /*registration*/) override
+    {
+        return cppmicroservices::MakeInterfaceMap<Greeter>(std::make_shared<FixedGreeter>("made"));
+    }
+    void UngetService(const cppmicroservices::Bundle& bundle,
+                      const cppmicroservices::ServiceRegistrationBase& /*registration*/,
+                      const cppmicroservices::InterfaceMapConstPtr& /*service*/) override
+    {
+        givenBack.push_back(bundle.GetSymbolicName());
+    }
+
+    std::vector<std::string> givenBack;
+};
+
+TEST_F(Framework, StoppingABundleTakesBackItsListenersItsServicesAndWhatItGot)
+{
+    auto bundle = context_.InstallBundles(bundleWith("plain.so", plainManifest)).at(0);
+    bundle.Start();
+    cppmicroservices::BundleContext own = bundle.GetBundleContext();
+    int heard = 0;
+    own.AddServiceListener([&](const cppmicroservices::ServiceEvent& /*event*/) { ++heard; });
+    own.AddBundleListener([&](const cppmicroservices::BundleEvent& /*event*/) { ++heard; });
+    own.RegisterService<Greeter>(std::make_shared<FixedGreeter>("own"));
+    const auto factory = std::make_shared<GreeterFactory>();
+    auto map = std::make_shared<cppmicroservices::InterfaceMap>();
+    map->emplace(cppmicroservices::us_service_interface_iid<Greeter>(), nullptr);
+    map->emplace(cppmicroservices::SERVICE_FACTORY_KEY, factory);
+    auto registration = context_.RegisterService(map);
+    const auto made = own.GetServiceReferences<Greeter>("(service.scope=bundle)");
+    ASSERT_EQ(made.size(), 1U);
+    ASSERT_EQ(own.GetService(made.front())->greet(), "made");
+    heard = 0;
+
+    bundle.Stop();
+    EXPECT_EQ(heard, 1) << "its bundle listener hears STOPPING; its listeners go before its services";
+    EXPECT_EQ(factory->givenBack, (std::vector<std::string> {"test_bundle"}));
+    EXPECT_EQ(context_.GetServiceReferences<Greeter>().size(), 1U) << "only the factory's service is left";
+    context_.RegisterService<Greeter>(std::make_shared<FixedGreeter>("later"));
+    EXPECT_EQ(heard, 1);
+    registration.Unregister();
+    EXPECT_EQ(factory->givenBack, (std::vector<std::string> {"test_bundle"}));
 }
 
 } // namespace

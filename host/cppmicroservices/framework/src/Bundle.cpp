@@ -20,8 +20,7 @@ Bundle::~Bundle() = default;
 Bundle::State Bundle::GetState() const
 {
     const auto& d = checked(d_);
-    std::lock_guard<std::mutex> lock(d->core->mutex);
-    return d->state;
+    return d->core->stateOf(*d);
 }
 
 BundleContext Bundle::GetBundleContext() const
@@ -88,12 +87,7 @@ void Bundle::Uninstall()
     if (d->id == 0) {
         throw std::logic_error("the system bundle cannot be uninstalled");
     }
-    d->core->stop(d);
-    {
-        std::lock_guard<std::mutex> lock(d->core->mutex);
-        d->state = STATE_UNINSTALLED;
-    }
-    d->core->fire(BundleEvent::BUNDLE_UNINSTALLED, d, false);
+    d->core->uninstall(d);
 }
 
 } // namespace cppmicroservices

@@ -16,8 +16,7 @@ resolve(const std::shared_ptr<BundleContextPrivate>& d)
     auto core = d->core.lock();
     auto bundle = d->bundle.lock();
     if (core && bundle) {
-        std::lock_guard<std::mutex> lock(core->mutex);
-        const Bundle::State state = bundle->state;
+        const Bundle::State state = core->stateOf(*bundle);
         if (state == Bundle::STATE_STARTING || state == Bundle::STATE_ACTIVE || state == Bundle::STATE_STOPPING) {
             return {core, bundle};
         }
@@ -63,13 +62,13 @@ ServiceRegistrationU BundleContext::RegisterService(const InterfaceMapConstPtr& 
                                                     const ServiceProperties& properties)
 {
     auto [core, bundle] = resolve(d_);
-    return core->registerService(bundle, service, properties);
+    return core->services().registerService(bundle, service, properties);
 }
 
 ServiceReferenceU BundleContext::GetServiceReference(const std::string& interfaceId) const
 {
     auto [core, bundle] = resolve(d_);
-    std::vector<ServiceReferenceU> refs = core->references(interfaceId);
+    std::vector<ServiceReferenceU> refs = core->services().references(interfaceId);
     return refs.empty() ? ServiceReferenceU() : refs.front();
 }
 
@@ -77,13 +76,13 @@ std::vector<ServiceReferenceU> BundleContext::GetServiceReferences(const std::st
                                                                    const std::string& filter) const
 {
     auto [core, bundle] = resolve(d_);
-    return core->references(interfaceId, filter.empty() ? LDAPFilter() : LDAPFilter(filter));
+    return core->services().references(interfaceId, filter.empty() ? LDAPFilter() : LDAPFilter(filter));
 }
 
 std::shared_ptr<void> BundleContext::GetService(const ServiceReferenceBase& reference)
 {
     auto [core, bundle] = resolve(d_);
-    return core->getService(bundle, reference);
+    return core->services().getService(bundle, reference);
 }
 
 InterfaceMapConstPtr BundleContext::GetService(const ServiceReferenceU& reference)
@@ -92,25 +91,26 @@ InterfaceMapConstPtr BundleContext::GetService(const ServiceReferenceU& referenc
     if (!reference) {
         throw std::invalid_argument("GetService: the service reference is empty");
     }
-    return core->getServiceMap(bundle, reference.impl());
+    return core->services().getServiceMap(bundle, reference.impl());
 }
 
 ListenerToken BundleContext::AddBundleListener(const BundleListener& listener)
 {
     auto [core, bundle] = resolve(d_);
-    return core->addListener(bundle, listener);
+    return core->listeners().addBundleListener(bundle->id, listener);
 }
 
 ListenerToken BundleContext::AddServiceListener(const ServiceListener& listener, const std::string& filter)
 {
     auto [core, bundle] = resolve(d_);
-    return core->addServiceListener(bundle, listener, filter.empty() ? LDAPFilter() : LDAPFilter(filter));
+    return core->listeners().addServiceListener(bundle->id, listener,
+                                                filter.empty() ? LDAPFilter() : LDAPFilter(filter));
 }
 
 void BundleContext::RemoveListener(ListenerToken token)
 {
     auto [core, bundle] = resolve(d_);
-    core->removeListener(std::move(token));
+    core->listeners().remove(token);
 }
 
 } // namespace cppmicroservices

@@ -5,6 +5,10 @@
 #include "cppmicroservices/Constants.h"
 #include "cppmicroservices/FrameworkFactory.h"
 
+#include "Listeners.hpp"
+#include "ServiceRegistry.hpp"
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -18,7 +22,8 @@ namespace cppmicroservices {
 
 class CoreBundleContext;
 
-// The framework's record of one installed bundle. Guarded by the core's mutex.
+// The framework's record of one installed bundle. Its state is guarded by
+// the core's mutex.
 class BundlePrivate {
 public:
     CoreBundleContext* core = nullptr;
@@ -68,8 +73,8 @@ struct ServiceRegistrationBasePrivate {
     std::map<long, InterfaceMapConstPtr> madeFor;
 };
 
-// The state of one framework: its bundles, its service registry and its
-// bundle listeners.
+// The state of one framework: its bundles, with its service registry and its
+// listeners beside them. The bundles' states are guarded by its mutex.
 class CoreBundleContext : public std::enable_shared_from_this<CoreBundleContext> {
 public:
     explicit CoreBundleContext(std::ostream* logger);
@@ -80,52 +85,42 @@ public:
     std::vector<std::shared_ptr<BundlePrivate>> bundles();
     std::vector<std::shared_ptr<BundlePrivate>> install(const std::string& location);
 
+    Bundle::State stateOf(const BundlePrivate& bundle);
     void start(const std::shared_ptr<BundlePrivate>& bundle);
     void stop(const std::shared_ptr<BundlePrivate>& bundle);
+    void uninstall(const std::shared_ptr<BundlePrivate>& bundle);
+    // The framework, `system`, is starting unless it is active already.
+    void initFramework(BundlePrivate& system);
     void stopFramework();
+    // Whether `system` stopped within `timeout` (zero: however long it takes).
+    bool waitForStop(const BundlePrivate& system, std::chrono::milliseconds timeout);
 
-    // Delivers `type` for `bundle` to every listener. A listener's exception
-    // passes to the caller when `rethrow`; otherwise it is logged.
+    // Delivers `type` for `bundle` to every bundle listener. A listener's
+    // exception passes to the caller when `rethrow`; otherwise it is logged.
     void fire(BundleEvent::Type type, const std::shared_ptr<BundlePrivate>& bundle, bool rethrow);
 
-    ServiceRegistrationBase registerService(const std::shared_ptr<BundlePrivate>& registrant,
-                                            const InterfaceMapConstPtr& service, const ServiceProperties& properties);
-    void unregister(const std::shared_ptr<ServiceRegistrationBasePrivate>& registration);
-    // The services under `interfaceId` (every one when it is empty) that
-    // match `filter`, best first.
-    std::vector<ServiceReferenceU> references(const std::string& interfaceId, const LDAPFilter& filter = LDAPFilter());
-    std::shared_ptr<void> getService(const std::shared_ptr<BundlePrivate>& user, const ServiceReferenceBase& reference);
-    InterfaceMapConstPtr getServiceMap(const std::shared_ptr<BundlePrivate>& user,
-                                       const std::shared_ptr<ServiceRegistrationBasePrivate>& registration);
-
-    // Listener ids carry the adding bundle's id in their upper half, so that
-    // a stopping bundle's listeners can be removed.
-    ListenerToken addListener(const std::shared_ptr<BundlePrivate>& owner, const BundleListener& listener);
-    ListenerToken addServiceListener(const std::shared_ptr<BundlePrivate>& owner, const ServiceListener& listener,
-                                     const LDAPFilter& filter);
-    void removeListener(ListenerToken token);
+    ServiceRegistry& services() { return services_; }
+    Listeners& listeners() { return listeners_; }
 
     Bundle handle(const std::shared_ptr<BundlePrivate>& bundle);
-
-    std::mutex mutex;
-    std::condition_variable stopped;
 
 private:
     std::shared_ptr<BundlePrivate> makeBundle(const std::string& location);
     // Loads the bundle's library, once, and hands the bundle its context.
     void loadLibrary(const std::shared_ptr<BundlePrivate>& bundle);
-    // Delivers `type` for `registration` to the service listeners whose
-    // filter matches it; a listener's exception is logged.
-    void fireService(ServiceEvent::Type type, const std::shared_ptr<ServiceRegistrationBasePrivate>& registration);
+    // Makes and starts the activator the bundle's manifest declares.
+    void startActivator(const std::shared_ptr<BundlePrivate>& bundle);
+    // Stops and destroys the bundle's activator, if it has one.
+    void stopActivator(const std::shared_ptr<BundlePrivate>& bundle);
+    void setState(BundlePrivate& bundle, Bundle::State state, bool changing);
 
+    std::mutex mutex_;
+    std::condition_variable stopped_;
     std::ostream* logger_;
     std::vector<std::shared_ptr<BundlePrivate>> bundles_;
     long nextBundleId_ = 0;
-    std::vector<std::shared_ptr<ServiceRegistrationBasePrivate>> registry_;
-    long nextServiceId_ = 1;
-    std::map<std::uint64_t, BundleListener> listeners_;
-    std::map<std::uint64_t, std::pair<ServiceListener, LDAPFilter>> serviceListeners_;
-    std::uint64_t nextListenerId_ = 1;
+    ServiceRegistry services_;
+    Listeners listeners_;
 };
 
 } // namespace cppmicroservices

@@ -21,11 +21,7 @@ void Framework::Init()
     if (!*this) {
         throw std::invalid_argument("the framework handle is empty");
     }
-    std::lock_guard<std::mutex> lock(core()->mutex);
-    BundlePrivate& system = *impl();
-    if (system.state != STATE_ACTIVE) {
-        system.state = STATE_STARTING;
-    }
+    core()->initFramework(*impl());
 }
 
 void Framework::Stop()
@@ -38,11 +34,7 @@ FrameworkEvent Framework::WaitForStop(const std::chrono::milliseconds& timeout)
     if (!*this) {
         throw std::invalid_argument("the framework handle is empty");
     }
-    std::unique_lock<std::mutex> lock(core()->mutex);
-    const auto done = [this] { return impl()->state != STATE_ACTIVE && impl()->state != STATE_STARTING; };
-    if (timeout.count() == 0) {
-        core()->stopped.wait(lock, done);
-    } else if (!core()->stopped.wait_for(lock, timeout, done)) {
+    if (!core()->waitForStop(*impl(), timeout)) {
         return FrameworkEvent(FrameworkEvent::FRAMEWORK_WAIT_TIMEDOUT, *this);
     }
     return FrameworkEvent(FrameworkEvent::FRAMEWORK_STOPPED, *this);

@@ -104,7 +104,7 @@ void ServiceRegistrationBase::Unregister()
     if (!core) {
         throw std::logic_error("Unregister: the framework is gone");
     }
-    core->unregister(d_);
+    core->services().unregister(d_);
 }
 
 ServiceFactory::~ServiceFactory() = default;
