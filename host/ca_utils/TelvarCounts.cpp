@@ -120,15 +120,10 @@ struct ScanEnd {
     std::ptrdiff_t openedAt = 0;
 };
 
-// One left-to-right pass over [begin, end). Each construct has its own loop,
-// which returns the construct that follows when it ends; the only state carried
-// between units is the block-comment depth and, for effective lines, whether
-// the current line has shown code yet. Whether a ' is a transpose is read
-// from the unit before it: in code that unit is always code itself or the
-// closing mark of a construct, so it decides exactly as the rule says.
-// `Char` is char16_t, or unsigned char for UTF-8: the constructs' marks are
-// all ASCII, so both find the same constructs (counts of UTF-8 are not
-// given out).
+// One left-to-right pass, a loop per construct that returns the construct
+// after it. A ' is a transpose when the unit before it says so: in code that
+// unit is code or a construct's closing mark. `Char` is char16_t or, for
+// UTF-8, unsigned char: every mark is ASCII.
 template <Count count, typename Char>
 class Scanner {
 public:

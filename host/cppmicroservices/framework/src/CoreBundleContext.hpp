@@ -32,10 +32,9 @@ public:
     std::string symbolicName;
     AnyMap headers;
     Bundle::State state = Bundle::STATE_INSTALLED;
-    // Loaded when the bundle's activator is first started (the
-    // declarative-services runtime loads a component's library itself when
-    // it first makes the component); it stays loaded for the life of the
-    // process: objects it made may outlive its bundle.
+    // Loaded at the activator's first start (a component's, by the
+    // declarative-services runtime) and never unloaded: what it made may
+    // outlive the bundle.
     void* library = nullptr;
     std::shared_ptr<BundleContextPrivate> context;
     BundleActivator* activator = nullptr;
