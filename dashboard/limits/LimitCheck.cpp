@@ -1,5 +1,7 @@
 #include "dashboard/limits/LimitCheck.hpp"
 
+#include "dashboard/sink/RowBuffer.hpp"
+
 #include <algorithm>
 
 namespace qddash {
@@ -69,6 +71,14 @@ std::size_t LimitCheck::getFailingCount() const
 {
     return static_cast<std::size_t>(std::count_if(violations_.begin(), violations_.end(),
                                                   [](const Violation& v) { return isFailing(v.violationClass); }));
+}
+
+void LimitCheck::takeRows(const RowBuffer& rows)
+{
+    // Without limits there is nothing to look at in a run's rows.
+    if (!limits_.empty()) {
+        rows.replay(*this);
+    }
 }
 
 void LimitCheck::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,

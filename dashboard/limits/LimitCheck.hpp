@@ -28,6 +28,7 @@ public:
                    const std::vector<NodeIndex>& forArtifacts) override;
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
+    void takeRows(const RowBuffer& rows) override;
 
     // Whether `value` is above `limit`: a count, or one of a list's counts.
     static bool isAbove(const ResultValue& value, std::uint64_t limit);

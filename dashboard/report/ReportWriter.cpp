@@ -30,7 +30,9 @@ void ReportWriter::takeRows(const RowBuffer& rows)
     for (std::size_t i = 0; i < text->size(); ++i) {
         writeResultText((*text)[i], i == 0 ? rows.getResultCount() : 0);
     }
-    rows.replay(*this, RowBuffer::Rows::Errors);
+    if (rows.getErrorCount() != 0) {
+        rows.replay(*this, RowBuffer::Rows::Errors);
+    }
 }
 
 void ReportWriter::writeResultText(const std::string& text, std::size_t /*count*/)
