@@ -147,8 +147,8 @@ public:
     }
 
 private:
-    // Two at once, as the hierarchy metrics' two runs are the longest of all.
-    static constexpr int concurrent = 2;
+    // One at a time: two at once would hold both hierarchy metrics' results, above the heap's bound.
+    static constexpr int concurrent = 1;
 
     std::mutex mutex_;
     int running_ = 0;
@@ -487,8 +487,8 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
 
     // Workers take the tasks in order, so that a task waiting for another
     // one's counts waits only for a task already taken. A graph metric's run
-    // holds all its results at once; two such runs at most are made at once,
-    // so that the memory's peak stays that of two.
+    // holds all its results at once; such runs take turns (GraphTurns), so
+    // that the memory's peak stays that of one.
     std::atomic<std::size_t> next {0};
     std::atomic<bool> stop {false};
     GraphTurns graphTurns;

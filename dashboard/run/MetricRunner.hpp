@@ -39,8 +39,8 @@ namespace qddash {
 // they may be made on several threads at once; the rows still reach the sink
 // on the calling thread, in the order of running them one after another.
 // The results' text can be written there too (writeRowsAs). Graph metrics,
-// which hold all their results at once, run two at a time at most, so that
-// the memory's peak stays that of two. Cyclomatic complexity takes the decision
+// which hold all their results at once, take turns, so that the memory's
+// peak stays that of one. Cyclomatic complexity takes the decision
 // counts that a decision count run of the same runAll made before it, and
 // makes them itself where there are none.
 class MetricRunner {
@@ -92,7 +92,7 @@ private:
     // What a decision count run gave for one slice of the code artifacts.
     struct DecisionSlice;
     using DecisionSlices = std::vector<std::shared_ptr<DecisionSlice>>;
-    // Runs the graph metrics' tasks two at a time at most, on whichever workers come first.
+    // Runs the graph metrics' tasks in turns, on whichever workers come first.
     class GraphTurns;
 
     // The tasks of one metric's run, made on the calling thread. A decision
