@@ -14,7 +14,6 @@
 
 using qdtest::DashboardProcess;
 using qdtest::Engine;
-using qdtest::FreshStore;
 using qdtest::Launch;
 using qdtest::OldFiles;
 using qdtest::Outcome;
@@ -23,35 +22,36 @@ using testing::HasSubstr;
 
 namespace {
 
-class DashboardCommitTest : public testing::TestWithParam<Engine> {
+class DashboardCommitTest : public qdtest::StoreEngineTest {
 protected:
     void SetUp() override
     {
-        QD_REQUIRE_ENGINE(GetParam());
-        store_ = std::make_unique<FreshStore>(GetParam());
+        StoreEngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
         // One run stored before, so that the store has its tables.
-        const Outcome first = qdtest::dashboard({"run", "--store", store_->target()});
+        const Outcome first = qdtest::dashboard({"run", "--store", store()});
         ASSERT_EQ(first.status, 0) << first.err;
     }
 
-    std::string storedRuns() const { return store_->query("SELECT count(*) FROM qd_runs"); }
+    std::string storedRuns() const { return fresh().query("SELECT count(*) FROM qd_runs"); }
 
     // Makes the store refuse every further run when it is committed.
     void refuseRuns() const
     {
-        if (GetParam() == Engine::Sqlite) {
-            store_->query("CREATE TRIGGER qd_test_refuse BEFORE INSERT ON qd_runs "
+        if (sqlite()) {
+            fresh().query("CREATE TRIGGER qd_test_refuse BEFORE INSERT ON qd_runs "
                           "BEGIN SELECT RAISE(ABORT, 'this store takes no more runs'); END");
             return;
         }
-        store_->query("CREATE FUNCTION qd_test_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+        fresh().query("CREATE FUNCTION qd_test_refuse() RETURNS trigger LANGUAGE plpgsql AS "
                       "$$ BEGIN RAISE EXCEPTION 'this store takes no more runs'; END $$");
         // Deferred, so that it is the commit that fails.
-        store_->query("CREATE CONSTRAINT TRIGGER qd_test_refuse AFTER INSERT ON qd_runs DEFERRABLE INITIALLY "
+        fresh().query("CREATE CONSTRAINT TRIGGER qd_test_refuse AFTER INSERT ON qd_runs DEFERRABLE INITIALLY "
                       "DEFERRED FOR EACH ROW EXECUTE FUNCTION qd_test_refuse()");
     }
 
-    std::unique_ptr<FreshStore> store_;
     Scratch scratch_;
 };
 
@@ -60,7 +60,7 @@ TEST_P(DashboardCommitTest, StoreThatRefusesTheRunLeavesTheFilesAsTheyWere)
     const OldFiles old(scratch_);
     refuseRuns();
     const Outcome o = qdtest::dashboard(
-        {"run", "--dot", old.picture(), "--html", old.page(), "--store", store_->target(), "--format", "csv"});
+        {"run", "--dot", old.picture(), "--html", old.page(), "--store", store(), "--format", "csv"});
     EXPECT_EQ(o.status, 4) << o.err;
     EXPECT_THAT(o.err, HasSubstr("qd-dashboard: the run was not stored: "));
     EXPECT_THAT(o.err, HasSubstr("this store takes no more runs"));
@@ -86,7 +86,7 @@ TEST_P(DashboardCommitTest, LostOutputLeavesTheStoreWithoutTheRun)
         {"page on a full device", {"--dot", old.picture(), "--html", "/dev/full"}, {}, "/dev/full"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"run", "--store", store_->target()};
+        std::vector<std::string> args = {"run", "--store", store()};
         args.insert(args.end(), c.files.begin(), c.files.end());
         const Outcome o = DashboardProcess(args, c.launch).wait();
         EXPECT_EQ(o.status, 4) << c.why << ": " << o.err;

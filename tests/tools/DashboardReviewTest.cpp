@@ -19,7 +19,6 @@
 using nlohmann::json;
 using qdtest::dashboard;
 using qdtest::Engine;
-using qdtest::FreshStore;
 using qdtest::Outcome;
 using qdtest::readFile;
 using qdtest::Scratch;
@@ -35,17 +34,8 @@ json parsed(const Outcome& outcome)
     return json::parse(outcome.out, nullptr, false);
 }
 
-class DashboardReviewTest : public testing::TestWithParam<Engine> {
+class DashboardReviewTest : public qdtest::StoreEngineTest {
 protected:
-    void SetUp() override
-    {
-        QD_REQUIRE_ENGINE(GetParam());
-        fresh_ = std::make_unique<FreshStore>(GetParam());
-    }
-
-    const std::string& store() const { return fresh_->target(); }
-    bool sqlite() const { return GetParam() == Engine::Sqlite; }
-
     // The store of three runs (mon with a violation and errors, tue, tue
     // with errors) that the program of schema 1 wrote.
     void loadSchemaOne() const
@@ -62,12 +52,12 @@ protected:
                 sql += line + "\n";
             }
         }
-        fresh_->query(sql);
+        fresh().query(sql);
     }
 
     std::string schemaVersion() const
     {
-        return fresh_->query(sqlite() ? "PRAGMA user_version" : "SELECT version FROM qd_schema");
+        return fresh().query(sqlite() ? "PRAGMA user_version" : "SELECT version FROM qd_schema");
     }
 
     Outcome run(std::vector<std::string> args) const
@@ -84,7 +74,6 @@ protected:
         return dashboard(args);
     }
 
-    std::unique_ptr<FreshStore> fresh_;
     Scratch scratch_;
 };
 
@@ -93,7 +82,7 @@ TEST_P(DashboardReviewTest, SchemaOneStoreIsReadThenMigratedByTheFirstWriter)
     loadSchemaOne();
     // The largest count, beyond what an SQLite integer holds, as schema 1's
     // text kept it.
-    fresh_->query("UPDATE qd_results SET value = '18446744073709551615' WHERE run = 1 AND seq = 1");
+    fresh().query("UPDATE qd_results SET value = '18446744073709551615' WHERE run = 1 AND seq = 1");
     const Outcome before = read("history");
     ASSERT_EQ(before.status, 0) << before.err;
     const json old = parsed(before);
@@ -129,12 +118,12 @@ TEST_P(DashboardReviewTest, SchemaOneStoreIsReadThenMigratedByTheFirstWriter)
 
     // Counts are numbers to the database: the largest effective lines is 10,
     // not the 7 that text would give, and the migrated counts are numbers too.
-    EXPECT_EQ(fresh_->query("SELECT max(value) FROM qd_results WHERE metric = 'qdcomp.TELVAReLOC'"), "10");
-    EXPECT_EQ(fresh_->query("SELECT sum(value) FROM qd_results WHERE run = 1 AND metric = 'qdcomp.LayerBreadth'"), "4");
-    EXPECT_EQ(fresh_->query("SELECT value_type FROM qd_violations WHERE run = 1"), "Uint64");
+    EXPECT_EQ(fresh().query("SELECT max(value) FROM qd_results WHERE metric = 'qdcomp.TELVAReLOC'"), "10");
+    EXPECT_EQ(fresh().query("SELECT sum(value) FROM qd_results WHERE run = 1 AND metric = 'qdcomp.LayerBreadth'"), "4");
+    EXPECT_EQ(fresh().query("SELECT value_type FROM qd_violations WHERE run = 1"), "Uint64");
     EXPECT_EQ(old["values"][1]["value"], 18446744073709551615ULL);
-    EXPECT_EQ(fresh_->query("SELECT seq FROM qd_results WHERE run = 1 ORDER BY value DESC LIMIT 1"), "1");
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results WHERE value_type <> 'Uint64'"), "0");
+    EXPECT_EQ(fresh().query("SELECT seq FROM qd_results WHERE run = 1 ORDER BY value DESC LIMIT 1"), "1");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_results WHERE value_type <> 'Uint64'"), "0");
 }
 
 TEST_P(DashboardReviewTest, FailedMigrationLeavesTheSchemaOneStoreWhole)
@@ -142,16 +131,16 @@ TEST_P(DashboardReviewTest, FailedMigrationLeavesTheSchemaOneStoreWhole)
     loadSchemaOne();
     // Something in the way of one of the migration's steps: a table where
     // it makes one, a value that is no count.
-    fresh_->query(sqlite() ? "CREATE TABLE qd_violations_2 (x INTEGER)"
+    fresh().query(sqlite() ? "CREATE TABLE qd_violations_2 (x INTEGER)"
                            : "UPDATE qd_results SET value = 'many' WHERE run = 3 AND seq = 0");
     const Outcome refused = run({fixtures + "week-mon.json", "--metric", "qdcomp.TELVAReLOC"});
     EXPECT_NE(refused.status, 0);
     EXPECT_THAT(refused.err, HasSubstr("cannot set up the store's tables"));
     // Nothing of the migration stayed, and no run was added.
     EXPECT_EQ(schemaVersion(), "1");
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "3");
-    EXPECT_EQ(fresh_->query("SELECT value FROM qd_results WHERE run = 1 AND seq = 0"), "2");
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_violations"), "1");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "3");
+    EXPECT_EQ(fresh().query("SELECT value FROM qd_results WHERE run = 1 AND seq = 0"), "2");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_violations"), "1");
 }
 
 // mon, then tue: check gains a decision and safety a child, brake.
@@ -292,26 +281,26 @@ TEST_P(DashboardReviewTest, PruneRemovesRunsInOneTransactionAndSaysWhatWent)
                              "(SELECT count(*) FROM qd_violations)";
     const std::string firstRunRows = "SELECT (SELECT count(*) FROM qd_results WHERE run = 1) + (SELECT count(*) FROM "
                                      "qd_errors WHERE run = 1) + (SELECT count(*) FROM qd_violations WHERE run = 1)";
-    const std::string firstRows = fresh_->query(firstRunRows);
-    const int before = std::stoi(fresh_->query(rows));
+    const std::string firstRows = fresh().query(firstRunRows);
+    const int before = std::stoi(fresh().query(rows));
 
     // An unknown name among them removes nothing.
     const Outcome refused = dashboard({"prune", "--store", store(), "mon", "wed"});
     EXPECT_EQ(refused.status, 2);
     EXPECT_THAT(refused.err, HasSubstr("no run \"wed\""));
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "3");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "3");
 
     const Outcome keep = dashboard({"prune", "--store", store(), "--keep-last", "2"});
     ASSERT_EQ(keep.status, 0) << keep.err;
     EXPECT_EQ(keep.out, "removed 1 run(s) and " + firstRows + " row(s) from " + store() + "; 2 run(s) left\n");
     EXPECT_EQ(schemaVersion(), "2");
-    const int after = std::stoi(fresh_->query(rows));
+    const int after = std::stoi(fresh().query(rows));
     EXPECT_EQ(before - after, std::stoi(firstRows));
 
     const Outcome named = dashboard({"prune", "--store", store(), "last", "tue"});
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_THAT(named.out, testing::StartsWith("removed 1 run(s) and "));
-    EXPECT_EQ(fresh_->query("SELECT id FROM qd_runs"), "2");
+    EXPECT_EQ(fresh().query("SELECT id FROM qd_runs"), "2");
     // A removed run's number is not given again.
     const Outcome next = run({fixtures + "week-mon.json", "--metric", "qdcomp.TELVAReLOC"});
     EXPECT_THAT(next.err, HasSubstr("stored as run 4 in"));
@@ -429,7 +418,7 @@ TEST_P(DashboardReviewTest, GateProblemsStopTheRunBeforeAnythingIsStored)
     EXPECT_THAT(unknown.err, HasSubstr("no run \"mo\" (no run has that label)"));
     EXPECT_THAT(unknown.err, HasSubstr("did you mean \"mon\"?"));
     EXPECT_EQ(unknown.out, "");
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "1");
     const Outcome noStore = dashboard({"run", "--baseline", "mon"});
     EXPECT_EQ(noStore.status, 2);
     EXPECT_THAT(noStore.err, HasSubstr("--baseline needs --store"));

@@ -50,22 +50,13 @@ std::string generatedModel(const Scratch& scratch, int artifacts)
     return model;
 }
 
-class DashboardStoreIntegrityTest : public testing::TestWithParam<Engine> {
+class DashboardStoreIntegrityTest : public qdtest::StoreEngineTest {
 protected:
-    void SetUp() override
-    {
-        QD_REQUIRE_ENGINE(GetParam());
-        fresh_ = std::make_unique<FreshStore>(GetParam());
-    }
-
-    bool sqlite() const { return GetParam() == Engine::Sqlite; }
-    const std::string& store() const { return fresh_->target(); }
-
     // Runs each statement of `sql` on the store.
     void setUpStore(const std::vector<std::string>& sql) const
     {
         for (const std::string& statement : sql) {
-            fresh_->query(statement);
+            fresh().query(statement);
         }
     }
 
@@ -76,12 +67,11 @@ protected:
         if (sqlite()) {
             return std::filesystem::exists(store()) ? "file:" + readFile(store()) : "none";
         }
-        return fresh_->query("SELECT coalesce(string_agg(c.relname || '.' || a.attname, ' ' ORDER BY c.relname, "
+        return fresh().query("SELECT coalesce(string_agg(c.relname || '.' || a.attname, ' ' ORDER BY c.relname, "
                              "a.attnum), '') FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
                              "WHERE c.relnamespace = 'public'::regnamespace AND a.attnum > 0");
     }
 
-    std::unique_ptr<FreshStore> fresh_;
     Scratch scratch_;
 };
 
@@ -151,7 +141,7 @@ TEST_P(DashboardStoreIntegrityTest, StoresOfAnotherKindAreRefusedUntouched)
     };
     const std::string broken = scratch_.write("broken.json", "{");
     for (const Case& c : cases) {
-        fresh_ = std::make_unique<FreshStore>(GetParam());
+        renewStore();
         if (sqlite()) {
             std::ofstream(store()).close();
         }
@@ -197,7 +187,7 @@ TEST_P(DashboardStoreIntegrityTest, RunNumbersHaveNoGaps)
     const Outcome next = dashboard({"run", "--store", store()});
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_THAT(next.err, HasSubstr("stored as run 2 in "));
-    EXPECT_EQ(fresh_->query("SELECT max(id) FROM qd_runs"), "2");
+    EXPECT_EQ(fresh().query("SELECT max(id) FROM qd_runs"), "2");
 }
 
 TEST_P(DashboardStoreIntegrityTest, StoredTextsAreEscapedInTables)

@@ -28,7 +28,6 @@
 using nlohmann::json;
 using qdtest::dashboard;
 using qdtest::Engine;
-using qdtest::FreshStore;
 using qdtest::Outcome;
 using qdtest::readFile;
 using qdtest::Scratch;
@@ -96,16 +95,8 @@ json valuesOfRun(const json& history, std::int64_t run)
     return values;
 }
 
-class DashboardStoreTest : public testing::TestWithParam<Engine> {
+class DashboardStoreTest : public qdtest::StoreEngineTest {
 protected:
-    void SetUp() override
-    {
-        QD_REQUIRE_ENGINE(GetParam());
-        fresh_ = std::make_unique<FreshStore>(GetParam());
-    }
-
-    const std::string& store() const { return fresh_->target(); }
-
     Outcome run(std::vector<std::string> args) const
     {
         args.insert(args.begin(), "run");
@@ -121,7 +112,6 @@ protected:
         return parsed(outcome);
     }
 
-    std::unique_ptr<FreshStore> fresh_;
     Scratch scratch_;
 };
 
@@ -212,7 +202,7 @@ TEST_P(DashboardStoreTest, StoredRunKeepsItsViolations)
 TEST_P(DashboardStoreTest, InterruptedRunLeavesNoPartialRun)
 {
     ASSERT_EQ(run({}).status, 0);
-    const std::string rowsBefore = fresh_->query("SELECT count(*) FROM qd_results");
+    const std::string rowsBefore = fresh().query("SELECT count(*) FROM qd_results");
 
     // A model large enough that the run is still going when its first
     // results are out.
@@ -236,7 +226,7 @@ TEST_P(DashboardStoreTest, InterruptedRunLeavesNoPartialRun)
 
     const json after = history();
     ASSERT_EQ(after["runs"].size(), 1U) << after["runs"].dump();
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results"), rowsBefore);
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_results"), rowsBefore);
     // And the store takes the next run.
     EXPECT_EQ(run({"--label", "next"}).status, 0);
     EXPECT_EQ(history()["runs"].size(), 2U);
@@ -276,7 +266,7 @@ TEST_P(DashboardStoreTest, ConcurrentRunsAllArrive)
 TEST_P(DashboardStoreTest, NewerSchemaIsRefused)
 {
     ASSERT_EQ(run({}).status, 0);
-    fresh_->query(GetParam() == Engine::Sqlite ? "PRAGMA user_version = 9" : "UPDATE qd_schema SET version = 9");
+    fresh().query(sqlite() ? "PRAGMA user_version = 9" : "UPDATE qd_schema SET version = 9");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
              {"run", "--store", store()}, {"history", "--store", store()}, {"diff", "--store", store()}}) {
         const Outcome refused = dashboard(args);
@@ -284,7 +274,7 @@ TEST_P(DashboardStoreTest, NewerSchemaIsRefused)
         EXPECT_THAT(refused.err, HasSubstr("schema version 9, written by a newer qd-dashboard")) << args[0];
         EXPECT_EQ(refused.out, "") << args[0];
     }
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardStoreTest, testing::Values(Engine::Sqlite, Engine::Postgres),

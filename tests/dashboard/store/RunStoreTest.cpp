@@ -70,17 +70,9 @@ const std::vector<StoredResult> awkwardResults = {
     {"wrapper", {"a b", "null"}, {std::nullopt}, std::vector<std::uint64_t> {}},
 };
 
-class RunStoreTest : public testing::TestWithParam<Engine> {
+class RunStoreTest : public qdtest::StoreEngineTest {
 protected:
-    void SetUp() override
-    {
-        QD_REQUIRE_ENGINE(GetParam());
-        fresh_ = std::make_unique<FreshStore>(GetParam());
-    }
-
-    std::unique_ptr<RunStore> open() const { return openRunStore(fresh_->target(), StoreAccess::CreateIfMissing); }
-
-    std::unique_ptr<FreshStore> fresh_;
+    std::unique_ptr<RunStore> open() const { return openRunStore(fresh().target(), StoreAccess::CreateIfMissing); }
 };
 
 TEST_P(RunStoreTest, RunReadsBackAsWritten)
@@ -106,7 +98,7 @@ TEST_P(RunStoreTest, RunReadsBackAsWritten)
         EXPECT_GT(store->commitRun(0), first);
     }
     // Read through a connection of its own, as another process would.
-    const auto store = openRunStore(fresh_->target(), StoreAccess::ReadOnly);
+    const auto store = openRunStore(fresh().target(), StoreAccess::ReadOnly);
     const auto runs = store->getRuns();
     ASSERT_EQ(runs.size(), 2U);
     EXPECT_EQ(runs[0].id, first);
@@ -145,8 +137,8 @@ TEST_P(RunStoreTest, RunNotCommittedLeavesNothing)
     const auto runs = store->getRuns();
     ASSERT_EQ(runs.size(), 1U);
     EXPECT_EQ(runs[0].info.label, "kept");
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results"), "1");
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_errors"), "0");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_results"), "1");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_errors"), "0");
     // The store takes the next run as usual.
     store->beginRun(info("next"));
     store->addResult(awkwardResults[2]);
@@ -184,7 +176,7 @@ TEST_P(RunStoreTest, RunEndedByAKilledProcessLeavesNothing)
     ::close(ready[1]);
     const auto store = open();
     ASSERT_EQ(store->getRuns().size(), 1U);
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_results"), "1");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_results"), "1");
     // The killed run used up no number.
     store->beginRun(info("next"));
     EXPECT_EQ(store->commitRun(0), kept + 1);
@@ -240,8 +232,7 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
         store->beginRun(info("old"));
         store->commitRun(0);
     }
-    const bool sqlite = GetParam() == Engine::Sqlite;
-    fresh_->query(sqlite ? "PRAGMA user_version = 7" : "UPDATE qd_schema SET version = 7");
+    fresh().query(sqlite() ? "PRAGMA user_version = 7" : "UPDATE qd_schema SET version = 7");
     try {
         open();
         FAIL() << "a store of schema 7 was opened";
@@ -249,8 +240,8 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
         EXPECT_THAT(e.what(), testing::HasSubstr("schema version 7, written by a newer qd-dashboard"));
         EXPECT_THAT(e.what(), testing::HasSubstr("reads up to version " + std::to_string(RunStore::schemaVersion)));
     }
-    EXPECT_EQ(fresh_->query(sqlite ? "PRAGMA user_version" : "SELECT version FROM qd_schema"), "7");
-    EXPECT_EQ(fresh_->query("SELECT count(*) FROM qd_runs"), "1");
+    EXPECT_EQ(fresh().query(sqlite() ? "PRAGMA user_version" : "SELECT version FROM qd_schema"), "7");
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RunStoreTest, testing::Values(Engine::Sqlite, Engine::Postgres),

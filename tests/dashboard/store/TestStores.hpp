@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -64,3 +65,27 @@ private:
             GTEST_SKIP() << qdWhyNot;                                                                                  \
         }                                                                                                              \
     } while (false)
+
+namespace qdtest {
+
+// A test of each engine, each on a fresh store of its own (skipped, or
+// failed, where the engine cannot be tested here).
+class StoreEngineTest : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        QD_REQUIRE_ENGINE(GetParam());
+        fresh_ = std::make_unique<FreshStore>(GetParam());
+    }
+
+    const FreshStore& fresh() const { return *fresh_; }
+    const std::string& store() const { return fresh_->target(); }
+    bool sqlite() const { return GetParam() == Engine::Sqlite; }
+    // Another empty store in place of this one, for each row of a table of cases.
+    void renewStore() { fresh_ = std::make_unique<FreshStore>(GetParam()); }
+
+private:
+    std::unique_ptr<FreshStore> fresh_;
+};
+
+} // namespace qdtest
