@@ -15,30 +15,12 @@ std::string valueCell(const std::optional<ResultValue>& value)
     return value ? valueText(*value) : std::string("-");
 }
 
-// `text` as a cell shows it: '%' and the control characters (C0, DEL and,
-// in UTF-8, C1) as "%XX" escapes of their bytes, as in ids, so that no
-// stored text breaks a row or reaches the terminal as a command.
+// `text` as a cell shows it: escaped as ids are, blanks kept.
 std::string cellText(const std::string& text)
 {
-    static const char hex[] = "0123456789ABCDEF";
     std::string cell;
     cell.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool c1 = byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0
-            && static_cast<unsigned char>(text[i + 1]) >= 0x80;
-        const std::size_t escaped = byte < 0x20 || byte == 0x7F || byte == '%' ? 1 : c1 ? 2 : 0;
-        for (std::size_t n = 0; n < escaped; ++n) {
-            const auto b = static_cast<unsigned char>(text[i + n]);
-            cell += '%';
-            cell += hex[b >> 4U];
-            cell += hex[b & 0xFU];
-        }
-        if (escaped == 0) {
-            cell += text[i];
-        }
-        i += escaped == 0 ? 0 : escaped - 1;
-    }
+    appendEscaped(cell, text, false);
     return cell;
 }
 

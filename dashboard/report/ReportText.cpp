@@ -14,26 +14,41 @@ std::string valueText(const ResultValue& value)
     return text;
 }
 
-std::string idListText(const std::vector<const std::string*>& ids)
+void appendEscaped(std::string& out, std::string_view text, bool blankToo)
 {
     static const char hex[] = "0123456789ABCDEF";
+    const auto escape = [&out](unsigned char byte) {
+        out += '%';
+        out += hex[byte >> 4U];
+        out += hex[byte & 0xFU];
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
+        if (byte == '%' || byte < ' ' || (blankToo && byte == ' ') || byte == 0x7F) {
+            escape(byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next < 0xA0) {
+            escape(byte);
+            escape(next);
+            ++i;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+}
+
+std::string idListText(const std::vector<const std::string*>& ids)
+{
     std::string text;
     for (std::size_t n = 0; n < ids.size(); ++n) {
         const std::string* id = ids[n];
         text += n == 0 ? "" : " ";
         if (id == nullptr) {
             text += "null";
-            continue;
-        }
-        for (std::size_t i = 0; i < id->size(); ++i) {
-            const auto byte = static_cast<unsigned char>((*id)[i]);
-            if (byte == '%' || byte <= ' ' || byte == 0x7F || (i == 0 && *id == "null")) {
-                text += '%';
-                text += hex[byte >> 4U];
-                text += hex[byte & 0xFU];
-            } else {
-                text += static_cast<char>(byte);
-            }
+        } else if (*id == "null") {
+            text += "%6Eull";
+        } else {
+            appendEscaped(text, *id, true);
         }
     }
     return text;

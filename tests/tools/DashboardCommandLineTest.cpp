@@ -283,18 +283,20 @@ IdList idsFromJson(const nlohmann::json& ids)
 
 TEST(DashboardCommandLine, EveryIdOfARowCanBeReadBackFromCsv)
 {
-    // Ids with a blank, a percent sign, one that reads "null", beside an item
-    // (the empty artifact, null) among the root's children.
+    // Ids with a blank, a percent sign, a C1 control (CSI), one that reads
+    // "null", beside an item (the empty artifact, null) among the root's children.
     const Scratch scratch;
     const std::string model = scratch.write("ids.json", R"({
         "artifacts": [{"id": "null", "type": "qd_model", "address": "M"},
                       {"id": "a b", "type": "qd_subsystem", "address": "M/A"},
                       {"id": "50%", "type": "qd_subsystem", "address": "M/B"},
-                      {"id": "x,\"y\"", "type": "qd_subsystem", "address": "M/C"}],
+                      {"id": "x,\"y\"", "type": "qd_subsystem", "address": "M/C"},
+                      {"id": "c\u009b1m", "type": "qd_subsystem", "address": "M/D"}],
         "items": [{"id": "i"}],
         "relationships": [{"source": "null", "destination": "a b"}, {"source": "null", "destination": "50%"},
-                          {"source": "null", "destination": "i"}, {"source": "a b", "destination": "x,\"y\""}],
-        "query": {"roots": ["null"], "artifacts": ["null", "a b", "50%", "x,\"y\""]}})");
+                          {"source": "null", "destination": "i"}, {"source": "a b", "destination": "x,\"y\""},
+                          {"source": "null", "destination": "c\u009b1m"}],
+        "query": {"roots": ["null"], "artifacts": ["null", "a b", "50%", "x,\"y\"", "c\u009b1m"]}})");
     const Outcome json = dashboard({"run", model, "--metric", "qdcomp.LayerBreadth", "--format", "json"});
     const Outcome csv = dashboard({"run", model, "--metric", "qdcomp.LayerBreadth", "--format", "csv"});
     ASSERT_EQ(json.status, 0) << json.err;
@@ -318,6 +320,12 @@ TEST(DashboardCommandLine, EveryIdOfARowCanBeReadBackFromCsv)
     // The literal id is written so that it cannot be taken for null.
     EXPECT_NE(csv.out.find("%6Eull a%20b"), std::string::npos) << csv.out;
     EXPECT_NE(csv.out.find("50%25"), std::string::npos) << csv.out;
+    // A C1 control goes out as the escapes of its two bytes, never raw.
+    const Outcome table = dashboard({"run", model, "--metric", "qdcomp.LayerBreadth"});
+    for (const Outcome* text : {&csv, &table}) {
+        EXPECT_NE(text->out.find("c%C2%9B1m"), std::string::npos) << text->out;
+        EXPECT_EQ(text->out.find("\xC2\x9B"), std::string::npos) << text->out;
+    }
 }
 
 } // namespace
