@@ -26,9 +26,8 @@ const std::vector<std::vector<const char*>> migrations = {
     // Values in typed columns, each run's exit status (that of a run of
     // schema 1 follows from its rows), each violation's class and rule.
     {
-        "ALTER TABLE qd_runs ADD COLUMN status INTEGER NOT NULL DEFAULT 0",
-        "UPDATE qd_runs SET status = CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = qd_runs.id) "
-        "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = qd_runs.id) THEN 1 ELSE 0 END",
+        addRunStatus,
+        fillRunStatus,
         "ALTER TABLE qd_results ADD COLUMN value_type TEXT, ADD COLUMN value_real DOUBLE PRECISION, "
         "ADD COLUMN value_text TEXT",
         "UPDATE qd_results SET value_type = CASE WHEN value LIKE '[%' THEN 'Uint64Vector' ELSE 'Uint64' END, "

@@ -35,9 +35,8 @@ const std::vector<std::vector<const char*>> migrations = {
     // Values in typed columns, each run's exit status (that of a run of
     // schema 1 follows from its rows), each violation's class and rule.
     {
-        "ALTER TABLE qd_runs ADD COLUMN status INTEGER NOT NULL DEFAULT 0",
-        "UPDATE qd_runs SET status = CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = qd_runs.id) "
-        "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = qd_runs.id) THEN 1 ELSE 0 END",
+        addRunStatus,
+        fillRunStatus,
         "CREATE TABLE qd_results_2 (run INTEGER NOT NULL REFERENCES qd_runs (id), seq INTEGER NOT NULL, "
         "metric TEXT NOT NULL, artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value_type TEXT NOT NULL, "
         "value INTEGER, value_real REAL, value_text TEXT, PRIMARY KEY (run, seq)) WITHOUT ROWID",

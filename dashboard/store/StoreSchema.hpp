@@ -73,6 +73,13 @@ struct EngineTypes {
 // in `types`.
 std::vector<std::string> createStatements(const EngineTypes& types);
 
+// The first statements of each engine's step from schema 1 to 2: each run's
+// exit status, which for a run of schema 1 follows from its rows.
+inline constexpr const char* addRunStatus = "ALTER TABLE qd_runs ADD COLUMN status INTEGER NOT NULL DEFAULT 0";
+inline constexpr const char* fillRunStatus
+    = "UPDATE qd_runs SET status = CASE WHEN EXISTS (SELECT 1 FROM qd_violations v WHERE v.run = qd_runs.id) "
+      "THEN 3 WHEN EXISTS (SELECT 1 FROM qd_errors e WHERE e.run = qd_runs.id) THEN 1 ELSE 0 END";
+
 // What brings a store found in `state` to the schema this program writes:
 // the tables made for an empty store, or each of an engine's `steps` from
 // an older one (steps[i] from version i + 1 to i + 2); none for a current one.
