@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -61,33 +63,31 @@ public:
         byId_.assign(tableSize(count), emptySlot);
         std::vector<std::uint64_t> byUuid(tableSize(artifacts_.size()), emptySlot);
         const alm::UuidHasher uuidHash;
-        for (std::uint32_t n = 0; n < count; ++n) {
-            if (n + lookAhead < count) {
-                prefetch(id(n + lookAhead));
-            }
-            if (n + lookAhead / 2 < count) {
-                prefetchNode(id(n + lookAhead / 2));
-            }
-            if (id(n).empty()) {
-                // Refused where it stood.
-                continue;
-            }
-            const std::size_t hash = hashOf(id(n));
-            std::uint64_t& idSlot = byId_[slotOf(id(n), hash)];
-            const bool repeated = idSlot != emptySlot;
-            if (repeated) {
-                const std::uint32_t first = nodeIn(idSlot);
-                faults_.add(idOffset(n), [&] {
-                    return pathOf(n).field("id").text() + ": duplicate id " + quoted(std::string(id(n))) + " (also "
-                        + pathOf(first).text() + ")";
-                });
-            } else {
-                idSlot = (static_cast<std::uint64_t>(tagOf(hash)) << 32U) | n;
-            }
-            if (n < artifacts_.size()) {
+        inOrder<lookAhead>(
+            count, [&](std::size_t n) { return std::optional<std::string_view>(id(static_cast<std::uint32_t>(n))); },
+            [&](std::size_t at, std::size_t hash) {
+                const auto n = static_cast<std::uint32_t>(at);
+                if (id(n).empty()) {
+                    // Refused where it stood.
+                    return;
+                }
+                std::uint64_t& idSlot = byId_[slotOf(id(n), hash)];
+                const bool repeated = idSlot != emptySlot;
+                if (repeated) {
+                    const std::uint32_t first = nodeIn(idSlot);
+                    faults_.add(idOffset(n), [&] {
+                        return pathOf(n).field("id").text() + ": duplicate id " + quoted(std::string(id(n))) + " (also "
+                            + pathOf(first).text() + ")";
+                    });
+                } else {
+                    idSlot = (static_cast<std::uint64_t>(tagOf(hash)) << 32U) | n;
+                }
+                if (n >= artifacts_.size()) {
+                    return;
+                }
                 const std::size_t given = raw_.artifactOffsets[n].uuid;
                 if (repeated && given == 0) {
-                    continue;
+                    return;
                 }
                 if (n + lookAhead < artifacts_.size()) {
                     __builtin_prefetch(&byUuid[uuidHash(artifacts_[n + lookAhead].uuid) & (byUuid.size() - 1)]);
@@ -105,7 +105,41 @@ public:
                 } else {
                     uuidSlot = (static_cast<std::uint64_t>(tagOf(uuidHashed)) << 32U) | n;
                 }
+            });
+    }
+
+    // Calls `look(i, hash)` for keys 0 to count - 1 in turn, `keyOf(i)`
+    // being the i-th key (none where there is no key), with each key hashed
+    // once: the table is far larger than the caches, so a key's slot is
+    // loaded `ahead` keys before its lookup and the id of the node in that
+    // slot half as far before.
+    template <std::size_t ahead, typename KeyOf, typename Look>
+    void inOrder(std::size_t count, const KeyOf& keyOf, const Look& look) const
+    {
+        std::array<std::size_t, ahead> hashes {};
+        const auto start = [&](std::size_t i) {
+            if (const std::optional<std::string_view> key = keyOf(i)) {
+                hashes[i % ahead] = hashOf(*key);
+                if (!byId_.empty()) {
+                    __builtin_prefetch(&byId_[hashes[i % ahead] & (byId_.size() - 1)]);
+                }
             }
+        };
+        for (std::size_t i = 0; i < std::min(count, ahead); ++i) {
+            start(i);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t hash = hashes[i % ahead];
+            if (i + ahead / 2 < count && !byId_.empty() && keyOf(i + ahead / 2)) {
+                const std::uint64_t slot = byId_[hashes[(i + ahead / 2) % ahead] & (byId_.size() - 1)];
+                if (slot != emptySlot) {
+                    __builtin_prefetch(ids_[nodeIn(slot)].data());
+                }
+            }
+            if (i + ahead < count) {
+                start(i + ahead);
+            }
+            look(i, hash);
         }
     }
 
@@ -114,7 +148,14 @@ public:
     template <typename PathOf>
     std::optional<NodeRef> node(const std::string& key, std::size_t offset, const PathOf& path)
     {
-        const std::uint32_t n = byId_.empty() ? empty : nodeIn(byId_[slotOf(key, hashOf(key))]);
+        return node(key, hashOf(key), offset, path);
+    }
+
+    // The same, `hash` being the key's hash.
+    template <typename PathOf>
+    std::optional<NodeRef> node(const std::string& key, std::size_t hash, std::size_t offset, const PathOf& path)
+    {
+        const std::uint32_t n = byId_.empty() ? empty : nodeIn(byId_[slotOf(key, hash)]);
         if (n == empty) {
             faults_.add(offset, [&] {
                 const std::optional<std::string> nearest = nearestName(key, knownIds());
@@ -130,7 +171,13 @@ public:
     template <typename PathOf>
     std::optional<std::size_t> artifact(const std::string& id, std::size_t offset, const PathOf& path)
     {
-        const std::optional<NodeRef> ref = node(id, offset, path);
+        return artifact(id, hashOf(id), offset, path);
+    }
+
+    template <typename PathOf>
+    std::optional<std::size_t> artifact(const std::string& id, std::size_t hash, std::size_t offset, const PathOf& path)
+    {
+        const std::optional<NodeRef> ref = node(id, hash, offset, path);
         if (!ref) {
             return std::nullopt;
         }
@@ -139,27 +186,6 @@ public:
             return std::nullopt;
         }
         return ref->index;
-    }
-
-    // Starts loading the slot where `key` is looked for, some lookups
-    // ahead: the table is far larger than the caches.
-    void prefetch(std::string_view key) const
-    {
-        if (!byId_.empty()) {
-            __builtin_prefetch(&byId_[hashOf(key) & (byId_.size() - 1)]);
-        }
-    }
-
-    // Then, fewer lookups ahead, the id of the node in that slot, which
-    // the lookup compares.
-    void prefetchNode(std::string_view key) const
-    {
-        if (!byId_.empty()) {
-            const std::uint64_t slot = byId_[hashOf(key) & (byId_.size() - 1)];
-            if (slot != emptySlot) {
-                __builtin_prefetch(ids_[nodeIn(slot)].data());
-            }
-        }
     }
 
     static constexpr std::size_t lookAhead = 16;
@@ -378,48 +404,55 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
     resolver.ids();
 
     const Path top;
-    for (std::size_t i = 0; i < model.artifacts.size(); ++i) {
-        if (i + Resolver::lookAhead < model.artifacts.size() && raw.parents[i + Resolver::lookAhead]) {
-            resolver.prefetch(*raw.parents[i + Resolver::lookAhead]);
-        }
-        if (i + Resolver::lookAhead / 2 < model.artifacts.size() && raw.parents[i + Resolver::lookAhead / 2]) {
-            resolver.prefetchNode(*raw.parents[i + Resolver::lookAhead / 2]);
-        }
-        const std::optional<std::string>& parent = raw.parents[i];
-        if (parent) {
-            model.artifacts[i].parent = resolver.artifact(*parent, raw.artifactOffsets[i].parent, [&] {
-                return top.field("artifacts").index(i).field("parent");
-            });
-        } else if (model.artifacts[i].script) {
-            // A script is looked up by the stem of its parent's address.
-            faults->add(raw.artifactOffsets[i].script, [&] {
-                return top.field("artifacts").index(i).field("script").text()
-                    + ": the artifact has no parent, so its script could never be looked up";
-            });
-        }
-    }
+    resolver.inOrder<Resolver::lookAhead>(
+        model.artifacts.size(),
+        [&](std::size_t i) {
+            const std::optional<std::string>& parent = raw.parents[i];
+            return parent ? std::optional<std::string_view>(*parent) : std::nullopt;
+        },
+        [&](std::size_t i, std::size_t hash) {
+            const std::optional<std::string>& parent = raw.parents[i];
+            if (parent) {
+                model.artifacts[i].parent = resolver.artifact(*parent, hash, raw.artifactOffsets[i].parent, [&] {
+                    return top.field("artifacts").index(i).field("parent");
+                });
+            } else if (model.artifacts[i].script) {
+                // A script is looked up by the stem of its parent's address.
+                faults->add(raw.artifactOffsets[i].script, [&] {
+                    return top.field("artifacts").index(i).field("script").text()
+                        + ": the artifact has no parent, so its script could never be looked up";
+                });
+            }
+        });
     raw.parents = {};
     model.relationships.reserve(raw.relationships.size());
-    for (std::size_t i = 0; i < raw.relationships.size(); ++i) {
-        if (i + Resolver::lookAhead < raw.relationships.size()) {
-            resolver.prefetch(raw.relationships[i + Resolver::lookAhead].source);
-            resolver.prefetch(raw.relationships[i + Resolver::lookAhead].destination);
-        }
-        if (i + Resolver::lookAhead / 2 < raw.relationships.size()) {
-            resolver.prefetchNode(raw.relationships[i + Resolver::lookAhead / 2].source);
-            resolver.prefetchNode(raw.relationships[i + Resolver::lookAhead / 2].destination);
-        }
-        const RawRelationship& r = raw.relationships[i];
-        const auto p = [&](const char* end) { return top.field("relationships").index(i).field(end); };
-        // An end that is missing was refused where its object ends.
-        const std::optional<NodeRef> source
-            = r.sourceOffset == 0 ? std::nullopt : resolver.node(r.source, r.sourceOffset, [&] { return p("source"); });
-        const std::optional<NodeRef> destination = r.destinationOffset == 0
-            ? std::nullopt
-            : resolver.node(r.destination, r.destinationOffset, [&] { return p("destination"); });
-        model.relationships.push_back(RelationshipDescription {source.value_or(NodeRef {}),
-                                                               destination.value_or(NodeRef {}), r.kind, r.connected});
-    }
+    // Both ends of each relationship in turn: key 2i is relationship i's
+    // source, key 2i + 1 its destination.
+    std::optional<NodeRef> source;
+    resolver.inOrder<2 * Resolver::lookAhead>(
+        2 * raw.relationships.size(),
+        [&](std::size_t k) {
+            const RawRelationship& r = raw.relationships[k / 2];
+            return std::optional<std::string_view>(k % 2 == 0 ? r.source : r.destination);
+        },
+        [&](std::size_t k, std::size_t hash) {
+            const std::size_t i = k / 2;
+            const RawRelationship& r = raw.relationships[i];
+            const bool isSource = k % 2 == 0;
+            const char* end = isSource ? "source" : "destination";
+            // An end that is missing was refused where its object ends.
+            const std::size_t offset = isSource ? r.sourceOffset : r.destinationOffset;
+            const std::optional<NodeRef> ref
+                = offset == 0 ? std::nullopt : resolver.node(isSource ? r.source : r.destination, hash, offset, [&] {
+                      return top.field("relationships").index(i).field(end);
+                  });
+            if (isSource) {
+                source = ref;
+                return;
+            }
+            model.relationships.push_back(
+                RelationshipDescription {source.value_or(NodeRef {}), ref.value_or(NodeRef {}), r.kind, r.connected});
+        });
     raw.relationships = {};
 
     readQuery(*faults, resolver, raw, model);
