@@ -11,7 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
@@ -117,42 +118,45 @@ struct MetricRunner::Task {
     std::shared_ptr<DecisionSlice> decisionsOut;
     std::unique_ptr<RowBuffer> rows = std::make_unique<RowBuffer>();
     std::promise<void> done;
+    // Set once the report has taken the rows; a graph task's turn waits for it.
+    std::promise<void> rowsTaken;
+    // Of a graph task, its number among them, in order.
+    std::size_t graphTurn = 0;
 
     bool isGraph() const { return std::holds_alternative<metric::GraphMetric*>(family); }
 };
 
 class MetricRunner::GraphTurns {
 public:
-    // Runs `task` now, and after it the graph tasks that came meanwhile; or,
-    // while the most that may run at once run, leaves `task` to one of them.
-    void take(Task& task, const std::atomic<bool>& stop, const std::function<void(Task&)>& execute)
+    // Runs `task`, the graph task of number `turn` among them in order, once
+    // every graph task before it has run and the report has taken its rows:
+    // a graph task's rows are all its results, and the next one's would come
+    // on top. The tasks before a turn are never waiting for a later one.
+    void take(Task& task, std::size_t turn, const std::atomic<bool>& stop, const std::function<void(Task&)>& execute)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (running_ == concurrent) {
-            waiting_.push_back(&task);
-            return;
-        }
-        ++running_;
-        for (Task* next = &task; next != nullptr && !stop;) {
-            lock.unlock();
-            execute(*next);
-            lock.lock();
-            next = nullptr;
-            if (!waiting_.empty()) {
-                next = waiting_.front();
-                waiting_.pop_front();
+        std::future<void> taken = task.rowsTaken.get_future();
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!stop && current_ != turn) {
+                moved_.wait_for(lock, std::chrono::milliseconds(10));
             }
         }
-        --running_;
+        if (stop) {
+            return;
+        }
+        execute(task);
+        while (!stop && taken.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) { }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++current_;
+        }
+        moved_.notify_all();
     }
 
 private:
-    // One at a time: two at once would hold both hierarchy metrics' results, above the heap's bound.
-    static constexpr int concurrent = 1;
-
     std::mutex mutex_;
-    int running_ = 0;
-    std::deque<Task*> waiting_;
+    std::condition_variable moved_;
+    std::size_t current_ = 0;
 };
 
 MetricRunner::MetricRunner(metric::IAlgorithmFactory& factory, const ModelGraph& graph)
@@ -481,8 +485,12 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
     }
     std::vector<std::future<void>> finished;
     finished.reserve(tasks.size());
+    std::size_t graphTasks = 0;
     for (Task& task : tasks) {
         finished.push_back(task.done.get_future());
+        if (task.isGraph()) {
+            task.graphTurn = graphTasks++;
+        }
     }
 
     // Workers take the tasks in order, so that a task waiting for another
@@ -500,7 +508,7 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
                 return;
             }
             if (tasks[i].isGraph()) {
-                graphTurns.take(tasks[i], stop, executeTask);
+                graphTurns.take(tasks[i], tasks[i].graphTurn, stop, executeTask);
             } else {
                 execute(tasks[i]);
             }
@@ -527,6 +535,7 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
         finished[i].wait();
         sink->takeRows(*tasks[i].rows);
         tasks[i].rows.reset();
+        tasks[i].rowsTaken.set_value();
         // What escaped a run goes on to the caller once the rows before it are out.
         finished[i].get();
         if (i + 1 == tasks.size() || runOf[i + 1] != r) {
