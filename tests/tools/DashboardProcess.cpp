@@ -4,16 +4,19 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace qdtest {
 
@@ -65,6 +68,30 @@ std::string Scratch::write(const std::string& name, const std::string& text) con
     std::string path = file(name);
     std::ofstream(path, std::ios::binary) << text;
     return path;
+}
+
+std::string generatedModel(const Scratch& scratch, int artifacts)
+{
+    std::string model = scratch.file("generated.json");
+    const std::string command
+        = std::string(QD_SOURCE_DIR "/scripts/gen-model ") + std::to_string(artifacts) + " > " + model;
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("scripts/gen-model failed");
+    }
+    return model;
+}
+
+bool waitForBytes(const std::string& path, long bytes)
+{
+    struct stat written { };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (::stat(path.c_str(), &written) != 0 || written.st_size < bytes) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,

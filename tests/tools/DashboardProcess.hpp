@@ -34,6 +34,14 @@ private:
     std::string dir_;
 };
 
+// A model of `artifacts` artifacts made by scripts/gen-model in `scratch`;
+// its path.
+std::string generatedModel(const Scratch& scratch, int artifacts);
+
+// Waits, up to two minutes, until the file at `path` holds `bytes` bytes;
+// whether it does.
+bool waitForBytes(const std::string& path, long bytes);
+
 // Runs `program` with `args` and `input` on its standard input, in the
 // working directory `directory` (empty: this one), with `environment`
 // ("NAME=value") replacing those variables of this process's environment,

@@ -13,16 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using qdtest::dashboard;
@@ -37,18 +33,6 @@ using testing::Not;
 namespace {
 
 const std::string exampleModel = QD_EXAMPLE_MODEL;
-
-// A generated model of `artifacts` artifacts in `scratch`.
-std::string generatedModel(const Scratch& scratch, int artifacts)
-{
-    std::string model = scratch.file("generated.json");
-    const std::string command
-        = std::string(QD_SOURCE_DIR "/scripts/gen-model ") + std::to_string(artifacts) + " > " + model;
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("scripts/gen-model failed");
-    }
-    return model;
-}
 
 class DashboardStoreIntegrityTest : public qdtest::StoreEngineTest {
 protected:
@@ -169,18 +153,12 @@ TEST_P(DashboardStoreIntegrityTest, RunNumbersHaveNoGaps)
 {
     ASSERT_EQ(dashboard({"run", "--store", store()}).status, 0);
     // Killed while it runs, with results out already.
-    const std::string model = generatedModel(scratch_, 100000);
+    const std::string model = qdtest::generatedModel(scratch_, 100000);
     const std::string out = scratch_.file("out");
     qdtest::Launch launch;
     launch.outputPath = out;
     qdtest::DashboardProcess killed({"run", model, "--format", "json", "--store", store()}, launch);
-    struct stat written { };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while ((::stat(out.c_str(), &written) != 0 || written.st_size < 4096)
-           && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GE(written.st_size, 4096) << "the run printed nothing in two minutes";
+    ASSERT_TRUE(qdtest::waitForBytes(out, 4096)) << "the run printed nothing in two minutes";
     killed.signal(SIGKILL);
     EXPECT_EQ(killed.wait().status, 128 + SIGKILL);
 
@@ -295,7 +273,7 @@ TEST(DashboardStoreWrites, FailedWriteLeavesTheStoreAsItWasWithoutAJournal)
     const Scratch scratch;
     ASSERT_EQ(dashboard({"run", "--store", fresh.target(), "--label", "kept"}).status, 0);
     const StoreFile before(fresh.target());
-    const std::string model = generatedModel(scratch, 20000);
+    const std::string model = qdtest::generatedModel(scratch, 20000);
     // The file may grow to 256 KiB, far less than the run's rows need.
     qdtest::Launch limited;
     limited.outputPath = "/dev/null";

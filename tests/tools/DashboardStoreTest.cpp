@@ -14,15 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 using nlohmann::json;
@@ -206,19 +202,12 @@ TEST_P(DashboardStoreTest, InterruptedRunLeavesNoPartialRun)
 
     // A model large enough that the run is still going when its first
     // results are out.
-    const std::string model = scratch_.file("large.json");
-    ASSERT_EQ(std::system((std::string(QD_SOURCE_DIR "/scripts/gen-model 100000 > ") + model).c_str()), 0);
+    const std::string model = qdtest::generatedModel(scratch_, 100000);
     const std::string out = scratch_.file("out");
     qdtest::Launch launch;
     launch.outputPath = out;
     qdtest::DashboardProcess cut({"run", model, "--format", "json", "--store", store(), "--label", "cut"}, launch);
-    struct stat written { };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while ((::stat(out.c_str(), &written) != 0 || written.st_size < 4096)
-           && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_GE(written.st_size, 4096) << "the run printed nothing in two minutes";
+    ASSERT_TRUE(qdtest::waitForBytes(out, 4096)) << "the run printed nothing in two minutes";
     cut.signal(SIGINT);
     const Outcome interrupted = cut.wait();
     // Still running when the signal came: ended by it, not finished.
