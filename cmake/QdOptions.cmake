@@ -11,6 +11,20 @@ if(QD_SANITIZE)
   add_link_options(-fsanitize=${_qd_san})
 endif()
 
+# qd_use_program_allocator(target): the program's allocator, mimalloc, serves
+# `target`'s whole process (the host libraries and the bundle too): linked
+# ahead of the C library, its malloc and free are the ones every library
+# finds. A sanitizer's build keeps the allocator the sanitizer brings.
+if(NOT QD_SANITIZE)
+  find_package(mimalloc 2.0 REQUIRED)
+endif()
+function(qd_use_program_allocator target)
+  if(NOT QD_SANITIZE)
+    # Linked even where nothing names mimalloc's own functions.
+    target_link_libraries(${target} PRIVATE -Wl,--push-state,--no-as-needed mimalloc -Wl,--pop-state)
+  endif()
+endfunction()
+
 # qd_host_library(name SOURCES... [LINKS...]): one shared library per host
 # library, default visibility, as the real host ships them; versioned and
 # installed. Its headers are included by their path from the source root
