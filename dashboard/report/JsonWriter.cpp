@@ -1,13 +1,23 @@
 #include "dashboard/report/JsonWriter.hpp"
 
-#include <nlohmann/json.hpp>
+#include "dashboard/report/JsonString.hpp"
 
+#include <charconv>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 namespace qddash {
 namespace {
 
 constexpr std::string_view separator = ",\n";
+
+void appendCount(std::string& text, std::uint64_t count)
+{
+    char digits[std::numeric_limits<std::uint64_t>::digits10 + 1];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), count).ptr;
+    text.append(std::begin(digits), end);
+}
 
 } // namespace
 
@@ -16,7 +26,7 @@ void JsonWriter::appendResult(std::string& text, const std::string& metric, cons
 {
     text += separator;
     text += "    {\n      \"metric\": ";
-    text += string(metric);
+    appendJsonString(text, metric);
     text += ",\n      \"value\": ";
     appendValue(text, value);
     text += ",\n      \"artifacts\": ";
@@ -55,19 +65,22 @@ void JsonWriter::finish()
     for (std::size_t i = 0; i < errors_.size(); ++i) {
         const ErrorRow& row = errors_[i];
         text += i == 0 ? "\n" : ",\n";
-        text += "    {\n      \"metric\": " + string(row.metric) + ",\n      \"artifacts\": ";
+        text += "    {\n      \"metric\": ";
+        appendJsonString(text, row.metric);
+        text += ",\n      \"artifacts\": ";
         appendIds(text, row.forArtifacts);
         text += ",\n      \"for\": ";
         appendIds(text, row.forArtifacts);
-        text += ",\n      \"message\": " + string(row.message) + "\n    }";
+        text += ",\n      \"message\": ";
+        appendJsonString(text, row.message);
+        text += "\n    }";
     }
     text += errors_.empty() ? "]" : "\n  ]";
     if (leavesWithoutDepth_) {
         text += ",\n  \"leavesWithoutDepth\": [";
         for (std::size_t i = 0; i < leavesWithoutDepth_->size(); ++i) {
-            const std::string* id = graph_.getNodeId((*leavesWithoutDepth_)[i]);
             text += i == 0 ? "\n    " : ",\n    ";
-            text += id != nullptr ? string(*id) : std::string("null");
+            appendId(text, (*leavesWithoutDepth_)[i]);
         }
         text += leavesWithoutDepth_->empty() ? "]" : "\n  ]";
     }
@@ -76,7 +89,9 @@ void JsonWriter::finish()
         for (std::size_t i = 0; i < violations_->size(); ++i) {
             const Violation& v = (*violations_)[i];
             text += i == 0 ? "\n" : ",\n";
-            text += "    {\n      \"metric\": " + string(v.metric) + ",\n      \"artifacts\": ";
+            text += "    {\n      \"metric\": ";
+            appendJsonString(text, v.metric);
+            text += ",\n      \"artifacts\": ";
             appendIds(text, v.artifacts);
             text += ",\n      \"for\": ";
             appendIds(text, v.forArtifacts);
@@ -105,16 +120,11 @@ void JsonWriter::finish()
 void JsonWriter::appendValue(std::string& text, const ResultValue& value)
 {
     if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        text += std::to_string(*count);
+        appendCount(text, *count);
     } else {
         const auto& list = std::get<std::vector<std::uint64_t>>(value);
-        appendList(text, list.size(), [&list](std::size_t i) { return std::to_string(list[i]); });
+        appendList(text, list.size(), [&list](std::string& to, std::size_t i) { appendCount(to, list[i]); });
     }
-}
-
-std::string JsonWriter::string(const std::string& text)
-{
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 template <typename Element>
@@ -128,17 +138,24 @@ void JsonWriter::appendList(std::string& text, std::size_t count, const Element&
     for (std::size_t i = 0; i < count; ++i) {
         text += i == 0 ? "\n" : ",\n";
         text += "        ";
-        text += element(i);
+        element(text, i);
     }
     text += "\n      ]";
 }
 
 void JsonWriter::appendIds(std::string& text, const std::vector<NodeIndex>& artifacts) const
 {
-    appendList(text, artifacts.size(), [&](std::size_t i) {
-        const std::string* id = graph_.getNodeId(artifacts[i]);
-        return id != nullptr ? string(*id) : std::string("null");
-    });
+    appendList(text, artifacts.size(), [&](std::string& to, std::size_t i) { appendId(to, artifacts[i]); });
+}
+
+void JsonWriter::appendId(std::string& text, NodeIndex node) const
+{
+    const std::string* id = graph_.getNodeId(node);
+    if (id != nullptr) {
+        appendJsonString(text, *id);
+    } else {
+        text += "null";
+    }
 }
 
 } // namespace qddash

@@ -28,13 +28,11 @@ protected:
     void writeResultText(const std::string& text, std::size_t count) override;
 
 private:
-    // Messages come from outside; a byte that is not UTF-8 is replaced
-    // rather than failing the whole output.
-    static std::string string(const std::string& text);
-
     template <typename Element>
     static void appendList(std::string& text, std::size_t count, const Element& element);
     void appendIds(std::string& text, const std::vector<NodeIndex>& artifacts) const;
+    // The artifact's id, or null for the empty artifact.
+    void appendId(std::string& text, NodeIndex node) const;
     static void appendValue(std::string& text, const ResultValue& value);
 
     std::size_t results_ = 0;
