@@ -1,9 +1,11 @@
-# cmake -DSCRIPT=codec.js,page.js -DSTYLE=page.css -DOUT=PageAssets.cpp -P EmbedAssets.cmake
+# cmake -DSCRIPT=codec.js,...,page.js -DSTYLE=page.css -DOUT=PageAssets.cpp -P EmbedAssets.cmake
 #
-# Writes the page's script (its files joined in the order given) and style
-# sheet into a C++ source as string constants, with the SHA-256 of each in base64 for the page's content
+# Writes the page's script and style sheet into a C++ source as string
+# constants, with the SHA-256 of each in base64 for the page's content
 # security policy (which then runs no other script and applies no other
-# style). Fails when an asset holds what would end its element early.
+# style). The script's ES modules, given in the order they import each other
+# and the entry last, become one classic script (see join_modules). Fails
+# when an asset holds what would end its element early.
 
 function(base64_of_hex hex out)
   set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
@@ -34,20 +36,62 @@ function(base64_of_hex hex out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-function(embed variable paths element out)
-  string(REPLACE "," ";" paths "${paths}")
-  set(content "")
+function(check_element path content element)
+  string(TOLOWER "${content}" lower)
+  foreach(bad "</${element}" "<!--" ")qdasset\"")
+    string(FIND "${lower}" "${bad}" at)
+    if(NOT at EQUAL -1)
+      message(FATAL_ERROR "${path}: holds \"${bad}\", which would end the page's <${element}> element early")
+    endif()
+  endforeach()
+endfunction()
+
+# Each module's body runs in a function of its own that returns the names it
+# exports; `import {a, b} from './m.js';` becomes `const {a, b} = module_m;`
+# of a module joined before it. Only those two forms are taken: an import
+# or export of any other form (default, renamed, re-exported) fails the
+# build rather than reach the browser half-joined.
+function(join_modules paths out)
+  set(content "'use strict';\n")
+  set(joined "")
   foreach(path IN LISTS paths)
-    file(READ "${path}" part)
-    string(TOLOWER "${part}" lower)
-    foreach(bad "</${element}" "<!--" ")qdasset\"")
-      string(FIND "${lower}" "${bad}" at)
-      if(NOT at EQUAL -1)
-        message(FATAL_ERROR "${path}: holds \"${bad}\", which would end the page's <${element}> element early")
+    get_filename_component(name "${path}" NAME_WE)
+    file(READ "${path}" body)
+    check_element("${path}" "${body}" script)
+    set(body "\n${body}")
+    string(REGEX MATCHALL "\nimport {[^}]*} from '\\./[a-z]+\\.js'" imports "${body}")
+    foreach(import IN LISTS imports)
+      string(REGEX REPLACE ".*{([^}]*)} from '\\./([a-z]+)\\.js'" "\\2" from "${import}")
+      string(REGEX REPLACE ".*{([^}]*)} from .*" "\\1" names "${import}")
+      list(FIND joined "${from}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "${path}: imports ./${from}.js, which is not among the modules joined before it")
+      endif()
+      if(NOT names MATCHES "^[A-Za-z0-9_$, \n]*$" OR names MATCHES "[A-Za-z0-9_$][ \n]+[A-Za-z0-9_$]")
+        message(FATAL_ERROR "${path}: imports {${names}} from ./${from}.js: only plain names are joined")
       endif()
     endforeach()
-    string(APPEND content "${part}")
+    string(REGEX REPLACE "\nimport ({[^}]*}) from '\\./([a-z]+)\\.js';" "\nconst \\1 = module_\\2;" body "${body}")
+    string(REGEX MATCHALL "\nexport (async function|function|class|const|let) [A-Za-z0-9_$]+" exports "${body}")
+    set(names "")
+    foreach(export IN LISTS exports)
+      string(REGEX REPLACE ".* " "" export "${export}")
+      list(APPEND names "${export}")
+    endforeach()
+    string(REGEX REPLACE "\nexport (async function|function|class|const|let) " "\n\\1 " body "${body}")
+    string(REGEX MATCH "\n(import|export)[^\n]*" left "${body}")
+    if(left)
+      string(STRIP "${left}" left)
+      message(FATAL_ERROR "${path}: \"${left}\": only `import {names} from './module.js';` and `export` before a declaration are joined")
+    endif()
+    list(JOIN names ", " names)
+    string(APPEND content "const module_${name} = (function () {${body}return {${names}};\n})();\n")
+    list(APPEND joined "${name}")
   endforeach()
+  set(${out} "${content}" PARENT_SCOPE)
+endfunction()
+
+function(embed variable content out)
   string(SHA256 hex "${content}")
   base64_of_hex("${hex}" hash)
   set(text "${${out}}")
@@ -58,8 +102,12 @@ endfunction()
 
 set(text "// Generated from dashboard/page/assets by EmbedAssets.cmake; edit the assets.\n")
 string(APPEND text "#include \"dashboard/page/PageAssets.hpp\"\n\nnamespace qddash {\n\n")
-embed(pageScript "${SCRIPT}" script text)
-embed(pageStyle "${STYLE}" style text)
+string(REPLACE "," ";" modules "${SCRIPT}")
+join_modules("${modules}" script)
+file(READ "${STYLE}" style)
+check_element("${STYLE}" "${style}" style)
+embed(pageScript "${script}" text)
+embed(pageStyle "${style}" text)
 string(APPEND text "\n} // namespace qddash\n")
 file(WRITE "${OUT}.tmp" "${text}")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

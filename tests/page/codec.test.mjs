@@ -1,5 +1,5 @@
 // The page's compact encodings read back by the page's own decoders
-// (dashboard/page/assets/codec.js) from what the C++ writers wrote
+// (the module dashboard/page/assets/codec.js) from what the C++ writers wrote
 // (page_codec_cases): every number, text and result row as it went in.
 //
 // Environment: QD_PAGE_CODEC_CASES (the built page_codec_cases),
@@ -7,14 +7,13 @@
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {readFileSync} from 'node:fs';
-import vm from 'node:vm';
+import {pathToFileURL} from 'node:url';
 
 for (const name of ['QD_PAGE_CODEC_CASES', 'QD_PAGE_CODEC']) {
   if (!process.env[name]) throw new Error(`${name} is not set (the tests are run by CTest, which sets it)`);
 }
 const cases = JSON.parse(execFileSync(process.env.QD_PAGE_CODEC_CASES, {encoding: 'utf8'}));
-const codec = vm.runInNewContext(readFileSync(process.env.QD_PAGE_CODEC, 'utf8') + '\npageCodec;');
+const codec = await import(pathToFileURL(process.env.QD_PAGE_CODEC));
 
 test('numbers read back as they were written, one digit to seven', () => {
   for (const c of cases.numbers) {
@@ -33,7 +32,6 @@ test('result rows read back with their metric, value, artifacts and what they we
   const {rows, encoded} = cases.rows;
   const read = codec.resultRows(encoded.rows, encoded.bigValues, rows.length);
   const node = (n) => (n === null ? codec.NO_NODE : n);
-  // The decoder's arrays come from its own context: copied into this one.
   const value = (v) => (typeof v === 'object' ? Array.from(v, String) : String(v));
   rows.forEach((row, r) => {
     const named = [];
