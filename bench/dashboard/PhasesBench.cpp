@@ -13,6 +13,7 @@
 #include "dashboard/run/AlgorithmService.hpp"
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
+#include "dashboard/run/ResultRows.hpp"
 
 #include "host/foundation/i18n/ustring.hpp"
 #include "host/metric/tl/TELVARImplementedAlgorithmMixin.hpp"
@@ -160,7 +161,7 @@ void runAll(const std::vector<std::string>& ids, qddash::ReportSink& sink)
     qddash::MetricRunner runner(s.service.getFactory(), s.graph);
     std::vector<qddash::MetricRunner::Run> runs;
     for (const std::string& id : ids) {
-        runs.push_back({fl::i18n::utf8_to_ustring(id), false});
+        runs.push_back({id, false});
     }
     runner.runAll(
         runs, [&sink](std::size_t) -> qddash::ReportSink& { return sink; }, [](std::size_t) {},
@@ -309,9 +310,8 @@ void BM_RunFamily(benchmark::State& state, const std::string& family)
 void BM_NodeIndices(benchmark::State& state)
 {
     Session& s = session();
-    const qddash::MetricRunner runner(s.service.getFactory(), s.graph);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(runner.indicesOf(s.graph.getArtifacts()));
+        benchmark::DoNotOptimize(qddash::nodesOf(s.graph, s.graph.getArtifacts()));
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.graph.getArtifacts().size()));
 }

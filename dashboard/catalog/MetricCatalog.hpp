@@ -5,9 +5,9 @@
 
 namespace qddash {
 
-// The identifiers that the dashboard treats apart from the rest: the
-// hierarchy metrics feed the picture and the page, the decision count feeds
-// cyclomatic complexity. Every other identifier is only passed through.
+// The identifiers that the dashboard treats apart from the rest, by their
+// traits (MetricTraits) or by name. Every other identifier is only passed
+// through.
 namespace metricid {
 inline constexpr std::string_view layerDepth = "qdcomp.LayerDepth";
 inline constexpr std::string_view layerBreadth = "qdcomp.LayerBreadth";
@@ -15,11 +15,6 @@ inline constexpr std::string_view telvarDecisions = "qdcomp.TELVARDecisions";
 inline constexpr std::string_view telvarELOC = "qdcomp.TELVAReLOC";
 inline constexpr std::string_view cyclomaticComplexity = "qdcomp.CyclomaticComplexity";
 } // namespace metricid
-
-// The two metrics whose rows describe the model hierarchy.
-inline constexpr std::string_view hierarchyMetrics[] = {metricid::layerDepth, metricid::layerBreadth};
-
-bool isHierarchyMetric(std::string_view metric);
 
 // `id` as the UTF-16 text the algorithm factory takes (identifiers are ASCII).
 std::u16string wideMetricID(std::string_view id);

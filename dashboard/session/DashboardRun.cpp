@@ -256,7 +256,7 @@ void DashboardRun::runMetrics()
     const MetricSelection& selection = *selection_;
     std::vector<MetricRunner::Run> runs;
     for (std::size_t i = 0; i < selection.size(); ++i) {
-        runs.push_back({wideMetricID(selection.getID(i)), selection.isNamed(i)});
+        runs.push_back({selection.getID(i), selection.isNamed(i)});
     }
     // The runs share the machine's cores; their rows come here in the order
     // of `runs` all the same, the report's text written on the cores too.

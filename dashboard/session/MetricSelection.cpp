@@ -1,6 +1,6 @@
 #include "dashboard/session/MetricSelection.hpp"
 
-#include "dashboard/catalog/MetricCatalog.hpp"
+#include "dashboard/catalog/MetricTraits.hpp"
 #include "dashboard/session/RunSettings.hpp"
 #include "dashboard/text/MessageText.hpp"
 
@@ -43,9 +43,9 @@ MetricSelection::MetricSelection(const std::vector<std::string>& asked, const st
     }
     reported_ = ids_.size();
     if (drawsPicture) {
-        for (const std::string_view id : hierarchyMetrics) {
-            if (!contains(ids_, id)) {
-                ids_.emplace_back(id);
+        for (const MetricTraits& traits : metricTraits) {
+            if (traits.drawsPicture && !contains(ids_, traits.id)) {
+                ids_.emplace_back(traits.id);
             }
         }
     }

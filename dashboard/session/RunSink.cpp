@@ -1,6 +1,6 @@
 #include "dashboard/session/RunSink.hpp"
 
-#include "dashboard/catalog/MetricCatalog.hpp"
+#include "dashboard/catalog/MetricTraits.hpp"
 #include "dashboard/sink/RowBuffer.hpp"
 
 #include <algorithm>
@@ -17,7 +17,7 @@ public:
     void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override
     {
-        if (isHierarchyMetric(metric)) {
+        if (traitsOf(metric).drawsPicture) {
             picture_.addResult(metric, value, artifacts, forArtifacts);
         }
     }
@@ -42,7 +42,7 @@ void RunSink::addResult(const std::string& metric, const ResultValue& value, con
     if (run_ == Run::Reported) {
         report_.addResult(metric, value, artifacts, forArtifacts);
     }
-    if (picture_ != nullptr && isHierarchyMetric(metric)) {
+    if (picture_ != nullptr && traitsOf(metric).drawsPicture) {
         picture_->addResult(metric, value, artifacts, forArtifacts);
     }
 }
@@ -55,8 +55,8 @@ void RunSink::takeRows(const RowBuffer& rows)
         rows.replay(report_, RowBuffer::Rows::Errors);
     }
     if (picture_ != nullptr
-        && std::any_of(std::begin(hierarchyMetrics), std::end(hierarchyMetrics),
-                       [&rows](std::string_view id) { return rows.names(id); })) {
+        && std::any_of(std::begin(metricTraits), std::end(metricTraits),
+                       [&rows](const MetricTraits& traits) { return traits.drawsPicture && rows.names(traits.id); })) {
         // The picture takes the hierarchy metrics' results, whatever else the rows hold.
         HierarchyResults results(*picture_);
         rows.replay(results, RowBuffer::Rows::Results);

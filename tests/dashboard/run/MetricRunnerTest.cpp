@@ -10,7 +10,6 @@
 #include "dashboard/run/AlgorithmService.hpp"
 #include "dashboard/run/ModelInterpreter.hpp"
 
-#include "host/foundation/i18n/ustring.hpp"
 #include "host/interpreter/cmddistributor/CmdDistributor.hpp"
 #include "host/interpreter/tvm/TVM.hpp"
 
@@ -44,22 +43,13 @@ std::string generatedModel(std::size_t artifacts)
 
 using Recorder = qdtest::RowRecorder;
 
-std::vector<std::u16string> utf16(const std::vector<std::string>& ids)
-{
-    std::vector<std::u16string> out;
-    for (const std::string& id : ids) {
-        out.push_back(fl::i18n::utf8_to_ustring(id));
-    }
-    return out;
-}
-
 // Runs `ids` with runAll, every row to `sink`; says which runs were done in
 // which order in `done`.
-void runAll(qddash::MetricRunner& runner, const std::vector<std::u16string>& ids, qddash::ReportSink& sink,
+void runAll(qddash::MetricRunner& runner, const std::vector<std::string>& ids, qddash::ReportSink& sink,
             std::size_t threads, std::vector<std::size_t>* done = nullptr)
 {
     std::vector<qddash::MetricRunner::Run> runs;
-    for (const std::u16string& id : ids) {
+    for (const std::string& id : ids) {
         runs.push_back({id, false});
     }
     runner.runAll(
@@ -115,11 +105,11 @@ TEST_F(MetricRunnerTest, RunsOnThreadsGiveTheRowsOfEachRunInTurn)
         SCOPED_TRACE(m.why);
         const qddash::ModelGraph graph(qddash::readModelDescription(m.text, "m.json"), "m.json");
         const qddash::ModelInterpreter interpreter(graph, service->getFactory(), service->getPublishedIDs());
-        const std::vector<std::u16string> ids = utf16(service->getPublishedIDs());
+        const std::vector<std::string>& ids = service->getPublishedIDs();
 
         Recorder oneByOne;
         qddash::MetricRunner sequential(service->getFactory(), graph);
-        for (const std::u16string& id : ids) {
+        for (const std::string& id : ids) {
             sequential.run(id, oneByOne);
         }
         Recorder threaded;
@@ -143,8 +133,8 @@ TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBeforeInT
     for (const std::size_t a : graph.getCodeArtifacts()) {
         charts += graph.getArtifacts()[a]->getType() == "pv_chart" ? 1 : 0;
     }
-    ASSERT_GT(charts, qddash::MetricRunner::sliceSize / 4);
-    const std::u16string complexity = u"qdcomp.CyclomaticComplexity";
+    ASSERT_GT(charts, qddash::RunPlan::sliceSize / 4);
+    const std::string complexity = "qdcomp.CyclomaticComplexity";
 
     Recorder alone;
     {
@@ -158,7 +148,7 @@ TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBeforeInT
         const qddash::ModelInterpreter interpreter(graph, service->getFactory(), service->getPublishedIDs());
         qddash::MetricRunner runner(service->getFactory(), graph);
         Recorder rows;
-        runAll(runner, {qddash::MetricRunner::decisionsID, u"qdcomp.TELVAReLOC", complexity}, rows, threads);
+        runAll(runner, {"qdcomp.TELVARDecisions", "qdcomp.TELVAReLOC", complexity}, rows, threads);
         // Each chart's script is fetched by the decision count and the
         // effective lines, each on the asking thread; cyclomatic complexity
         // does not ask.

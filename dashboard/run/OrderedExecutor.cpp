@@ -1,0 +1,114 @@
+#include "dashboard/run/OrderedExecutor.hpp"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace qddash {
+namespace {
+
+// Stops the run and joins the workers however the calling thread leaves.
+class Workers {
+public:
+    explicit Workers(std::function<void()> stop) : stop_(std::move(stop)) { }
+    ~Workers()
+    {
+        stop_();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+    }
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+
+    void start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
+
+private:
+    std::function<void()> stop_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace
+
+OrderedExecutor::OrderedExecutor(std::vector<bool> inTurn)
+    : inTurn_(std::move(inTurn)), turnOf_(inTurn_.size()), done_(inTurn_.size())
+{
+    std::size_t turns = 0;
+    for (std::size_t i = 0; i < inTurn_.size(); ++i) {
+        if (inTurn_[i]) {
+            turnOf_[i] = turns++;
+        }
+    }
+}
+
+void OrderedExecutor::run(std::size_t threads, const Work& execute, const Work& handOver, const WorkerScope& scope)
+{
+    const std::size_t count = inTurn_.size();
+    if (threads < 2) {
+        for (std::size_t i = 0; i < count; ++i) {
+            execute(i);
+            handOver(i);
+        }
+        return;
+    }
+    Workers workers([this] { stop(); });
+    for (std::size_t w = 0; w < std::min(threads, count); ++w) {
+        workers.start([this, &execute, &scope] { scope([this, &execute] { work(execute); }); });
+    }
+    handOverAll(handOver);
+}
+
+void OrderedExecutor::work(const Work& execute)
+{
+    for (;;) {
+        std::size_t i = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stopped_ || next_ == inTurn_.size()) {
+                return;
+            }
+            i = next_++;
+            if (inTurn_[i]) {
+                changed_.wait(lock, [&] { return stopped_ || turnsHandedOver_ == turnOf_[i]; });
+                if (stopped_) {
+                    return;
+                }
+            }
+        }
+        execute(i);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_[i] = true;
+        }
+        changed_.notify_all();
+    }
+}
+
+void OrderedExecutor::handOverAll(const Work& handOver)
+{
+    for (std::size_t i = 0; i < inTurn_.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [&] { return done_[i]; });
+        }
+        handOver(i);
+        if (inTurn_[i]) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                ++turnsHandedOver_;
+            }
+            changed_.notify_all();
+        }
+    }
+}
+
+void OrderedExecutor::stop()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
+    }
+    changed_.notify_all();
+}
+
+} // namespace qddash
