@@ -148,6 +148,13 @@ SqliteStore::SqliteStore(const std::string& path, StoreAccess access)
     }
     open(SQLITE_OPEN_READONLY);
     state_ = readStateRecovering();
+    if (access == StoreAccess::ReadOnly) {
+        // Everything a reading command reads comes from one snapshot: the
+        // transaction's first read takes the file's shared lock, held until
+        // the store is closed, and the state is read again inside it.
+        exec("BEGIN", "cannot read the store");
+        state_ = readState();
+    }
     refuseUnusable(state_, path_, access != StoreAccess::CreateIfMissing);
     if (access != StoreAccess::ReadOnly) {
         open(SQLITE_OPEN_READWRITE);

@@ -18,7 +18,9 @@ namespace qddash {
 // tables where the store is empty (or brings an older schema up to date)
 // and copies the run in one write transaction, waiting for other writers
 // for up to busyTimeoutMs. A write that fails is rolled back and the file
-// left as it was, without a journal.
+// left as it was, without a journal. Opened to read, the store is one read
+// transaction, so a writer that would change what it reads waits for it to
+// be closed (up to busyTimeoutMs).
 class SqliteStore : public RunStore {
 public:
     static constexpr int busyTimeoutMs = 10 * 60 * 1000;

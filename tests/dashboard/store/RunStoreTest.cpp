@@ -1,6 +1,7 @@
 // RunStore on both engines for real: a run reads back as it was written, a
-// run not committed leaves nothing, concurrent writers all arrive, and a
-// store of a newer schema is refused and left as it was.
+// run not committed leaves nothing, concurrent writers all arrive, a reader
+// sees one snapshot while runs are removed, and a store of a newer schema is
+// refused and left as it was.
 
 #include "dashboard/store/RunStore.hpp"
 #include "dashboard/store/StoreError.hpp"
@@ -8,10 +9,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 using qddash::IdList;
@@ -223,6 +227,50 @@ TEST_P(RunStoreTest, ConcurrentWritersAllArrive)
         }
     }
     EXPECT_EQ(labels.size(), static_cast<std::size_t>(writers));
+}
+
+// Whether a writer of the SQLite file `path` holds the lock it takes to
+// commit, which keeps new readers out.
+bool committerWaits(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(db, sqlite3_close);
+    return sqlite3_exec(db, "SELECT count(*) FROM qd_runs", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+}
+
+TEST_P(RunStoreTest, ReaderSeesOneSnapshotWhileRunsArePruned)
+{
+    std::vector<std::int64_t> ids;
+    {
+        const auto store = open();
+        for (const StoredResult& r : awkwardResults) {
+            store->beginRun(info(r.metric));
+            store->addResult(r);
+            ids.push_back(store->commitRun(0));
+        }
+    }
+    // Declared first so that a failed assertion closes the reader before
+    // it waits for the prune.
+    std::future<qddash::PruneCount> prune;
+    auto reader = openRunStore(fresh().target(), StoreAccess::ReadOnly);
+    ASSERT_EQ(reader->getRuns().size(), ids.size());
+    prune = std::async(std::launch::async,
+                       [&] { return openRunStore(fresh().target(), StoreAccess::MustExistToWrite)->pruneRuns(ids); });
+    // PostgreSQL removes the runs beside the reader's snapshot; SQLite's
+    // prune waits at its commit for the reader to close.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (prune.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready
+           && !(sqlite() && committerWaits(fresh().target()))) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the prune neither ended nor reached its commit";
+    }
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(reader->getResults(ids[i]), std::vector<StoredResult> {awkwardResults[i]});
+    }
+    EXPECT_EQ(reader->getRuns().size(), ids.size());
+    reader.reset();
+    EXPECT_EQ(prune.get().runs, ids.size());
+    EXPECT_THAT(openRunStore(fresh().target(), StoreAccess::ReadOnly)->getRuns(), testing::IsEmpty());
 }
 
 TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
