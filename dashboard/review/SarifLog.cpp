@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qddash {
 
@@ -60,37 +59,69 @@ Json ruleJson(const std::string& metric)
     const auto found = std::find_if(help.begin(), help.end(), [&](const MetricHelp& h) { return h.id == metric; });
     Json rule;
     rule["id"] = metric;
-    rule["shortDescription"] = textJson(found != help.end() ? found->shortDescription : "The metric " + metric + ".");
-    rule["help"] = textJson(found != help.end() ? found->help : "See docs/metrics.md.");
+    if (found == help.end()) {
+        const std::string text = "The metric " + metric + ", which docs/metrics.md does not describe.";
+        rule["name"] = "UndocumentedMetricAboveLimit";
+        rule["shortDescription"] = textJson(text);
+        rule["fullDescription"] = textJson(text);
+        rule["help"] = Json {{"text", text}, {"markdown", text}};
+        return rule;
+    }
+    rule["name"] = found->name;
+    rule["shortDescription"] = textJson(found->shortDescription);
+    rule["fullDescription"] = textJson(found->fullDescription);
+    rule["help"] = Json {{"text", found->help}, {"markdown", found->helpMarkdown}};
     return rule;
+}
+
+// What a reviewer reads of violation `v`: the metric, the artifact by
+// address and id, the value, the limit and the class.
+std::string messageOf(const Violation& v, const ViolationPlace& place)
+{
+    const std::string id = place.id.value_or("null");
+    std::string message = v.metric + " of " + (place.address.empty() ? id : place.address + " (" + id + ")") + " is "
+        + valueText(v.value) + ", above ";
+    if (v.rule == LimitRule::Increase && v.baseline) {
+        const std::uint64_t before = LimitCheck::peakOf(*v.baseline);
+        message += std::to_string(v.limit) + ", its value in the baseline " + std::to_string(before)
+            + " plus the allowed increase " + std::to_string(v.limit - before);
+    } else {
+        message += "its limit " + std::to_string(v.limit);
+    }
+    const std::string_view violationClass = classText(v.violationClass);
+    if (!violationClass.empty()) {
+        message += "; " + std::string(violationClass);
+        if (v.baseline) {
+            message += ", " + valueText(*v.baseline) + " in the baseline";
+        }
+    }
+    return message + ".";
 }
 
 // The result of violation `v`, its rule's index in `rules`.
 Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool againstBaseline,
-                const ModelGraph& graph, const std::string& modelPath)
+                const ModelGraph& graph, const SarifLocator& locator)
 {
-    const ViolationPlace place = placeOf(v, graph, modelPath);
+    const ViolationPlace place = placeOf(v, graph, "");
+    const SarifLocator::Location where = locator.locate(v, place, graph);
     const auto ruleIndex = std::find(rules.begin(), rules.end(), v.metric) - rules.begin();
-    std::string message = v.metric + " is " + valueText(v.value) + ", above "
-        + (v.rule == LimitRule::Increase ? "the baseline's value plus its allowed increase, "
-                                         : std::string("its limit "))
-        + std::to_string(v.limit);
-    if (!classText(v.violationClass).empty()) {
-        message += " (" + std::string(classText(v.violationClass)) + ")";
-    }
     Json logical;
     logical["name"] = place.id.value_or("null");
     if (!place.address.empty()) {
         logical["fullyQualifiedName"] = place.address;
     }
     Json location;
-    location["physicalLocation"] = Json {{"artifactLocation", Json {{"uri", SarifLog::uriOf(place.path)}}}};
+    if (where.file) {
+        location["physicalLocation"]
+            = Json {{"artifactLocation", Json {{"uri", where.file->uri}, {"uriBaseId", where.file->baseId}}},
+                    {"region", Json {{"startLine", where.line}}}};
+    }
     location["logicalLocations"] = Json::array({logical});
     Json result;
     result["ruleId"] = v.metric;
     result["ruleIndex"] = ruleIndex;
     result["level"] = isFailing(v.violationClass) ? "error" : "note";
-    result["message"] = textJson(message + ".");
+    result["message"] = textJson(messageOf(v, place));
     result["locations"] = Json::array({location});
     // The subject's key, the same in every run that has the subject.
     result["partialFingerprints"] = Json {
@@ -108,14 +139,34 @@ Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool 
     if (v.baseline) {
         properties["baselineValue"] = valueJson(*v.baseline);
     }
+    if (where.unplacedFile) {
+        properties["unplacedFile"] = *where.unplacedFile;
+    }
     result["properties"] = properties;
     return result;
 }
 
+// How the run's URIs' bases are described: what they stand for, without the
+// machine's own paths.
+Json uriBasesJson(const SarifLocator& locator)
+{
+    Json bases;
+    bases[std::string(SarifLocator::sourceRoot)] = Json {
+        {"description",
+         textJson("The working directory of the run: file artifacts' addresses and the model description's path are "
+                  "relative to it.")}};
+    if (locator.usesModelDirectory()) {
+        bases[std::string(SarifLocator::modelDirectory)] = Json {
+            {"description", textJson("The directory of the model description, outside the working directory.")}};
+    }
+    return bases;
+}
+
 } // namespace
 
-SarifLog::SarifLog(const ModelGraph& graph, std::string modelPath, std::vector<std::string> metrics)
-    : graph_(graph), modelPath_(std::move(modelPath)), metrics_(std::move(metrics))
+SarifLog::SarifLog(const ModelGraph& graph, const std::optional<std::string>& modelFile,
+                   std::vector<std::string> metrics, SarifAutomation automation)
+    : graph_(graph), locator_(modelFile), metrics_(std::move(metrics)), automation_(std::move(automation))
 {
 }
 
@@ -130,22 +181,6 @@ void SarifLog::addError(const std::string& metric, const std::vector<NodeIndex>&
     errors_.push_back(RunError {metric, forArtifacts, message});
 }
 
-std::string SarifLog::uriOf(const std::string& path)
-{
-    std::string uri = !path.empty() && path[0] == '/' ? "file://" : "";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || std::string_view("-._~/").find(c) != std::string_view::npos) {
-            uri += c;
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", byte);
-            uri += escaped;
-        }
-    }
-    return uri;
-}
-
 void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations, bool againstBaseline) const
 {
     std::vector<std::string> rules = metrics_;
@@ -156,7 +191,10 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
     }
     Json driver;
     driver["name"] = "qd-dashboard";
+    driver["fullName"] = "qd-dashboard " QD_VERSION ", the metric dashboard of Quadrel models";
     driver["version"] = QD_VERSION;
+    driver["semanticVersion"] = QD_VERSION;
+    driver["informationUri"] = QD_INFORMATION_URI;
     driver["rules"] = Json::array();
     for (const std::string& metric : rules) {
         driver["rules"].push_back(ruleJson(metric));
@@ -183,15 +221,22 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
 
     // The results, of which a large model has many, are written one by
     // one rather than held as one document.
+    Json automation;
+    automation["id"] = automation_.id;
+    for (const auto& [name, value] : automation_.properties) {
+        automation["properties"][name] = value;
+    }
+
     const Json tool = Json {{"driver", driver}};
     const Json invocations = Json::array({invocation});
     out << "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n"
         << "  \"runs\": [\n    {\n      \"tool\": " << dumped(tool)
+        << ",\n      \"automationDetails\": " << dumped(automation)
+        << ",\n      \"originalUriBaseIds\": " << dumped(uriBasesJson(locator_))
         << ",\n      \"invocations\": " << dumped(invocations) << ",\n      \"results\": [";
     bool first = true;
     for (const Violation& v : violations) {
-        out << (first ? "\n" : ",\n") << "        "
-            << dumped(resultJson(v, rules, againstBaseline, graph_, modelPath_));
+        out << (first ? "\n" : ",\n") << "        " << dumped(resultJson(v, rules, againstBaseline, graph_, locator_));
         first = false;
     }
 

@@ -2,24 +2,38 @@
 
 #include "dashboard/limits/Violation.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/review/SarifLocator.hpp"
 #include "dashboard/sink/ReportSink.hpp"
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qddash {
 
+// Which analysis a log is, for a review system to tell two analyses of one
+// repository apart: SARIF's automationDetails, its id ("category/instance")
+// and what else the review system asks to be told.
+struct SarifAutomation {
+    std::string id;
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
 // A run's violations as a SARIF 2.1.0 log for code review: one rule per
-// metric that ran (its description from the documentation), one result per
-// violation (level error where it fails the gate, note where it is kept
-// from the baseline) placed at its file and at its artifact's address, with
-// a fingerprint that stays the same across runs for the same subject; the
-// runs that raised as the tool's notifications. Takes the run's errors as
-// a sink; results pass by.
+// metric that ran (its descriptions and help from the documentation), one
+// result per violation (level error where it fails the gate, note where it
+// is kept from the baseline) that names its artifact, value, limit and class,
+// placed at a file and line (SarifLocator) and at its artifact's address,
+// with a fingerprint that stays the same across runs for the same subject;
+// the runs that raised as the tool's notifications. Takes the run's errors
+// as a sink; results pass by.
 class SarifLog : public ReportSink {
 public:
-    SarifLog(const ModelGraph& graph, std::string modelPath, std::vector<std::string> metrics);
+    // `modelFile` is the model description's path, none for standard input.
+    SarifLog(const ModelGraph& graph, const std::optional<std::string>& modelFile, std::vector<std::string> metrics,
+             SarifAutomation automation);
 
     void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
@@ -29,10 +43,6 @@ public:
     // The log of `violations`; `againstBaseline` when they were classed.
     void write(std::ostream& out, const std::vector<Violation>& violations, bool againstBaseline) const;
 
-    // `path` as a SARIF artifact location's URI: percent-escaped, an
-    // absolute path as a file:// URI.
-    static std::string uriOf(const std::string& path);
-
 private:
     struct RunError {
         std::string metric;
@@ -41,8 +51,9 @@ private:
     };
 
     const ModelGraph& graph_;
-    std::string modelPath_;
+    SarifLocator locator_;
     std::vector<std::string> metrics_;
+    SarifAutomation automation_;
     std::vector<RunError> errors_;
 };
 

@@ -6,12 +6,6 @@ namespace qddash {
 
 namespace {
 
-bool isFileType(const std::string& type)
-{
-    const std::string suffix = "_file";
-    return type.size() >= suffix.size() && type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 NodeIndex subjectOf(const Violation& violation)
 {
     for (const std::vector<NodeIndex>* nodes : {&violation.artifacts, &violation.forArtifacts}) {
@@ -26,10 +20,16 @@ NodeIndex subjectOf(const Violation& violation)
 
 } // namespace
 
+bool isFileType(const std::string& type)
+{
+    const std::string suffix = "_file";
+    return type.size() >= suffix.size() && type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath)
 {
-    ViolationPlace place {modelPath, "", std::nullopt};
-    const NodeIndex node = subjectOf(violation);
+    ViolationPlace place {modelPath, "", std::nullopt, subjectOf(violation), false};
+    const NodeIndex node = place.node;
     if (node == ModelGraph::noNode) {
         return place;
     }
@@ -45,6 +45,7 @@ ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, cons
     for (std::size_t steps = 0; !parent.isEmpty() && steps < artifacts.size(); ++steps) {
         if (isFileType(parent->getType())) {
             place.path = fl::i18n::ustring_to_utf8(parent->getAddress());
+            place.inFileArtifact = true;
             break;
         }
         parent = parent->getParentArtifact();

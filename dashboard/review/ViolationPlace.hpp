@@ -17,7 +17,14 @@ struct ViolationPlace {
     std::string path;
     std::string address;
     std::optional<std::string> id;
+    // The artifact, and whether `path` is a file artifact's.
+    NodeIndex node = ModelGraph::noNode;
+    bool inFileArtifact = false;
 };
+
+// Whether an artifact of `type` is a file that holds others: its type ends
+// in "_file".
+bool isFileType(const std::string& type);
 
 ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath);
 

@@ -36,6 +36,21 @@ std::string modelPathOf(const std::string& model)
     return model == "-" ? "<stdin>" : model;
 }
 
+// The SARIF log's analysis: the id given, else the program's category with
+// the run's label; the properties given as K=V.
+SarifAutomation sarifAutomationOf(const RunSettings& settings)
+{
+    SarifAutomation automation {settings.sarifId.empty() ? "qd-dashboard/" + settings.label : settings.sarifId, {}};
+    for (const std::string& property : settings.sarifIdProperties) {
+        const auto equals = property.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            throw RunSettingsError(fmt::format("--sarif-id-property \"{}\": expected K=V", property));
+        }
+        automation.properties.emplace_back(property.substr(0, equals), property.substr(equals + 1));
+    }
+    return automation;
+}
+
 // Progress goes to standard error when it is a terminal, and never where it
 // would mix with output that streams to the same terminal.
 std::FILE* progressTerminal(const std::string& format)
@@ -85,6 +100,7 @@ void DashboardRun::openFiles()
         htmlFile_ = &files_.open(settings_.html);
     }
     if (!settings_.sarif.empty()) {
+        sarifAutomation_ = sarifAutomationOf(settings_);
         sarifFile_ = &files_.open(settings_.sarif);
     }
 }
@@ -236,7 +252,8 @@ void DashboardRun::connectSinks()
                 reported.push_back(selection_->getID(i));
             }
         }
-        sarif_.emplace(*graph_, modelPath_, std::move(reported));
+        sarif_.emplace(*graph_, settings_.model == "-" ? std::nullopt : std::optional<std::string>(modelPath_),
+                       std::move(reported), std::move(sarifAutomation_));
         report_.add(*sarif_);
     }
     if (recorder_) {

@@ -99,6 +99,7 @@ private:
     std::optional<HierarchyLayers> layers_;
     std::optional<RunPage> page_;
     std::optional<LimitCheck> limitCheck_;
+    SarifAutomation sarifAutomation_;
     std::optional<SarifLog> sarif_;
     std::optional<LeavesWithoutDepth> leavesWithoutDepth_;
     // Its finding, made beside the runs after layer depth's.

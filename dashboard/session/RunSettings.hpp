@@ -31,6 +31,10 @@ struct RunSettings {
     // none), and the SARIF log's file (empty for none).
     std::string baseline;
     std::string sarif;
+    // The SARIF log's automationDetails.id (empty: from the label) and its
+    // properties ("K=V").
+    std::string sarifId;
+    std::vector<std::string> sarifIdProperties;
     // The model's warnings refuse it, as its faults do.
     bool strict = false;
 };

@@ -112,7 +112,8 @@ inline bool isKeyword(const Char* s, std::ptrdiff_t length)
     }
 }
 
-enum class Count { Decisions, EffectiveLines };
+// DecisionAt counts decisions up to the one asked for, and stops there.
+enum class Count { Decisions, EffectiveLines, DecisionAt };
 
 // The construct a scan ended in, and where it opened.
 struct ScanEnd {
@@ -128,6 +129,10 @@ template <Count count, typename Char>
 class Scanner {
 public:
     Scanner(const Char* begin, const Char* end) : begin_(begin), end_(end), p_(begin) { }
+
+    // Where the `n`-th decision begins (Count::DecisionAt); run() stops there.
+    void stopAtDecision(std::uint64_t n) { wanted_ = n; }
+    const Char* decisionFound() const { return found_; }
 
     std::uint64_t run()
     {
@@ -174,6 +179,19 @@ public:
 private:
     enum class Mode : std::uint8_t { Code, BlockComment, String, TripleString, CharacterLiteral };
     static constexpr bool lines = count == Count::EffectiveLines;
+    static constexpr bool locating = count == Count::DecisionAt;
+
+    // A decision that began at `at`, the scan already past it.
+    void decided(const Char* at)
+    {
+        ++total_;
+        if constexpr (locating) {
+            if (total_ == wanted_) {
+                found_ = at;
+                p_ = end_;
+            }
+        }
+    }
 
     void endLine()
     {
@@ -209,6 +227,10 @@ private:
                 skipRun();
                 if constexpr (lines) {
                     lineHasCode_ = true;
+                } else if constexpr (locating) {
+                    if (isKeyword(start, p_ - start)) {
+                        decided(start);
+                    }
                 } else {
                     total_ += isKeyword(start, p_ - start) ? 1 : 0;
                 }
@@ -253,16 +275,20 @@ private:
             case Kind::Bar:
                 lineHasCode_ = true;
                 if (p_ + 1 < end_ && p_[1] == c) {
-                    total_ += lines ? 0 : 1;
                     p_ += 2;
+                    if constexpr (!lines) {
+                        decided(p_ - 2);
+                    }
                 } else {
                     ++p_;
                 }
                 break;
             case Kind::Question:
                 lineHasCode_ = true;
-                total_ += lines ? 0 : 1;
                 ++p_;
+                if constexpr (!lines) {
+                    decided(p_ - 1);
+                }
                 break;
             case Kind::Other:
                 lineHasCode_ = true;
@@ -374,9 +400,25 @@ private:
     const Char* opened_ = begin_;
     Mode mode_ = Mode::Code;
     std::uint64_t total_ = 0;
+    std::uint64_t wanted_ = 0;
+    const Char* found_ = nullptr;
     std::size_t depth_ = 0;
     bool lineHasCode_ = false;
 };
+
+// The line, from 1, that the unit `offset` of `code` is on: lines end at
+// LF, CR LF or a lone CR.
+template <typename Char>
+std::size_t lineAt(const Char* code, std::ptrdiff_t offset)
+{
+    std::size_t line = 1;
+    for (std::ptrdiff_t i = 0; i < offset; ++i) {
+        if (code[i] == '\n' || (code[i] == '\r' && (i + 1 == offset || code[i + 1] != '\n'))) {
+            ++line;
+        }
+    }
+    return line;
+}
 
 } // namespace
 
@@ -389,14 +431,21 @@ std::optional<Unterminated> findUnterminated(std::string_view code)
     if (scanEnd.open == Unterminated::Construct::None) {
         return std::nullopt;
     }
-    // Lines end at LF, CR LF or a lone CR.
-    std::size_t line = 1;
-    for (std::ptrdiff_t i = 0; i < scanEnd.openedAt; ++i) {
-        if (code[i] == '\n' || (code[i] == '\r' && (i + 1 == scanEnd.openedAt || code[i + 1] != '\n'))) {
-            ++line;
-        }
+    return Unterminated {scanEnd.open, lineAt(code.data(), scanEnd.openedAt)};
+}
+
+std::optional<std::size_t> findDecisionLine(const std::u16string& code, std::uint64_t n)
+{
+    if (n == 0) {
+        return std::nullopt;
     }
-    return Unterminated {scanEnd.open, line};
+    Scanner<Count::DecisionAt, char16_t> scanner(code.data(), code.data() + code.size());
+    scanner.stopAtDecision(n);
+    scanner.run();
+    if (scanner.decisionFound() == nullptr) {
+        return std::nullopt;
+    }
+    return lineAt(code.data(), scanner.decisionFound() - code.data());
 }
 
 std::uint64_t getDecisionCount(const std::u16string& code)

@@ -21,6 +21,10 @@ std::uint64_t getDecisionCount(const std::u16string& code);
 // character outside comments. Strings and character literals are code.
 std::uint64_t getELOC(const std::u16string& code);
 
+// The line of `code`, from 1, where the `n`-th decision (from 1) that
+// getDecisionCount counts begins; none when it counts fewer than `n`.
+std::optional<std::size_t> findDecisionLine(const std::u16string& code, std::uint64_t n);
+
 // A comment or string that `code` opens and never closes: the counts take
 // the rest of the code as part of it.
 struct Unterminated {

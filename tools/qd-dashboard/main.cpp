@@ -125,6 +125,16 @@ void describeRun(qddash::Command& run, qdcli::RunOptions& options)
         .needs("--store");
     run.option("--sarif", "FILE", "the SARIF log's file", "Also write the violations as a SARIF 2.1.0 log to FILE.",
                options.sarif);
+    run.option("--sarif-id", "ID", "the SARIF log's analysis id",
+               "The SARIF log's automationDetails.id, CATEGORY/INSTANCE, that tells analyses apart (default: "
+               "qd-dashboard/ and the label).",
+               options.sarifId)
+        .needs("--sarif");
+    run.repeatable("--sarif-id-property", "K=V", "a property of the SARIF log's analysis",
+                   "A property of the SARIF log's automationDetails, such as those a review system requires; repeat "
+                   "the option for several.",
+                   options.sarifIdProperties)
+        .needs("--sarif");
     run.flag("--strict", "model warnings as faults", "Refuse a model with warnings (exit status 2), as for CI.",
              options.strict);
 }

@@ -1,16 +1,19 @@
 // The TELVAR counts: effective lines and decisions over the lexical rules of the text
 // (comments and their nesting, strings, triple strings, character literals against the
-// transpose, escapes, line terminators and unterminated constructs).
+// transpose, escapes, line terminators and unterminated constructs), and the line a
+// decision is on.
 #include "host/ca_utils/TelvarCounts.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
 namespace {
 
+using metric::ca_utils::findDecisionLine;
 using metric::ca_utils::getDecisionCount;
 using metric::ca_utils::getELOC;
 
@@ -75,6 +78,32 @@ class Decisions : public testing::TestWithParam<CountCase> { };
 TEST_P(Decisions, CountsKeywordsAndOperatorsInCode)
 {
     EXPECT_EQ(getDecisionCount(GetParam().text), GetParam().expected);
+    // The scan that places a decision meets the same ones.
+    const std::uint64_t count = GetParam().expected;
+    EXPECT_EQ(findDecisionLine(GetParam().text, count).has_value(), count > 0);
+    EXPECT_EQ(findDecisionLine(GetParam().text, count + 1), std::nullopt);
+}
+
+TEST(TelvarCounts, FindsTheLineOfADecision)
+{
+    const std::u16string chain = u"if a && b\n  c()\nelseif d\nend";
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::uint64_t n;
+        std::optional<std::size_t> line;
+    } cases[] = {
+        {"the first of two on a line", chain, 1, 1},
+        {"an operator", chain, 2, 1},
+        {"a later line", chain, 3, 3},
+        {"past the last", chain, 4, std::nullopt},
+        {"none is the 0th", u"if a", 0, std::nullopt},
+        {"CR LF and a lone CR each end a line", u"x\r\ny\rz ? 1 : 2", 1, 3},
+        {"comments and strings pass", u"# if\n#= while\n=# s = \"for\"\nwhile", 1, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(findDecisionLine(c.text, c.n), c.line) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
