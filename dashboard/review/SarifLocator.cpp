@@ -1,6 +1,7 @@
 #include "dashboard/review/SarifLocator.hpp"
 
 #include "dashboard/catalog/ArtifactTypes.hpp"
+#include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/review/ViolationPlace.hpp"
 #include "host/ca_utils/TelvarCounts.hpp"
 #include "host/foundation/i18n/ustring.hpp"
@@ -39,9 +40,9 @@ bool isCodeType(const std::string& type)
 std::size_t codeLine(const Violation& violation, const std::u16string& code)
 {
     std::uint64_t decision = 0;
-    if (violation.metric == "qdcomp.TELVARDecisions") {
+    if (violation.metric == metricid::telvarDecisions) {
         decision = violation.limit + 1;
-    } else if (violation.metric == "qdcomp.CyclomaticComplexity") {
+    } else if (violation.metric == metricid::cyclomaticComplexity) {
         // One more than the decisions: the limit's own decision passes it.
         decision = violation.limit;
     }

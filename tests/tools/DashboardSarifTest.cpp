@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,33 @@ TEST_F(DashboardSarifTest, FingerprintsStayWithTheSubjectAcrossRuns)
     EXPECT_EQ(validationFindings(scratch_.file("tue.sarif"), "Sarif;Gh", scratch_), "");
 }
 
+TEST_F(DashboardSarifTest, AFunctionIsPlacedWhereItsDecisionsPassTheLimit)
+{
+    scratch_.write("model.json", R"({"artifacts": [{"id": "f", "type": "m_func", "address": "lib/f.tv",
+        "code": "function y = f(x)\n  if x\n    y = 1\n  elseif x > 2\n    y = a || b\n  end\nend"}]})");
+    const std::vector<std::string> args = {"run",     "model.json",
+                                           "--max",   "qdcomp.TELVARDecisions=1",
+                                           "--max",   "qdcomp.CyclomaticComplexity=2",
+                                           "--max",   "qdcomp.TELVAReLOC=0",
+                                           "--sarif", "model.sarif"};
+    const Outcome outcome = qdtest::runProgram(QD_DASHBOARD_PATH, args, "", scratch_.file(""));
+    ASSERT_EQ(outcome.status, 3) << outcome.err;
+    const json log = json::parse(readFile(scratch_.file("model.sarif")), nullptr, false);
+    ASSERT_FALSE(log.is_discarded());
+    std::map<std::string, json> lines;
+    for (const json& result : log["runs"][0]["results"]) {
+        const json& physical = result["locations"][0]["physicalLocation"];
+        EXPECT_EQ(physical["artifactLocation"]["uri"], "lib/f.tv") << result;
+        lines[result["ruleId"]] = physical["region"]["startLine"];
+    }
+    // Three decisions (if on line 2, elseif on 4, || on 5): the second
+    // passes a limit of 1; complexity, one more, passes 2 at the same one;
+    // the other metrics place the code's first line.
+    EXPECT_EQ(lines,
+              (std::map<std::string, json> {
+                  {"qdcomp.TELVARDecisions", 4}, {"qdcomp.CyclomaticComplexity", 4}, {"qdcomp.TELVAReLOC", 1}}));
+}
+
 TEST_F(DashboardSarifTest, AddressesThatClimbOutAreNoUris)
 {
     const std::string model = R"({"artifacts": [
@@ -236,6 +264,17 @@ TEST_F(DashboardSarifTest, AddressesThatClimbOutAreNoUris)
         EXPECT_EQ(results[i]["properties"]["unplacedFile"], expected[i].unplacedFile) << i;
     }
     EXPECT_EQ(results[3]["locations"][0]["logicalLocations"][0]["fullyQualifiedName"], "../../lib/f.tv");
+
+    // Outside the working directory, the model is named in its own.
+    const std::vector<std::string> outside
+        = {"run",     scratch_.file("model.json"),   "--max", "qdcomp.LayerBreadth=0",
+           "--sarif", scratch_.file("outside.sarif")};
+    ASSERT_EQ(qdtest::runProgram(QD_DASHBOARD_PATH, outside, "", QD_SOURCE_DIR).status, 3);
+    const json outsideLog = json::parse(readFile(scratch_.file("outside.sarif")), nullptr, false);
+    ASSERT_FALSE(outsideLog.is_discarded());
+    EXPECT_EQ(outsideLog["runs"][0]["results"][0]["locations"][0]["physicalLocation"]["artifactLocation"],
+              (json {{"uri", "model.json"}, {"uriBaseId", "MODELDIR"}}));
+    EXPECT_TRUE(outsideLog["runs"][0]["originalUriBaseIds"].contains("MODELDIR"));
 
     // Read from standard input, the model has no file: results are placed
     // by their artifacts alone.
