@@ -38,22 +38,37 @@ std::size_t schemeLength(const std::string& target)
 
 // The parts of a URI that may hold secrets, as spans into its text.
 struct UriParts {
-    // Between the scheme and the last '@' before the parameters, so that a
-    // password holding '/' or '@' unencoded is still inside.
+    // From the scheme to the last '@' before the parameters. libpq ends the
+    // user part at the first '@' before any '/' (a raw '?' stays inside);
+    // the last '@' keeps a password holding a raw '/' or '@' inside too.
     std::optional<Span> userInfo;
     // After its first ':'.
     std::optional<Span> password;
-    // After the '?'.
+    // After the '?' that follows the user part.
     std::optional<Span> query;
     // Each parameter's key and value.
     std::vector<std::pair<Span, Span>> params;
 };
 
+// The key and value of each parameter in the query `query` of `uri`.
+std::vector<std::pair<Span, Span>> paramsOf(const std::string& uri, const Span& query)
+{
+    std::vector<std::pair<Span, Span>> params;
+    for (std::size_t begin = query.first; begin <= query.second;) {
+        const std::size_t end = std::min(uri.find('&', begin), query.second);
+        const std::size_t equals = std::min(uri.find('=', begin), end);
+        params.emplace_back(Span {begin, equals}, Span {std::min(equals + 1, end), end});
+        begin = end + 1;
+    }
+    return params;
+}
+
 UriParts partsOf(const std::string& uri)
 {
     UriParts parts;
     const std::size_t start = schemeLength(uri);
-    const std::size_t query = uri.find('?', start);
+    const std::size_t libpqEnd = uri.find_first_of("@/", start);
+    const std::size_t query = uri.find('?', libpqEnd != std::string::npos && uri[libpqEnd] == '@' ? libpqEnd : start);
     const std::size_t at = uri.rfind('@', query);
     if (at != std::string::npos && at >= start) {
         parts.userInfo = Span {start, at};
@@ -66,12 +81,7 @@ UriParts partsOf(const std::string& uri)
         return parts;
     }
     parts.query = Span {query + 1, uri.size()};
-    for (std::size_t begin = query + 1; begin <= uri.size();) {
-        const std::size_t end = std::min(uri.find('&', begin), uri.size());
-        const std::size_t equals = std::min(uri.find('=', begin), end);
-        parts.params.emplace_back(Span {begin, equals}, Span {std::min(equals + 1, end), end});
-        begin = end + 1;
-    }
+    parts.params = paramsOf(uri, *parts.query);
     return parts;
 }
 
@@ -123,13 +133,27 @@ std::set<std::string> secretKeywords(const PQconninfoOption* options)
     return keywords;
 }
 
+// Whether libpq's reading took part of the user part for a port, as it
+// does with a password holding a raw '/' (postgresql://u:pa/ss@h): a port
+// that is not a list of numbers.
+bool readsAPortFromAPassword(const PQconninfoOption* options)
+{
+    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+        if (std::strcmp(o->keyword, "port") == 0 && o->val != nullptr) {
+            return std::strspn(o->val, "0123456789,") != std::strlen(o->val);
+        }
+    }
+    return false;
+}
+
 // Where the secrets of `uri` are, as libpq reads it: the password of the
 // user part and the value of every parameter whose key libpq decodes to a
-// secret option; empty when libpq cannot read the URI.
+// secret option; empty when libpq cannot read the URI or its reading may
+// have put a password elsewhere.
 std::optional<std::vector<Span>> secretSpans(const std::string& uri)
 {
     const Options options = parsedOptions(uri);
-    if (!options) {
+    if (!options || readsAPortFromAPassword(options.get())) {
         return std::nullopt;
     }
     const std::set<std::string> secret = secretKeywords(options.get());
@@ -172,27 +196,74 @@ bool holdsOnlyMasks(const std::string& uri)
     return true;
 }
 
-// `uri` with the whole user part and the whole query masked.
-std::string wholeMasked(const std::string& uri)
-{
-    const UriParts parts = partsOf(uri);
+// What is hidden of a URI: its secrets, or where libpq's reading cannot
+// place them, everything from the scheme to the last '@' and the whole
+// query after it.
+struct Masking {
     std::vector<Span> spans;
-    if (parts.userInfo) {
-        spans.push_back(*parts.userInfo);
+    // Whether the spans are the whole user part and query.
+    bool whole = false;
+};
+
+Masking maskingOf(const std::string& uri)
+{
+    // libpq's reading of the masked text is the check: a secret it still
+    // finds there, however it was spelt, masks the whole.
+    if (const std::optional<std::vector<Span>> spans = secretSpans(uri)) {
+        if (holdsOnlyMasks(withSpansMasked(uri, *spans))) {
+            return Masking {*spans, false};
+        }
     }
-    if (parts.query) {
-        spans.push_back(*parts.query);
+    Masking whole {{}, true};
+    const std::size_t start = schemeLength(uri);
+    const std::size_t at = uri.rfind('@');
+    const bool userPart = at != std::string::npos && at >= start;
+    if (userPart) {
+        whole.spans.push_back(Span {start, at});
     }
-    return withSpansMasked(uri, spans);
+    const std::size_t query = uri.find('?', userPart ? at : start);
+    if (query != std::string::npos) {
+        whole.spans.push_back(Span {query + 1, uri.size()});
+    }
+    return whole;
 }
 
-void replaceAll(std::string& text, const std::string& what, const std::string& by)
+// `secret` cut where libpq cuts a URI into parts, so that a message naming
+// one of them (a password with a raw '/' read as a port) is caught.
+std::vector<std::string> piecesOf(const std::string& secret)
+{
+    std::vector<std::string> pieces;
+    for (std::size_t begin = 0; begin < secret.size();) {
+        const std::size_t end = std::min(secret.find_first_of("/@:?&=,#[] \t", begin), secret.size());
+        if (end > begin) {
+            pieces.push_back(secret.substr(begin, end - begin));
+        }
+        begin = end + 1;
+    }
+    return pieces;
+}
+
+bool isWordCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+// `text` with every `what` in it replaced by `by`; with `wordsOnly` only
+// where no letter or digit is beside it.
+void replaceAll(std::string& text, const std::string& what, const std::string& by, bool wordsOnly = false)
 {
     if (what.empty()) {
         return;
     }
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size())) {
+    for (std::size_t at = text.find(what); at != std::string::npos;) {
+        const std::size_t after = at + what.size();
+        if (wordsOnly
+            && ((at > 0 && isWordCharacter(text[at - 1])) || (after < text.size() && isWordCharacter(text[after])))) {
+            at = text.find(what, at + 1);
+            continue;
+        }
         text.replace(at, what.size(), by);
+        at = text.find(what, at + by.size());
     }
 }
 
@@ -213,17 +284,7 @@ std::string connectionUri(const std::string& target)
 
 std::string maskedTarget(const std::string& target)
 {
-    if (!isPostgresUri(target)) {
-        return target;
-    }
-    const std::optional<std::vector<Span>> spans = secretSpans(target);
-    if (!spans) {
-        return wholeMasked(target);
-    }
-    // libpq's reading of the masked text is the check: a secret it still
-    // finds there, however it was spelt, masks the whole.
-    const std::string masked = withSpansMasked(target, *spans);
-    return holdsOnlyMasks(masked) ? masked : wholeMasked(target);
+    return isPostgresUri(target) ? withSpansMasked(target, maskingOf(target).spans) : target;
 }
 
 std::string maskedUris(const std::string& text)
@@ -257,18 +318,17 @@ std::string scrubbedMessage(std::string message, const std::string& target)
     if (!isPostgresUri(target)) {
         return message;
     }
-    replaceAll(message, target, maskedTarget(target));
-    replaceAll(message, connectionUri(target), maskedTarget(target));
-    // Where libpq cannot read the URI, any of its values may be the secret
-    // its complaint quotes.
-    const UriParts parts = partsOf(target);
-    const std::optional<std::vector<Span>> found = secretSpans(target);
-    std::vector<Span> spans = found.value_or(std::vector<Span> {});
-    if (!found) {
-        if (parts.userInfo) {
-            spans.push_back(*parts.userInfo);
-        }
-        for (const auto& [key, value] : parts.params) {
+    const std::string masked = maskedTarget(target);
+    replaceAll(message, target, masked);
+    replaceAll(message, connectionUri(target), masked);
+    const Masking masking = maskingOf(target);
+    std::vector<Span> spans = masking.spans;
+    if (masking.whole && !spans.empty() && spans.back().second == target.size()) {
+        // Any value of a URI libpq cannot read may be the secret its
+        // complaint quotes.
+        const std::vector<std::pair<Span, Span>> params = paramsOf(target, spans.back());
+        spans.pop_back();
+        for (const auto& [key, value] : params) {
             spans.push_back(value);
         }
     }
@@ -284,11 +344,21 @@ std::string scrubbedMessage(std::string message, const std::string& target)
             }
         }
     }
+    std::vector<std::string> pieces;
+    for (const std::string& secret : secrets) {
+        for (std::string& piece : piecesOf(secret)) {
+            pieces.push_back(std::move(piece));
+        }
+    }
     // The longest first, so that no part of a longer one is left.
-    std::sort(secrets.begin(), secrets.end(),
-              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    const auto longestFirst = [](const std::string& a, const std::string& b) { return a.size() > b.size(); };
+    std::sort(secrets.begin(), secrets.end(), longestFirst);
+    std::sort(pieces.begin(), pieces.end(), longestFirst);
     for (const std::string& secret : secrets) {
         replaceAll(message, secret, mask);
+    }
+    for (const std::string& piece : pieces) {
+        replaceAll(message, piece, mask, true);
     }
     return message;
 }

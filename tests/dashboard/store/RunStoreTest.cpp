@@ -324,15 +324,25 @@ TEST(SqliteStore, FileThatIsNotAStoreIsNamed)
 
 TEST(PostgresStore, PasswordIsNeverShown)
 {
-    // No server listens there, so the connection fails with libpq's message.
-    for (const std::string uri : {"postgresql://qd:s3cr%65t@/runs?host=/nonexistent-qd-dir",
-                                  "postgresql:///runs?host=/nonexistent-qd-dir&password=s3cret",
-                                  "postgresql://qd:s3cret@/runs?host=/nonexistent-qd-dir&sslmode=bogus"}) {
+    // No server listens there, so the connection fails with libpq's message,
+    // which quotes the URI's parts as libpq reads them.
+    for (const std::string uri : {
+             "postgresql://qd:s3cr%65t@/runs?host=/nonexistent-qd-dir",
+             "postgresql:///runs?host=/nonexistent-qd-dir&password=s3cret",
+             "postgresql://qd:s3cret@/runs?host=/nonexistent-qd-dir&sslmode=bogus",
+             "postgresql://qd:s3cr?et@/runs?host=/nonexistent-qd-dir", // a raw '?'
+             "postgresql://qd:s3cr@et@/runs?host=/nonexistent-qd-dir", // a raw '@'
+             "postgresql://qd:s3cr%zzet@/runs?host=/nonexistent-qd-dir", // libpq quotes "s3cr%zzet"
+             "postgresql://qd:s3cr%00et@/runs?host=/nonexistent-qd-dir",
+             "postgresql:///runs?host=/nonexistent-qd-dir&password=s3cr%00et",
+             "postgresql://qd:s3cr/et@/runs?host=/nonexistent-qd-dir", // libpq's port "s3cr"
+         }) {
         try {
             openRunStore(uri, StoreAccess::CreateIfMissing);
             ADD_FAILURE() << "connected to " << uri;
         } catch (const qddash::StoreError& e) {
             EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("s3cr"))) << e.what();
+            EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("et@"))) << e.what();
             EXPECT_THAT(e.what(), testing::HasSubstr("***")) << e.what();
         }
     }

@@ -42,6 +42,16 @@ TEST(StoreTarget, ChoosesTheEngineAndMasksSecrets)
         {"postgresql://u:p@h/db?PASSWORD=Secret&sslmode=require", true, "postgresql://***@h/db?***"},
         {"postgresql:///db?Password=Secret", true, "postgresql:///db?***"},
         {"postgresql:///db?password=Sec%zzret", true, "postgresql:///db?***"}, // a malformed escape
+        {"postgresql:///db?password=%00Secret", true, "postgresql:///db?***"},
+        // The user part as libpq ends it, at its first '@' before any '/'.
+        {"postgresql://qd2:S3cr3t-pw?x@h/db", true, "postgresql://qd2:***@h/db"}, // a raw '?'
+        {"postgresql://u:S3cr3t?a=b@h/db?sslmode=require", true, "postgresql://u:***@h/db?sslmode=require"},
+        {"postgresql://u:p@ss@h/db", true, "postgresql://u:***@h/db"}, // a raw '@', libpq's host "ss@h"
+        // A user part libpq cannot read, and one it reads as a host and port.
+        {"postgresql://qd2:S3cr3t-pw%zz@h/db", true, "postgresql://***@h/db"},
+        {"postgresql://qd2:S3cr%00et@h/db?sslmode=require", true, "postgresql://***@h/db?***"},
+        {"postgresql://u:S3cr/et?x=1@h/db", true, "postgresql://***@h/db"},
+        {"postgresql://h:5432/db?user=me@corp", true, "postgresql://h:5432/db?user=me@corp"}, // no secret
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isPostgresUri(c.target), c.postgres) << c.target;
@@ -61,6 +71,13 @@ TEST(StoreTarget, ScrubsTheSecretsFromMessages)
               "missing \"=\" after \"postgresql:///db?***\"");
     EXPECT_EQ(scrubbedMessage("invalid token \"Sec%zz\"", "postgresql:///db?password=Sec%zz"), "invalid token \"***\"");
     EXPECT_EQ(scrubbedMessage("for Secret", "postgresql:///db?pass%77ord=Secret"), "for ***");
+    // A part of a password that libpq names on its own, wherever it quotes
+    // it, and not inside another word.
+    EXPECT_EQ(scrubbedMessage("could not translate host name \"ss@h\": Name or service not known",
+                              "postgresql://u:p@ss@h/db"),
+              "could not translate host name \"***@h\": Name or service not known");
+    EXPECT_EQ(scrubbedMessage("invalid integer value S3cr for connection option port", "postgresql://u:S3cr/et@h/db"),
+              "invalid integer value *** for connection option port");
 }
 
 TEST(StoreTarget, MasksEveryUriInAText)
