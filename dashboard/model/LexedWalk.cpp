@@ -78,7 +78,7 @@ public:
     bool start_object(std::size_t /*size*/)
     {
         builder_.startObject(input_.lastOffset());
-        return true;
+        return !builder_.isTooDeep();
     }
 
     bool key(std::string& name)
@@ -96,7 +96,7 @@ public:
     bool start_array(std::size_t /*size*/)
     {
         builder_.startArray(input_.lastOffset());
-        return true;
+        return !builder_.isTooDeep();
     }
 
     bool end_array()

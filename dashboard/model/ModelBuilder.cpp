@@ -327,6 +327,8 @@ void ModelBuilder::key(std::string_view name, std::size_t offset)
 {
     Frame& top = frames_.back();
     top.offset = offset;
+    // A key refused has no name in paths: what it holds is passed over.
+    top.key = noKey;
     top.element = Slot::Skipped;
     if (top.container == Container::Skipped) {
         return;
@@ -445,6 +447,19 @@ void ModelBuilder::startArray(std::size_t offset)
 
 void ModelBuilder::open(Container container, Slot element, std::size_t offset)
 {
+    if (frames_.size() == maxDepth) {
+        tooDeep_ = true;
+        // Named by the value passed over that holds it: no path is kept
+        // inside one.
+        std::size_t skipped = 0;
+        while (skipped < frames_.size() && frames_[skipped].container != Container::Skipped) {
+            ++skipped;
+        }
+        faults_.add(offset, [&] {
+            return pathThrough(skipped).text() + ": nested deeper than " + std::to_string(maxDepth)
+                + " arrays and objects; reading stops here";
+        });
+    }
     frames_.push_back(Frame {container, element, offset, offset});
 }
 

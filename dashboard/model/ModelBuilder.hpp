@@ -96,6 +96,12 @@ public:
     void startArray(std::size_t offset);
     void endArray() { frames_.pop_back(); }
 
+    // The deepest nesting of arrays and objects read. A value that opens one
+    // more is a fault, and the walk giving the events stops there: nothing
+    // the text holds can make reading go deeper.
+    static constexpr std::size_t maxDepth = 64;
+    bool isTooDeep() const { return tooDeep_; }
+
     RawModel raw;
 
     // What a value is by where it stands, the objects that hold fixed keys,
@@ -146,6 +152,7 @@ private:
     std::vector<Frame> frames_;
     AnswerTable::iterator function_;
     std::string answerId_;
+    bool tooDeep_ = false;
 };
 
 } // namespace qddash

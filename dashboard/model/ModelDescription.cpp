@@ -158,7 +158,11 @@ public:
         const std::uint32_t n = byId_.empty() ? empty : nodeIn(byId_[slotOf(key, hash)]);
         if (n == empty) {
             faults_.add(offset, [&] {
-                const std::optional<std::string> nearest = nearestName(key, knownIds());
+                NearestName search(key);
+                for (const std::string_view id : ids_) {
+                    search.offer(id);
+                }
+                const std::optional<std::string> nearest = search.nearest();
                 return path().text() + ": unknown id " + quoted(key)
                     + (nearest ? "; did you mean " + quoted(*nearest) + "?" : std::string());
             });
@@ -194,20 +198,6 @@ private:
     std::size_t idOffset(std::uint32_t n) const
     {
         return n < artifacts_.size() ? raw_.artifactOffsets[n].id : raw_.itemOffsets[n - artifacts_.size()];
-    }
-
-    // Every id, for the nearest one to an unknown id; made once, only for
-    // a fault.
-    const std::vector<std::string>& knownIds()
-    {
-        if (known_.empty()) {
-            known_.reserve(artifacts_.size() + items_.size());
-            for (const ArtifactDescription& a : artifacts_) {
-                known_.push_back(a.id);
-            }
-            known_.insert(known_.end(), items_.begin(), items_.end());
-        }
-        return known_;
     }
 
     // Node `n`: artifact n, or item n minus the artifact count.
@@ -268,7 +258,6 @@ private:
     const std::vector<std::string>& items_;
     std::vector<std::string_view> ids_;
     std::vector<std::uint64_t> byId_;
-    std::vector<std::string> known_;
 };
 
 void readQuery(ModelFaults& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)

@@ -252,6 +252,7 @@ private:
             od::object object;
             check(value.get_object().get(object));
             builder_.startObject(offset);
+            stopIfTooDeep();
             for (auto element : object) {
                 od::field field;
                 check(std::move(element).get(field));
@@ -270,6 +271,7 @@ private:
             check(value.get_array().get(array));
             const Split* split = splitAt(token.data());
             builder_.startArray(split != nullptr ? split->open : offset);
+            stopIfTooDeep();
             if (split != nullptr) {
                 walkWindows(*split);
             }
@@ -307,6 +309,14 @@ private:
             builder_.null(offset);
             return;
         }
+        }
+    }
+
+    // The lexer's walk, which reads without recursion, then names the fault.
+    void stopIfTooDeep() const
+    {
+        if (builder_.isTooDeep()) {
+            throw NotJson {};
         }
     }
 

@@ -7,7 +7,7 @@ namespace qddash {
 
 // Gives the events of `text` to `builder` in document order, read with
 // simdjson's On-Demand parser. Returns false, having stopped, where the text
-// is not JSON (or nests deeper than the parser goes); the caller then has it
+// is not JSON (or nests deeper than the builder reads); the caller then has it
 // worded by a lexer that names the fault. Every value is visited, so a
 // value no key wants is checked as JSON too.
 //

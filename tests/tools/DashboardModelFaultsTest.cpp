@@ -46,6 +46,22 @@ std::string moreFaultsLines(int shown)
     return lines;
 }
 
+// An id of four megabytes, beside ids of a few bytes.
+std::string longAndShortIds()
+{
+    const std::string id(std::size_t {4} << 20U, 'a');
+    return "{\"artifacts\": [\n  {\"id\": \"" + id + "\", \"type\": \"t\"},\n  {\"id\": \"node\", \"type\": \"t\"},\n"
+        + "  {\"id\": \"b\", \"type\": \"t\", \"parent\": \"" + id + "b\"},\n"
+        + "  {\"id\": \"c\", \"type\": \"t\", \"parent\": \"nodf\"}]}";
+}
+
+// `depth` arrays, one in another, under an unknown key.
+std::string nestedArrays(std::size_t depth)
+{
+    return R"({"artifacts": [{"id": "a", "type": "t", "x": )" + std::string(depth, '[') + std::string(depth, ']')
+        + "}]}";
+}
+
 class DashboardModelFaults : public testing::TestWithParam<Faulty> { };
 
 TEST_P(DashboardModelFaults, AreNamedWhereTheyStand)
@@ -87,6 +103,15 @@ const Faulty faultyModels[] = {
      "bad.json:1:41: artifacts[0].adress: unknown key; did you mean \"address\"?\n"
      "bad.json:2:26: syntax error while parsing object - unexpected ']'; expected '}'\n"},
     {"twenty faults, then how many more", manyWrongTypes(25), moreFaultsLines(20) + "bad.json: 5 more faults\n"},
+    {"an unknown id of megabytes has no suggestion, a short one still has", longAndShortIds(),
+     "bad.json:4:38: artifacts[2].parent: unknown id \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...\" "
+     "(4194305 bytes)\n"
+     "bad.json:5:38: artifacts[3].parent: unknown id \"nodf\"; did you mean \"node\"?\n"},
+    // Where the nesting passes the depth read; nothing after it is read.
+    {"50,000 nested arrays", nestedArrays(50000),
+     "bad.json:1:41: artifacts[0].x: unknown key\n"
+     "bad.json:1:107: artifacts[0]: nested deeper than 64 arrays and objects; reading stops here\n"},
+    {"nesting just within the depth read is read", nestedArrays(61), "bad.json:1:41: artifacts[0].x: unknown key\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DashboardModelFaults, testing::ValuesIn(faultyModels));
