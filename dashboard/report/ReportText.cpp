@@ -14,29 +14,6 @@ std::string valueText(const ResultValue& value)
     return text;
 }
 
-void appendEscaped(std::string& out, std::string_view text, bool blankToo)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    const auto escape = [&out](unsigned char byte) {
-        out += '%';
-        out += hex[byte >> 4U];
-        out += hex[byte & 0xFU];
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0U;
-        if (byte == '%' || byte < ' ' || (blankToo && byte == ' ') || byte == 0x7F) {
-            escape(byte);
-        } else if (byte == 0xC2 && next >= 0x80 && next < 0xA0) {
-            escape(byte);
-            escape(next);
-            ++i;
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-}
-
 std::string idListText(const std::vector<const std::string*>& ids)
 {
     std::string text;

@@ -4,6 +4,7 @@
 #include "dashboard/report/JsonWriter.hpp"
 #include "dashboard/report/ReportText.hpp"
 #include "dashboard/report/TableWriter.hpp"
+#include "dashboard/text/EscapedText.hpp"
 
 #include <stdexcept>
 
@@ -43,7 +44,7 @@ void ReportWriter::writeResultText(const std::string& text, std::size_t /*count*
 void ReportWriter::writeErrors(std::ostream& out) const
 {
     for (const ErrorRow& row : errors_) {
-        out << row.metric << " [" << idsText(row.forArtifacts) << "]: " << row.message << "\n";
+        out << row.metric << " [" << idsText(row.forArtifacts) << "]: " << escaped(row.message) << "\n";
     }
 }
 

@@ -3,6 +3,7 @@
 #include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/report/ReportText.hpp"
 #include "dashboard/review/ViolationPlace.hpp"
+#include "dashboard/text/EscapedText.hpp"
 
 namespace qddash {
 
@@ -16,14 +17,16 @@ void writeViolationNotes(std::ostream& out, const std::vector<Violation>& violat
             continue;
         }
         const ViolationPlace place = placeOf(v, graph, modelPath);
-        std::string line
-            = place.path + ": error: " + v.metric + " " + valueText(v.value) + " above " + std::to_string(v.limit);
+        // The place's texts come from the model: escaped as the tables
+        // escape them, so that each line stays one line.
+        std::string line = escaped(place.path) + ": error: " + v.metric + " " + valueText(v.value) + " above "
+            + std::to_string(v.limit);
         if (v.rule == LimitRule::Increase && v.baseline) {
             line += " (" + std::to_string(LimitCheck::peakOf(*v.baseline)) + " in the baseline + "
                 + std::to_string(v.limit - LimitCheck::peakOf(*v.baseline)) + ")";
         }
-        line += ": " + (place.address.empty() ? std::string() : place.address + " ") + "(" + place.id.value_or("null")
-            + ")";
+        line += ": " + (place.address.empty() ? std::string() : escaped(place.address) + " ") + "("
+            + (place.id ? escaped(*place.id) : std::string("null")) + ")";
         const std::string_view violationClass = classText(v.violationClass);
         if (!violationClass.empty()) {
             line += " [" + std::string(violationClass) + "]";

@@ -10,6 +10,7 @@
 #include "dashboard/store/ModelDigest.hpp"
 #include "dashboard/store/RunName.hpp"
 #include "dashboard/store/StoreError.hpp"
+#include "dashboard/text/EscapedText.hpp"
 #include "dashboard/text/MessageText.hpp"
 
 #include <fmt/format.h>
@@ -181,7 +182,7 @@ void DashboardRun::readLimits()
     // A limit on a metric that does not run would pass unseen.
     for (const std::string& id : limits_.getMetrics()) {
         if (!selection_->reports(id)) {
-            notes_ << "qd-dashboard: warning: the limit on \"" << id
+            notes_ << "qd-dashboard: warning: the limit on \"" << escaped(id)
                    << "\" is not checked: the metric does not run (see --metric)\n";
         }
     }

@@ -1,6 +1,7 @@
 #include "dashboard/store/RunName.hpp"
 
 #include "dashboard/store/StoreError.hpp"
+#include "dashboard/text/EscapedText.hpp"
 #include "dashboard/text/NearestName.hpp"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ std::optional<std::int64_t> numberOf(const std::string& text)
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + text + "\"";
+    return "\"" + escaped(text) + "\"";
 }
 
 [[noreturn]] void unknownRun(const std::vector<RunRecord>& runs, const std::string& name, const std::string& store,
@@ -43,7 +44,7 @@ std::string quoted(const std::string& text)
     if (!labels.empty()) {
         std::string list;
         for (std::size_t i = 0; i < labels.size() && i < 5; ++i) {
-            list += (i == 0 ? "" : ", ") + labels[i];
+            list += (i == 0 ? "" : ", ") + escaped(labels[i]);
         }
         message += " or a label (" + list + (labels.size() > 5 ? ", ..." : "") + ")";
     }

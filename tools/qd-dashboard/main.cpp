@@ -26,6 +26,7 @@
 #include "dashboard/output/OutputFile.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/store/StoreTarget.hpp"
+#include "dashboard/text/EscapingStreamBuffer.hpp"
 
 #include <fmt/format.h>
 
@@ -248,6 +249,9 @@ int reportFailure(const std::exception& failure)
 int main(int argc, char** argv)
 {
     qddash::SignalCleanup::install();
+    // What the messages carry from outside (ids, addresses, labels, paths)
+    // reaches a terminal without its control characters.
+    const qddash::EscapingStreamBuffer errors(std::cerr);
     const std::unique_ptr<qddash::OutputFile> out = qddash::OutputFile::openStandardOutput();
     try {
         return runCommandLine(argc, argv, *out);
