@@ -6,6 +6,7 @@
 #include "dashboard/page/PageNumbers.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
+#include <stdexcept>
 #include <unordered_map>
 
 namespace qddash {
@@ -17,6 +18,15 @@ constexpr std::uint64_t largestNumber = UINT32_MAX - 1;
 std::uint32_t layerNumber(std::uint64_t layer)
 {
     return layer == HierarchyLayers::none || layer > largestNumber ? 0 : static_cast<std::uint32_t>(layer + 1);
+}
+
+// The artifact a violation is about, as the cards name a result's.
+NodeIndex subjectNode(const Violation& v)
+{
+    if (!v.artifacts.empty()) {
+        return v.artifacts.front();
+    }
+    return v.forArtifacts.empty() ? ModelGraph::noNode : v.forArtifacts.front();
 }
 
 } // namespace
@@ -33,7 +43,11 @@ void RunPage::addResult(const std::string& metric, const ResultValue& value, con
     MetricRows& rows = metrics_[m];
     const std::size_t row = rows_.getCount();
     ++rows.results;
-    if (rows.limit && LimitCheck::isAbove(value, *rows.limit)) {
+    if (gate_) {
+        if (rows.limit || limits_->findIncrease(metric)) {
+            gate_->rowsByKey[rowKey(m, value, artifacts, forArtifacts)].push_back(static_cast<std::uint32_t>(row));
+        }
+    } else if (rows.limit && LimitCheck::isAbove(value, *rows.limit)) {
         ++rows.violations;
         over_.push_back(static_cast<std::uint32_t>(row));
     }
@@ -51,6 +65,57 @@ void RunPage::addError(const std::string& metric, const std::vector<NodeIndex>& 
 {
     ReportWriter::addError(metric, forArtifacts, message);
     ++metrics_[metricIndex(metric)].errors;
+}
+
+void RunPage::setBaseline(const RunRecord& baseline)
+{
+    gate_.emplace();
+    gate_->baseline = baseline;
+}
+
+// Each violation is the next of the rows alike in metric, value and nodes
+// that the check found one in; rows alike that far are the same on the page.
+void RunPage::setViolations(const std::vector<Violation>& violations)
+{
+    for (const Violation& v : violations) {
+        const std::uint32_t m = metricIndex(v.metric);
+        const std::string key = rowKey(m, v.value, v.artifacts, v.forArtifacts);
+        const std::vector<std::uint32_t>& rows = gate_->rowsByKey[key];
+        std::size_t& taken = gate_->taken[key];
+        if (taken == rows.size()) {
+            throw std::logic_error("RunPage: a violation of " + v.metric + " is of no row of the run");
+        }
+        gate_->violations.emplace(rows[taken++], &v);
+        ++metrics_[m].violations;
+        ++metrics_[m].classes[static_cast<std::size_t>(v.violationClass)];
+    }
+    gate_->rowsByKey.clear();
+    gate_->taken.clear();
+    for (const auto& entry : gate_->violations) {
+        over_.push_back(entry.first);
+    }
+}
+
+std::string RunPage::rowKey(std::uint32_t metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                            const std::vector<NodeIndex>& forArtifacts) const
+{
+    std::string key = std::to_string(metric) + ':';
+    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
+        key += std::to_string(*count);
+    } else {
+        for (const std::uint64_t c : std::get<std::vector<std::uint64_t>>(value)) {
+            key += std::to_string(c) + ',';
+        }
+    }
+    key += ':';
+    for (const NodeIndex n : artifacts) {
+        key += std::to_string(n) + ',';
+    }
+    key += ':';
+    for (const NodeIndex n : forArtifacts) {
+        key += std::to_string(n) + ',';
+    }
+    return key;
 }
 
 void RunPage::finish()
@@ -93,39 +158,107 @@ void RunPage::writeSummary()
         } else {
             out_ << "null";
         }
-        out_ << ",\"violations\":" << m.violations << ",\"values\":";
+        out_ << ",\"violations\":" << m.violations;
+        if (gate_) {
+            out_ << ",\"classes\":[" << m.classes[static_cast<std::size_t>(ViolationClass::Fresh)] << ','
+                 << m.classes[static_cast<std::size_t>(ViolationClass::Worse)] << ','
+                 << m.classes[static_cast<std::size_t>(ViolationClass::Kept)] << ']';
+        }
+        out_ << ",\"values\":";
         m.values.write(out_, m.limit);
         out_ << ",\"worst\":";
         writeWorst(m.worst);
         out_ << '}';
     }
+    out_ << ']';
+    writeGate();
+    out_ << '}';
+}
+
+// The verdict, the baseline run, the count of each class and the failing
+// violations, the first `failingShown` of them, each as [row, metric,
+// class, value, limit, baseline value or null, then its subject as
+// writeSubject() writes it].
+void RunPage::writeGate()
+{
+    if (!gate_) {
+        return;
+    }
+    constexpr std::size_t failingShown = 100;
+    std::size_t counts[4] = {};
+    for (const auto& entry : gate_->violations) {
+        ++counts[static_cast<std::size_t>(entry.second->violationClass)];
+    }
+    const std::size_t failing = gate_->violations.size() - counts[static_cast<std::size_t>(ViolationClass::Kept)];
+    const RunRecord& baseline = gate_->baseline;
+    out_ << ",\n\"gate\":{\"passed\":" << (failing == 0 ? "true" : "false") << ",\"baseline\":{\"run\":" << baseline.id
+         << ",\"label\":" << pageJsonString(baseline.info.label) << ",\"time\":" << pageJsonString(baseline.info.time)
+         << "},\"new\":" << counts[static_cast<std::size_t>(ViolationClass::Fresh)]
+         << ",\"worse\":" << counts[static_cast<std::size_t>(ViolationClass::Worse)]
+         << ",\"kept\":" << counts[static_cast<std::size_t>(ViolationClass::Kept)] << ",\"failing\":" << failing
+         << ",\"failingList\":[";
+    std::size_t shown = 0;
+    for (const auto& [row, v] : gate_->violations) {
+        if (!isFailing(v->violationClass) || shown == failingShown) {
+            continue;
+        }
+        out_ << (shown++ == 0 ? "\n[" : ",\n[") << row << ',' << metricIndex_.at(v->metric) << ','
+             << pageJsonString(std::string(classText(v->violationClass))) << ',';
+        writePageValue(out_, v->value);
+        out_ << ',';
+        writePageCount(out_, v->limit);
+        out_ << ',';
+        if (v->baseline) {
+            writePageValue(out_, *v->baseline);
+        } else {
+            out_ << "null";
+        }
+        out_ << ',';
+        writeSubject(subjectNode(*v));
+        out_ << ']';
+    }
     out_ << "]}";
 }
 
-// [row, value, node, id, address] of each, the worst first; the node, id and
-// address null for the empty artifact, the address for an item.
+// [row, value, then the subject as writeSubject() writes it] of each, the
+// worst first; of a gated run then the class of a violation.
 void RunPage::writeWorst(const WorstResults& worst)
 {
-    const std::vector<alm::Artifact>& artifacts = graph_.getArtifacts();
     out_ << '[';
     bool first = true;
     for (const WorstResults::Entry& e : worst.getEntries()) {
         out_ << (first ? "[" : ",[") << e.row << ',';
         first = false;
         writePageValue(out_, e.value);
-        if (e.node == ModelGraph::noNode) {
-            out_ << ",null,null,null]";
-            continue;
-        }
-        out_ << ',' << e.node << ',' << pageJsonString(*graph_.getNodeId(e.node)) << ',';
-        if (e.node < artifacts.size()) {
-            out_ << pageJsonString(fl::i18n::ustring_to_utf8(artifacts[e.node]->getAddress()));
-        } else {
-            out_ << "null";
+        out_ << ',';
+        writeSubject(e.node);
+        if (gate_) {
+            const auto at = gate_->violations.find(static_cast<std::uint32_t>(e.row));
+            out_ << ','
+                 << (at == gate_->violations.end()
+                         ? std::string("null")
+                         : pageJsonString(std::string(classText(at->second->violationClass))));
         }
         out_ << ']';
     }
     out_ << ']';
+}
+
+// node, id, address; all null for the empty artifact, the address for an
+// item.
+void RunPage::writeSubject(NodeIndex node)
+{
+    if (node == ModelGraph::noNode) {
+        out_ << "null,null,null";
+        return;
+    }
+    const std::vector<alm::Artifact>& artifacts = graph_.getArtifacts();
+    out_ << node << ',' << pageJsonString(*graph_.getNodeId(node)) << ',';
+    if (node < artifacts.size()) {
+        out_ << pageJsonString(fl::i18n::ustring_to_utf8(artifacts[node]->getAddress()));
+    } else {
+        out_ << "null";
+    }
 }
 
 void RunPage::writeResults()
@@ -133,6 +266,16 @@ void RunPage::writeResults()
     rows_.write(out_);
     out_ << "\"over\":";
     writePageNumbers(out_, over_);
+    if (gate_) {
+        // The class of each of those (ViolationClass).
+        std::vector<std::uint32_t> classes;
+        classes.reserve(over_.size());
+        for (const auto& entry : gate_->violations) {
+            classes.push_back(static_cast<std::uint32_t>(entry.second->violationClass));
+        }
+        out_ << ",\n\"classes\":";
+        writePageNumbers(out_, classes);
+    }
     out_ << ",\n\"errors\":[";
     for (std::size_t i = 0; i < errors_.size(); ++i) {
         const ErrorRow& row = errors_[i];

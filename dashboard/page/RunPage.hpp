@@ -1,12 +1,14 @@
 #pragma once
 
 #include "dashboard/limits/Limits.hpp"
+#include "dashboard/limits/Violation.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/page/PageResultRows.hpp"
 #include "dashboard/page/ValueDistribution.hpp"
 #include "dashboard/page/WorstResults.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/store/StoredRun.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,13 @@ public:
     // The limits the results are checked against, as LimitCheck checks
     // them; set before the first row.
     void setLimits(const Limits& limits) { limits_ = &limits; }
+    // The run is gated against `baseline`; set before the first row. The
+    // page then opens with the gate's verdict, and the rows above their
+    // limit are the check's violations, each with its class.
+    void setBaseline(const RunRecord& baseline);
+    // The check's violations (LimitCheck), after the last row and before
+    // finish(), which they outlive; only for a gated run.
+    void setViolations(const std::vector<Violation>& violations);
 
 private:
     struct MetricRows {
@@ -55,6 +65,17 @@ private:
         std::optional<std::uint64_t> limit;
         std::size_t violations = 0;
         WorstResults worst;
+        // Of a gated run: its violations by class (ViolationClass).
+        std::size_t classes[4] = {};
+    };
+    // Of a gated run: the violation of a row, by the row's number.
+    struct Gate {
+        RunRecord baseline;
+        // The rows of limited metrics by what tells them apart (metric,
+        // value, nodes), each kept until a violation is found in it.
+        std::unordered_map<std::string, std::vector<std::uint32_t>> rowsByKey;
+        std::unordered_map<std::string, std::size_t> taken;
+        std::map<std::uint32_t, const Violation*> violations;
     };
 
     // The metric's index on the page, added when new.
@@ -65,6 +86,11 @@ private:
     void writeHierarchy();
     void writeWorst(const WorstResults& worst);
     void writeNodeList(const std::vector<NodeIndex>& nodes);
+    void writeGate();
+    void writeSubject(NodeIndex node);
+    // The row's metric index, value and nodes as one text.
+    std::string rowKey(std::uint32_t metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                       const std::vector<NodeIndex>& forArtifacts) const;
 
     const HierarchyLayers& layers_;
     const Limits* limits_ = nullptr;
@@ -74,6 +100,7 @@ private:
     PageResultRows rows_;
     // The numbers of the rows above their limit.
     std::vector<std::uint32_t> over_;
+    std::optional<Gate> gate_;
 };
 
 } // namespace qddash

@@ -202,6 +202,7 @@ void DashboardRun::readBaseline()
     const std::vector<RunRecord> runs = store->getRuns();
     const RunRecord& run = findRun(runs, settings_.baseline, store->getName());
     baseline_.emplace();
+    baselineRun_ = run;
     store->forEachResult(run.id, [&](const StoredResult& row) {
         if (limits_.find(row.metric) || limits_.findIncrease(row.metric)) {
             baseline_->addRow(row.metric, row.artifacts, row.forIds, row.value);
@@ -243,6 +244,9 @@ void DashboardRun::connectSinks()
         page_.emplace(htmlFile_->stream(), *graph_, *layers_,
                       settings_.model.empty() ? ProgramFiles::exampleModelName : modelPath_);
         page_->setLimits(limits_);
+        if (baselineRun_) {
+            page_->setBaseline(*baselineRun_);
+        }
         report_.add(*page_);
     }
     report_.add(*limitCheck_);
@@ -334,6 +338,9 @@ RunVerdict DashboardRun::commit()
     }
     if (page_) {
         progress_.show("writing the page to " + settings_.html);
+        if (baselineRun_) {
+            page_->setViolations(limitCheck_->getViolations());
+        }
         page_->finish();
     }
     if (sarif_) {

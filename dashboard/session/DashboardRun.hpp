@@ -19,6 +19,7 @@
 #include "dashboard/session/RunVerdict.hpp"
 #include "dashboard/sink/FanOutSink.hpp"
 #include "dashboard/store/RunRecorder.hpp"
+#include "dashboard/store/StoredRun.hpp"
 
 #include <future>
 #include <memory>
@@ -89,6 +90,8 @@ private:
     std::optional<ModelInterpreter> interpreter_;
     Limits limits_;
     std::optional<Baseline> baseline_;
+    // The stored run that baseline_ holds the rows of.
+    std::optional<RunRecord> baselineRun_;
     std::optional<RunRecorder> recorder_;
 
     // The sinks: the report's writer, the picture's layers and the page

@@ -19,7 +19,10 @@ import {
   isAbove,
   VirtualList,
   section,
+  CLASS_NAMES,
+  classMark,
 } from './shared.js';
+import {gateSection} from './gate.js';
 import {hierarchySection} from './tree.js';
 import {resultsSection} from './table.js';
 
@@ -29,6 +32,9 @@ export function runPage() {
   const metrics = summary.metrics;
   document.title = 'qd-dashboard: ' + summary.title;
   main.appendChild(el('header', {}, el('h1', {}, 'Metrics of ', literal(summary.title, 'model'))));
+  // The gate's verdict first, its entries leading where the cards' do.
+  const gateGoTo = (metric, row, node) => goTo(metric, row, node);
+  if (summary.gate) main.appendChild(gateSection(summary.gate, gateGoTo));
   main.appendChild(
     el(
       'p',
@@ -90,7 +96,12 @@ function metricCards(table, goTo) {
           ? null
           : m.violations === 0
             ? el('span', {class: 'ok limit'}, 'within its limit ' + m.limit)
-            : el('span', {class: 'bad limit'}, aboveLimit(m.violations) + ' ' + m.limit),
+            : el(
+                'span',
+                {class: (m.classes && m.classes[0] + m.classes[1] === 0 ? 'debt' : 'bad') + ' limit'},
+                aboveLimit(m.violations) + ' ' + m.limit,
+              ),
+        m.classes ? classCounts(m.classes) : null,
         worstList(m, i, goTo),
         distribution(v, m.limit),
       ),
@@ -103,12 +114,19 @@ function metricCards(table, goTo) {
 function worstList(m, metric, goTo) {
   if (m.worst.length === 0) return null;
   const list = el('ol', {class: 'worst', 'aria-label': 'The highest values'});
-  for (const [row, value, node, id, address] of m.worst) {
-    const over = m.limit !== null && isAbove(value, m.limit);
+  for (const [row, value, node, id, address, violation] of m.worst) {
+    // A gated run's entry says its class; kept debt is not marked as over.
+    const over = violation === undefined ? m.limit !== null && isAbove(value, m.limit) : violation !== null;
+    const kept = violation === 'kept';
     const button = el(
       'button',
-      {type: 'button', class: 'worst-entry' + (over ? ' over' : ''), title: 'Show it in the hierarchy and the results'},
+      {
+        type: 'button',
+        class: 'worst-entry' + (kept ? ' kept' : over ? ' over' : ''),
+        title: 'Show it in the hierarchy and the results',
+      },
       el('span', {class: 'worst-value'}, valueText(value)),
+      classMark(violation),
       id === null ? el('span', {class: 'worst-id'}, 'the empty artifact') : literal(id, 'worst-id'),
       address === null || address === '' ? null : literal(address, 'worst-address'),
     );
@@ -116,6 +134,15 @@ function worstList(m, metric, goTo) {
     list.appendChild(el('li', {}, button));
   }
   return list;
+}
+
+// A metric's violations by class, those of none left out.
+function classCounts(classes) {
+  return el(
+    'span',
+    {class: 'classes'},
+    classes.map((n, i) => (n === 0 ? null : [' ', classMark(CLASS_NAMES[i + 1]), ' ', String(n)])),
+  );
 }
 
 // Bars of how many results have each value (or range of values), the
@@ -252,6 +279,8 @@ function decode(d) {
     code: numbers(d.code),
     overRows: numbers(d.over),
     over: new Uint8Array(summary.results),
+    // A gated run's class of each row above its limit (CLASS_NAMES).
+    classOf: new Uint8Array(summary.results),
     texts: d.texts,
     roots: d.roots.filter((n) => n !== null),
     references: new Uint8Array(id.count),
@@ -275,6 +304,7 @@ function decode(d) {
   m.idList = (list) => m.names(list).join(' ');
   for (const n of numbers(d.references)) m.references[n] = 1;
   for (const r of m.overRows) m.over[r] = 1;
+  if (d.classes) numbers(d.classes).forEach((c, i) => (m.classOf[m.overRows[i]] = c));
   return m;
 }
 

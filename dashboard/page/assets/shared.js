@@ -121,6 +121,21 @@ export function isAbove(value, limit) {
   return (Array.isArray(value) ? value : [value]).some((c) => compareCounts(c, limit) > 0);
 }
 
+// The classes of a gated run's violations by their number in the data;
+// 0 for a violation of a run without a baseline.
+export const CLASS_NAMES = ['', 'new', 'worse', 'kept'];
+
+// The mark of a violation's class: kept debt apart from the new and the
+// worse, which fail the gate.
+export function classMark(name) {
+  return name ? el('span', {class: 'mark class-' + name}, name) : null;
+}
+
+// The class names of a result row above its limit: kept debt apart.
+export function overClass(m, r) {
+  return !m.over[r] ? '' : CLASS_NAMES[m.classOf[r]] === 'kept' ? ' kept' : ' over';
+}
+
 // ---- a scrolled list that draws only the rows in view -----------------
 
 // Browsers cap an element's height; past this the scroll position is

@@ -13,6 +13,9 @@ import {
   compareValues,
   VirtualList,
   section,
+  CLASS_NAMES,
+  classMark,
+  overClass,
 } from './shared.js';
 
 // The results table; showMetric, showArtifact and showRow open it.
@@ -109,9 +112,15 @@ function resultRow(m, r, metrics, highlighted) {
   const forIds = m.names(m.forOf(r));
   return el(
     'div',
-    {class: 'row result-row' + (m.over[r] ? ' over' : '') + (r === highlighted ? ' selected' : ''), role: 'row'},
+    {class: 'row result-row' + overClass(m, r) + (r === highlighted ? ' selected' : ''), role: 'row'},
     el('span', {class: 'c-metric', role: 'cell'}, identifier(metrics[m.metricOf(r)])),
-    el('span', {class: 'c-value', role: 'cell'}, valueText(m.valueOf(r))),
+    el(
+      'span',
+      {class: 'c-value', role: 'cell'},
+      valueText(m.valueOf(r)),
+      m.classOf[r] ? ' ' : null,
+      classMark(CLASS_NAMES[m.classOf[r]]),
+    ),
     el('span', {class: 'c-artifacts', role: 'cell', title: artifacts.join(' ')}, idNodes(artifacts)),
     el('span', {class: 'c-for', role: 'cell', title: forIds.join(' ')}, idNodes(forIds)),
   );

@@ -2,7 +2,21 @@
 // a few hundred rows go, each with its marks, and the panel of the node
 // selected.
 import {NO_NODE} from './codec.js';
-import {summary, OPEN, el, append, literal, identifier, count, valueText, VirtualList, section} from './shared.js';
+import {
+  summary,
+  OPEN,
+  el,
+  append,
+  literal,
+  identifier,
+  count,
+  valueText,
+  VirtualList,
+  section,
+  CLASS_NAMES,
+  classMark,
+  overClass,
+} from './shared.js';
 
 // The numbers 0 .. size - 1 grouped by the node keyOf(i), each as
 // valueOf(i): those of node n are items[start[n]] .. items[start[n + 1] - 1],
@@ -56,15 +70,17 @@ function reach(m, index) {
   return {firstEdge, others};
 }
 
-// Marks of the nodes: a result above its limit (OVER) or an error (ERROR)
-// of the node itself, and the same of any node below it.
+// Marks of the nodes: a result above its limit (OVER; KEPT for a gated
+// run's kept debt) or an error (ERROR) of the node itself, and the same of
+// any node below it.
 const OVER = 1;
 const ERROR = 2;
+const KEPT = 4;
 function nodeMarks(m) {
   const own = new Uint8Array(m.nodeCount);
   for (const r of m.overRows) {
     const n = m.subjectOf(r);
-    if (n !== NO_NODE) own[n] |= OVER;
+    if (n !== NO_NODE) own[n] |= CLASS_NAMES[m.classOf[r]] === 'kept' ? KEPT : OVER;
   }
   for (const e of m.errors) for (const n of e[1]) if (n !== null) own[n] |= ERROR;
   const below = new Uint8Array(m.nodeCount);
@@ -328,7 +344,9 @@ function treeRow(m, e, hasChildren, about) {
           'span',
           {class: 'mark below'},
           'below: ' +
-            [marks & OVER ? 'above a limit' : null, marks & ERROR ? 'errors' : null].filter(Boolean).join(', '),
+            [marks & OVER ? 'above a limit' : null, marks & KEPT ? 'kept debt' : null, marks & ERROR ? 'errors' : null]
+              .filter(Boolean)
+              .join(', '),
         );
   if (e.others) {
     append(row, [
@@ -343,6 +361,7 @@ function treeRow(m, e, hasChildren, about) {
   const own = about.marks.own[n];
   const layer = (v) => (v === NO_NODE ? '-' : String(v));
   if (own & OVER) row.classList.add('over');
+  else if (own & KEPT) row.classList.add('kept');
   if (own & ERROR) row.classList.add('error');
   append(row, [
     literal(m.id(n), 'tree-id' + (reference ? ' reference' : '')),
@@ -361,6 +380,7 @@ function treeRow(m, e, hasChildren, about) {
     e.edge >= 0 && about.loose.has(e.edge) ? el('span', {class: 'mark loose'}, 'not connected') : null,
     e.cycle ? el('span', {class: 'mark'}, 'cycle') : null,
     own & OVER ? el('span', {class: 'mark bad'}, 'above its limit') : null,
+    own & KEPT ? el('span', {class: 'mark class-kept'}, 'kept debt') : null,
     own & ERROR ? el('span', {class: 'mark bad'}, 'error') : null,
     below(about.marks.below[n]),
   ]);
@@ -377,6 +397,18 @@ function nodeDetail(m, table) {
   let resultsOf = null;
   const layer = (v) => (v === NO_NODE ? '-' : String(v));
   const SHOWN = 12;
+  // A row of the node: its metric, its value and, above its limit, its
+  // class.
+  const resultItem = (r) =>
+    el(
+      'li',
+      {class: overClass(m, r).trim() || null},
+      identifier(summary.metrics[m.metricOf(r)].name),
+      ' ',
+      el('span', {class: 'c-value'}, valueText(m.valueOf(r))),
+      m.classOf[r] ? ' ' : null,
+      classMark(CLASS_NAMES[m.classOf[r]]),
+    );
   const show = (n) => {
     resultsOf = resultsOf || resultIndex(m);
     const rows = resultsOf(n);
@@ -408,22 +440,7 @@ function nodeDetail(m, table) {
       ),
       rows.length === 0
         ? el('p', {}, 'No result names it.')
-        : [
-            el(
-              'ul',
-              {class: 'node-results'},
-              Array.from(rows.subarray(0, SHOWN), (r) =>
-                el(
-                  'li',
-                  {class: m.over[r] ? 'over' : null},
-                  identifier(summary.metrics[m.metricOf(r)].name),
-                  ' ',
-                  el('span', {class: 'c-value'}, valueText(m.valueOf(r))),
-                ),
-              ),
-            ),
-            all,
-          ],
+        : [el('ul', {class: 'node-results'}, Array.from(rows.subarray(0, SHOWN), resultItem)), all],
       text !== null ? [el('h4', {}, 'Code'), el('pre', {class: 'code'}, literal(text))] : null,
     ]);
   };
