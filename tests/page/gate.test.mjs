@@ -1,7 +1,8 @@
 // The run page of a gated run in a real browser: the verdict and the run it
 // was checked against first, each violation's class on the cards, in the
 // table and the tree, kept debt apart from what fails, the failing ones
-// leading to their nodes.
+// leading to their nodes, and a node's own rows apart from those it is
+// part of.
 import {before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -117,6 +118,20 @@ describe('the page of a run gated against a stored one', () => {
     assert.deepEqual(limitMarks('speed'), ['kept debt']);
     assert.match(marks('speed')[1], /\bkept\b/);
     assert.deepEqual(limitMarks('scale'), ['above its limit']);
+  });
+
+  test('a node lists its own rows apart from the rows it is part of', async (t) => {
+    const page = await open(failed, t);
+    await page.waitForSelector('#hierarchy .tree-row');
+    await settle(page);
+    await page.evaluate(() => [...document.querySelectorAll('#hierarchy .tree-row')]
+      .find((r) => r.querySelector('.tree-id').textContent === 'speed').click());
+    await page.waitForSelector('#node-own');
+    const list = (id) => page.$eval(id, (l) => [...l.children].map((e) => e.textContent.replace(/\s+/g, ' ')));
+    // Its breadth is 0; the 2 is its parent pump's, which it is one of.
+    assert.deepEqual(await list('#node-own'), ['qdcomp.TELVARDecisions 4 kept', 'qdcomp.TELVAReLOC 10',
+      'qdcomp.LayerBreadth 0', 'qdcomp.LayerDepth 3', 'qdcomp.CyclomaticComplexity 5']);
+    assert.deepEqual(await list('#node-part-of'), ['qdcomp.LayerBreadth 2']);
   });
 
   test('passes when all that is above its limit was kept, in the colour of debt', async (t) => {

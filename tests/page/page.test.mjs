@@ -189,7 +189,7 @@ describe('the run page of the example', () => {
     assert.match(detail, /qd_subsystem/);
     assert.match(detail, /Plant\/Pump/);
     assert.match(detail, /qdcomp\.InterfacePorts\s*3/);
-    assert.match(detail, /Show its \d+ results/);
+    assert.match(detail, /Show all \d+ results that name it/);
   });
 });
 

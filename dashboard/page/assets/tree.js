@@ -409,11 +409,30 @@ function nodeDetail(m, table) {
       m.classOf[r] ? ' ' : null,
       classMark(CLASS_NAMES[m.classOf[r]]),
     );
+  // The rows about the node (their subject) apart from those it is only
+  // part of (a parent's breadth, a chain through it).
+  const rowList = (heading, id, rows) =>
+    rows.length === 0
+      ? null
+      : [
+          el('h4', {}, heading + ' (' + rows.length.toLocaleString('en') + ')'),
+          el('ul', {class: 'node-results', id}, rows.slice(0, SHOWN).map(resultItem)),
+          rows.length > SHOWN
+            ? el('p', {class: 'hint'}, 'and ' + (rows.length - SHOWN).toLocaleString('en') + ' more')
+            : null,
+        ];
   const show = (n) => {
     resultsOf = resultsOf || resultIndex(m);
     const rows = resultsOf(n);
+    const own = [];
+    const partOf = [];
+    for (const r of rows) (m.subjectOf(r) === n ? own : partOf).push(r);
     const isItem = n >= m.artifactCount;
-    const all = el('button', {type: 'button', class: 'link'}, 'Show its ' + count(rows.length, 'result'));
+    const all = el(
+      'button',
+      {type: 'button', class: 'link'},
+      'Show all ' + count(rows.length, 'result') + ' that name it',
+    );
     all.addEventListener('click', () => table.showArtifact(m.id(n)));
     const text = code.has(n) ? m.texts[code.get(n)] : null;
     element.replaceChildren();
@@ -440,7 +459,7 @@ function nodeDetail(m, table) {
       ),
       rows.length === 0
         ? el('p', {}, 'No result names it.')
-        : [el('ul', {class: 'node-results'}, Array.from(rows.subarray(0, SHOWN), resultItem)), all],
+        : [rowList('Its results', 'node-own', own), rowList('Results it is part of', 'node-part-of', partOf), all],
       text !== null ? [el('h4', {}, 'Code'), el('pre', {class: 'code'}, literal(text))] : null,
     ]);
   };
