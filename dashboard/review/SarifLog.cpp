@@ -219,14 +219,14 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
     invocation["executionSuccessful"] = errors_.empty();
     invocation["toolExecutionNotifications"] = notifications;
 
-    // The results, of which a large model has many, are written one by
-    // one rather than held as one document.
     Json automation;
     automation["id"] = automation_.id;
     for (const auto& [name, value] : automation_.properties) {
         automation["properties"][name] = value;
     }
 
+    // The results, of which a large model has many, are written one by
+    // one rather than held as one document.
     const Json tool = Json {{"driver", driver}};
     const Json invocations = Json::array({invocation});
     out << "{\n  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n  \"version\": \"2.1.0\",\n"

@@ -38,7 +38,7 @@ std::string modelPathOf(const std::string& model)
 }
 
 // The SARIF log's analysis: the id given, else the program's category with
-// the run's label; the properties given as K=V.
+// the run's label; the properties given as K=V, each name once.
 SarifAutomation sarifAutomationOf(const RunSettings& settings)
 {
     SarifAutomation automation {settings.sarifId.empty() ? "qd-dashboard/" + settings.label : settings.sarifId, {}};
@@ -47,7 +47,13 @@ SarifAutomation sarifAutomationOf(const RunSettings& settings)
         if (equals == std::string::npos || equals == 0) {
             throw RunSettingsError(fmt::format("--sarif-id-property \"{}\": expected K=V", property));
         }
-        automation.properties.emplace_back(property.substr(0, equals), property.substr(equals + 1));
+        const std::string name = property.substr(0, equals);
+        const bool given = std::any_of(automation.properties.begin(), automation.properties.end(),
+                                       [&](const auto& p) { return p.first == name; });
+        if (given) {
+            throw RunSettingsError(fmt::format("--sarif-id-property \"{}\" is given twice", name));
+        }
+        automation.properties.emplace_back(name, property.substr(equals + 1));
     }
     return automation;
 }

@@ -301,6 +301,8 @@ TEST_F(DashboardSarifTest, AnalysisIdOptionsAreChecked)
          "--sarif-id-property \"=v\": expected K=V"},
         {{"--sarif", scratch_.file("x.sarif"), "--sarif-id-property", "name"},
          "--sarif-id-property \"name\": expected K=V"},
+        {{"--sarif", scratch_.file("x.sarif"), "--sarif-id-property", "a=1", "--sarif-id-property", "a=2"},
+         "--sarif-id-property \"a\" is given twice"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"run", fixtures + "week-mon.json"};
