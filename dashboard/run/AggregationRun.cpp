@@ -27,7 +27,7 @@ void AggregationRun::run(const MetricTask& task, metric::AggregationMetric& aggr
     for (std::size_t i = 0; i < task.targets.size(); ++i) {
         const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[task.targets[i]]};
         const std::vector<NodeIndex> forArtifacts {static_cast<NodeIndex>(task.targets[i])};
-            metric::data::Result child;
+        metric::data::Result child;
         if (counted != nullptr && counted->counts[i]) {
             child = results->createResult(feederID, artifacts, metric::data::ValueType::Uint64);
             metric::data::setValue(child, *counted->counts[i]);
@@ -41,7 +41,8 @@ void AggregationRun::run(const MetricTask& task, metric::AggregationMetric& aggr
                 }
                 auto* simple = dynamic_cast<metric::SimpleMetric*>(feeder.get());
                 if (simple == nullptr) {
-                    throw std::runtime_error("the factory gave no simple metric for the " + std::string(task.traits->fedByWhat));
+                    throw std::runtime_error("the factory gave no simple metric for the "
+                                             + std::string(task.traits->fedByWhat));
                 }
                 child = simple->algorithm(results, artifacts);
             } catch (...) {

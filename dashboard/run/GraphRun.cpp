@@ -58,11 +58,9 @@ void GraphRun::run(const MetricTask& task, metric::GraphMetric& graphMetric, Rep
         attempt(nodes, [&] { return query; });
         return;
     }
-    const std::vector<bool> chosen
-        = task.wrapper != nullptr
-            ? answeredTargets(graph_, fl::i18n::ustring_to_utf8(task.wrapper->getTELVARFunctionName()), nodes,
-                              task.named)
-            : std::vector<bool>(nodes.size(), true);
+    const std::vector<bool> chosen = task.wrapper != nullptr
+        ? answeredTargets(graph_, fl::i18n::ustring_to_utf8(task.wrapper->getTELVARFunctionName()), nodes, task.named)
+        : std::vector<bool>(nodes.size(), true);
     for (std::size_t i = 0; i < roots.size(); ++i) {
         if (chosen[i]) {
             attempt({nodes[i]}, [&] { return roots.size() == 1 ? query : queryBelow(roots[i]); });

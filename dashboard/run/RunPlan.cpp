@@ -60,11 +60,18 @@ MetricTask RunPlan::makeTask(const Run& run) const
 void RunPlan::addSlices(const Run& run, MetricTask first, const std::vector<std::size_t>& targets)
 {
     const std::size_t count = (targets.size() + sliceSize - 1) / sliceSize;
+    if (count == 0) {
+        return;
+    }
+    tasks_.push_back(std::move(first));
     for (std::size_t slice = 0; slice < count; ++slice) {
-        tasks_.push_back(slice == 0 ? std::move(first) : makeTask(run));
+        if (slice != 0) {
+            tasks_.push_back(makeTask(run));
+        }
         const std::size_t begin = slice * sliceSize;
         const auto from = targets.begin() + static_cast<std::ptrdiff_t>(begin);
-        tasks_.back().targets.assign(from, from + static_cast<std::ptrdiff_t>(std::min(sliceSize, targets.size() - begin)));
+        tasks_.back().targets.assign(from,
+                                     from + static_cast<std::ptrdiff_t>(std::min(sliceSize, targets.size() - begin)));
     }
 }
 

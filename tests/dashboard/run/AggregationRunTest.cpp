@@ -30,9 +30,9 @@ TEST(AggregationRun, TakesTheFedCountOrErrorOrMakesTheCount)
     qdtest::PlusHundred aggregation;
     qdtest::RowRecorder rows;
     qddash::AggregationRun(graph, factory).run(task, aggregation, rows);
-    EXPECT_EQ(rows.rows, (std::vector<std::string> {"m = 105 on 0 for 0 ",
-                                                    "m raised its feeding count failed: no script for 1 ",
-                                                    "m = 101 on 2 for 2 "}));
+    EXPECT_EQ(rows.rows,
+              (std::vector<std::string> {"m = 105 on 0 for 0 ", "m raised its feeding count failed: no script for 1 ",
+                                         "m = 101 on 2 for 2 "}));
 }
 
 } // namespace

@@ -36,7 +36,8 @@ TEST(GraphRun, RunsOnTheWholeQueryOrBelowEachRoot)
     const qddash::ModelGraph graph = qdtest::twoRootModel();
     qdtest::CountingGraphMetric metric;
     EXPECT_EQ(rowsOf(graph, metric, wholeQuery), (std::vector<std::string> {"m = 5 on 0 1 2 3 4 for 0 1 "}));
-    EXPECT_EQ(rowsOf(graph, metric, eachRoot), (std::vector<std::string> {"m = 2 on 0 2 for 0 ", "m = 2 on 1 3 for 1 "}));
+    EXPECT_EQ(rowsOf(graph, metric, eachRoot),
+              (std::vector<std::string> {"m = 2 on 0 2 for 0 ", "m = 2 on 1 3 for 1 "}));
 }
 
 TEST(GraphRun, AWrapperRunsBelowTheRootsItHasAnAnswerFor)

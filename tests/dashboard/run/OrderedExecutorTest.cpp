@@ -50,9 +50,8 @@ TEST(OrderedExecutor, ATaskInTurnRunsOnceTheOneBeforeIsHandedOver)
         qddash::OrderedExecutor(inTurn).run(
             threads, [&](std::size_t i) { log("run " + std::to_string(i)); },
             [&](std::size_t i) { log("over " + std::to_string(i)); }, plainScope);
-        const auto at = [&](const std::string& event) {
-            return std::find(events.begin(), events.end(), event) - events.begin();
-        };
+        const auto at
+            = [&](const std::string& event) { return std::find(events.begin(), events.end(), event) - events.begin(); };
         ASSERT_EQ(events.size(), 2 * inTurn.size());
         std::size_t before = 0;
         for (std::size_t i = 1; i < inTurn.size(); ++i) {

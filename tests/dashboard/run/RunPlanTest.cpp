@@ -28,11 +28,10 @@ qddash::ModelGraph functionsModel(std::size_t functions)
         artifacts += R"(, {"id": ")" + id + R"(", "type": "m_func", "code": "x = 1"})";
         relationships += std::string(i == 0 ? "" : ", ") + R"({"source": "top", "destination": ")" + id + "\"}";
     }
-    return qddash::ModelGraph(
-        qddash::readModelDescription(R"({"artifacts": [)" + artifacts + R"(], "relationships": [)" + relationships
-                                         + "]}",
-                                     "m.json"),
-        "m.json");
+    return qddash::ModelGraph(qddash::readModelDescription(R"({"artifacts": [)" + artifacts + R"(], "relationships": [)"
+                                                               + relationships + "]}",
+                                                           "m.json"),
+                              "m.json");
 }
 
 qdtest::FakeFactory factory()
