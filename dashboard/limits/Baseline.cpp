@@ -1,5 +1,7 @@
 #include "dashboard/limits/Baseline.hpp"
 
+#include <algorithm>
+
 namespace qddash {
 
 IdList nodeIds(const std::vector<NodeIndex>& nodes, const ModelGraph& graph)
@@ -13,17 +15,76 @@ IdList nodeIds(const std::vector<NodeIndex>& nodes, const ModelGraph& graph)
     return ids;
 }
 
+Baseline::Baseline(GivenUuids given) : given_(std::move(given))
+{
+}
+
+void Baseline::addViolation(FixedViolation violation)
+{
+    const RowSubject subject = subjectOf(violation.metric, violation.artifacts, violation.forIds, given_);
+    unmatched_[subject.key].push_back(std::move(violation));
+}
+
 void Baseline::addRow(const std::string& metric, const IdList& artifacts, const IdList& forIds,
                       const ResultValue& value)
 {
-    pairing_.addEarlier(subjectKey(metric, artifacts, forIds));
-    values_.push_back(value);
+    const RowSubject subject = subjectOf(metric, artifacts, forIds, given_);
+    Kept added {value, false};
+    // A violation is the copy of its row: the first row of its subject
+    // with its value, in order.
+    const auto found = unmatched_.find(subject.key);
+    if (found != unmatched_.end()) {
+        std::vector<FixedViolation>& waiting = found->second;
+        const auto match = std::find_if(waiting.begin(), waiting.end(), [&](const FixedViolation& v) {
+            return v.baseline == value && v.artifacts == artifacts && v.forIds == forIds;
+        });
+        if (match != waiting.end()) {
+            added.violated = true;
+            violations_.emplace(rows_.size(), std::move(*match));
+            waiting.erase(match);
+        }
+    }
+    pairing_.addEarlier(subject);
+    rows_.push_back(std::move(added));
+    metrics_.insert(metric);
 }
 
-std::optional<ResultValue> Baseline::pair(const std::string& metric, const IdList& artifacts, const IdList& forIds)
+std::optional<Baseline::Row> Baseline::rowAt(std::optional<std::size_t> row) const
 {
-    const std::optional<std::size_t> row = pairing_.pairLater(subjectKey(metric, artifacts, forIds));
-    return row ? std::optional<ResultValue>(values_[*row]) : std::nullopt;
+    if (!row) {
+        return std::nullopt;
+    }
+    return Row {*row, rows_[*row].value, rows_[*row].violated};
+}
+
+std::optional<Baseline::Row> Baseline::pair(const RowSubject& subject)
+{
+    return rowAt(pairing_.pairLater(subject));
+}
+
+std::vector<std::optional<Baseline::Row>> Baseline::pairChains(const std::vector<std::string>& chains)
+{
+    std::vector<std::optional<Row>> rows;
+    for (const std::optional<std::size_t> row : pairing_.pairChains(chains)) {
+        rows.push_back(rowAt(row));
+    }
+    return rows;
+}
+
+std::vector<FixedViolation> Baseline::takeFixed()
+{
+    std::vector<std::size_t> rows = fixed_;
+    for (const auto& [row, violation] : violations_) {
+        if (!pairing_.isPaired(row)) {
+            rows.push_back(row);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    std::vector<FixedViolation> fixed;
+    for (const std::size_t row : rows) {
+        fixed.push_back(std::move(violations_.at(row)));
+    }
+    return fixed;
 }
 
 } // namespace qddash

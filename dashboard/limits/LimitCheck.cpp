@@ -14,43 +14,98 @@ LimitCheck::LimitCheck(const Limits& limits, const ModelGraph* graph, Baseline* 
 void LimitCheck::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                            const std::vector<NodeIndex>& forArtifacts)
 {
-    const std::optional<std::uint64_t> max = limits_.find(metric);
-    const std::optional<std::uint64_t> increase = limits_.findIncrease(metric);
-    if (!max && !increase) {
+    if (!limits_.find(metric) && !limits_.findIncrease(metric)) {
         return;
     }
     // Every row of a limited metric takes its partner, so that rows alike
     // pair in order.
-    std::optional<ResultValue> before;
+    std::optional<Baseline::Row> before;
     if (baseline_ != nullptr) {
-        before = baseline_->pair(metric, nodeIds(artifacts, *graph_), nodeIds(forArtifacts, *graph_));
+        RowSubject subject = subjectOf(metric, artifacts, forArtifacts, *graph_);
+        before = baseline_->pair(subject);
+        if (!before && subject.isChain) {
+            waiting_.push_back(
+                Waiting {violations_.size(), metric, value, artifacts, forArtifacts, std::move(subject.key)});
+            return;
+        }
     }
+    std::optional<Violation> v = judge(metric, value, before);
+    if (v) {
+        v->artifacts = artifacts;
+        v->forArtifacts = forArtifacts;
+        violations_.push_back(std::move(*v));
+    }
+}
+
+std::optional<Violation> LimitCheck::judge(const std::string& metric, const ResultValue& value,
+                                           const std::optional<Baseline::Row>& before)
+{
+    const std::optional<std::uint64_t> max = limits_.find(metric);
+    const std::optional<std::uint64_t> increase = limits_.findIncrease(metric);
     Violation v;
     v.metric = metric;
     v.value = value;
-    v.baseline = before;
+    if (before) {
+        v.baseline = before->value;
+    }
     if (max && isAbove(value, *max)) {
         v.limit = *max;
         if (baseline_ != nullptr) {
-            v.violationClass = !before || !isAbove(*before, *max) ? ViolationClass::Fresh
-                : peakOf(value) > peakOf(*before)                 ? ViolationClass::Worse
-                                                                  : ViolationClass::Kept;
+            v.violationClass = !before || !before->violated ? ViolationClass::Fresh
+                : peakOf(value) > peakOf(before->value)     ? ViolationClass::Worse
+                                                            : ViolationClass::Kept;
         }
-    } else if (increase && before) {
-        const std::uint64_t was = peakOf(*before);
+        return v;
+    }
+    if (before && before->violated) {
+        baseline_->markFixed(*before);
+    }
+    if (increase && before) {
+        const std::uint64_t was = peakOf(before->value);
         const std::uint64_t highest = was > UINT64_MAX - *increase ? UINT64_MAX : was + *increase;
-        if (peakOf(value) <= highest) {
-            return;
+        if (peakOf(value) > highest) {
+            v.limit = highest;
+            v.rule = LimitRule::Increase;
+            v.violationClass = ViolationClass::Worse;
+            return v;
         }
-        v.limit = highest;
-        v.rule = LimitRule::Increase;
-        v.violationClass = ViolationClass::Worse;
-    } else {
+    }
+    return std::nullopt;
+}
+
+void LimitCheck::finish()
+{
+    if (baseline_ == nullptr) {
         return;
     }
-    v.artifacts = artifacts;
-    v.forArtifacts = forArtifacts;
-    violations_.push_back(std::move(v));
+    std::vector<std::string> chains;
+    chains.reserve(waiting_.size());
+    for (const Waiting& w : waiting_) {
+        chains.push_back(w.chain);
+    }
+    const std::vector<std::optional<Baseline::Row>> partners = baseline_->pairChains(chains);
+    // Each judged chain's violation goes where its row came.
+    std::vector<Violation> merged;
+    merged.reserve(violations_.size() + waiting_.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < waiting_.size(); ++i) {
+        Waiting& w = waiting_[i];
+        for (; next < w.position; ++next) {
+            merged.push_back(std::move(violations_[next]));
+        }
+        std::optional<Violation> v = judge(w.metric, w.value, partners[i]);
+        if (v) {
+            v->artifacts = std::move(w.artifacts);
+            v->forArtifacts = std::move(w.forArtifacts);
+            merged.push_back(std::move(*v));
+        }
+    }
+    for (; next < violations_.size(); ++next) {
+        merged.push_back(std::move(violations_[next]));
+    }
+    violations_ = std::move(merged);
+    waiting_.clear();
+    fixed_ = baseline_->takeFixed();
 }
 
 bool LimitCheck::isAbove(const ResultValue& value, std::uint64_t limit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/pairing/RowSubject.hpp"
 #include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
@@ -32,6 +33,17 @@ struct Violation {
     LimitRule rule = LimitRule::Max;
     // The subject's value in the baseline run, when it had one.
     std::optional<ResultValue> baseline;
+};
+
+// A violation of the baseline run that is none now: its subject is gone,
+// or within its limit. Named by the baseline's ids.
+struct FixedViolation {
+    std::string metric;
+    IdList artifacts;
+    IdList forIds;
+    // Its value in the baseline, and the limit it broke there.
+    ResultValue baseline;
+    std::uint64_t limit = 0;
 };
 
 // Whether a violation of class `c` fails the gate: all but the kept ones.

@@ -36,7 +36,10 @@ void writeStoreHistoryPage(RunStore& store, const std::vector<std::string>& labe
         last = std::move(results);
     }
     if (runs.size() >= 2) {
-        page.setLastDifference(runs[runs.size() - 2].id, runs.back().id, diffResults(before, last).changes);
+        const std::int64_t from = runs[runs.size() - 2].id;
+        page.setLastDifference(
+            from, runs.back().id,
+            diffResults(before, last, store.getGivenUuids(from), store.getGivenUuids(runs.back().id)).changes);
     }
     page.finish();
 }

@@ -1,5 +1,7 @@
 #include "dashboard/page/WorstResults.hpp"
 
+#include "dashboard/pairing/RowSubject.hpp"
+
 #include <algorithm>
 
 namespace qddash {
@@ -12,14 +14,6 @@ std::uint64_t rankOf(const ResultValue& value)
     }
     const auto& list = std::get<std::vector<std::uint64_t>>(value);
     return list.empty() ? 0 : *std::max_element(list.begin(), list.end());
-}
-
-NodeIndex subjectOf(const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
-{
-    if (!artifacts.empty()) {
-        return artifacts.front();
-    }
-    return forArtifacts.empty() ? ModelGraph::noNode : forArtifacts.front();
 }
 
 // Worse first; the empty artifact (noNode, the largest index) last of equals.
@@ -37,7 +31,8 @@ void WorstResults::add(std::size_t row, const ResultValue& value, const std::vec
                        const std::vector<NodeIndex>& forArtifacts)
 {
     const std::uint64_t rank = rankOf(value);
-    const NodeIndex node = subjectOf(artifacts, forArtifacts);
+    const NodeIndex* subject = subjectArtifact(artifacts, forArtifacts);
+    const NodeIndex node = subject != nullptr ? *subject : ModelGraph::noNode;
     // Most rows of a large model fall below the last kept one: one compare.
     if (entries_.size() == kept && !worse(Entry {rank, row, node, {}}, entries_.back())) {
         return;

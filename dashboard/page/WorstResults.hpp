@@ -18,8 +18,8 @@ public:
     struct Entry {
         std::uint64_t rank = 0;
         std::size_t row = 0;
-        // The artifact the result is about: the first it carries, else the
-        // first it was run for; ModelGraph::noNode for none.
+        // The artifact the result is about (subjectArtifact());
+        // ModelGraph::noNode for none.
         NodeIndex node = ModelGraph::noNode;
         ResultValue value;
     };

@@ -124,8 +124,8 @@ Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool 
     result["message"] = textJson(messageOf(v, place));
     result["locations"] = Json::array({location});
     // The subject's key, the same in every run that has the subject.
-    result["partialFingerprints"] = Json {
-        {"qdSubject/v1", sha256Of(subjectKey(v.metric, nodeIds(v.artifacts, graph), nodeIds(v.forArtifacts, graph)))}};
+    result["partialFingerprints"]
+        = Json {{"qdSubject/v2", sha256Of(subjectOf(v.metric, v.artifacts, v.forArtifacts, graph).key)}};
     if (againstBaseline) {
         result["baselineState"] = baselineState(v.violationClass);
     }

@@ -1,24 +1,9 @@
 #include "dashboard/review/ViolationPlace.hpp"
 
+#include "dashboard/pairing/RowSubject.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
 namespace qddash {
-
-namespace {
-
-NodeIndex subjectOf(const Violation& violation)
-{
-    for (const std::vector<NodeIndex>* nodes : {&violation.artifacts, &violation.forArtifacts}) {
-        for (const NodeIndex node : *nodes) {
-            if (node != ModelGraph::noNode) {
-                return node;
-            }
-        }
-    }
-    return ModelGraph::noNode;
-}
-
-} // namespace
 
 bool isFileType(const std::string& type)
 {
@@ -28,7 +13,8 @@ bool isFileType(const std::string& type)
 
 ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath)
 {
-    ViolationPlace place {modelPath, "", std::nullopt, subjectOf(violation), false};
+    const NodeIndex* subject = subjectArtifact(violation.artifacts, violation.forArtifacts);
+    ViolationPlace place {modelPath, "", std::nullopt, subject != nullptr ? *subject : ModelGraph::noNode, false};
     const NodeIndex node = place.node;
     if (node == ModelGraph::noNode) {
         return place;

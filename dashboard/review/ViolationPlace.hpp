@@ -9,8 +9,7 @@
 namespace qddash {
 
 // Where a violation is, as an editor, CI or code review follows it: the
-// artifact it is about (the first the row carries, else the first it was
-// made for), that artifact's address and id, and the path of the file
+// artifact it is about (subjectArtifact()), that artifact's address and id, and the path of the file
 // artifact that holds it: the nearest ancestor by `parent` whose type ends
 // in "_file", else the model file.
 struct ViolationPlace {

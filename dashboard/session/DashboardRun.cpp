@@ -207,10 +207,17 @@ void DashboardRun::readBaseline()
     const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::ReadOnly);
     const std::vector<RunRecord> runs = store->getRuns();
     const RunRecord& run = findRun(runs, settings_.baseline, store->getName());
-    baseline_.emplace();
+    baseline_.emplace(store->getGivenUuids(run.id));
     baselineRun_ = run;
+    // The baseline's debt: what it recorded above a maximum that is checked now.
+    for (StoredViolation& v : store->getViolations(run.id)) {
+        if (v.rule == LimitRule::Max && limits_.find(v.metric) && selection_->reports(v.metric)) {
+            baseline_->addViolation(
+                FixedViolation {std::move(v.metric), std::move(v.artifacts), std::move(v.forIds), v.value, v.limit});
+        }
+    }
     store->forEachResult(run.id, [&](const StoredResult& row) {
-        if (limits_.find(row.metric) || limits_.findIncrease(row.metric)) {
+        if ((limits_.find(row.metric) || limits_.findIncrease(row.metric)) && selection_->reports(row.metric)) {
             baseline_->addRow(row.metric, row.artifacts, row.forIds, row.value);
         }
     });
@@ -313,6 +320,7 @@ void DashboardRun::finishReport()
     if (selection_->reports(metricid::layerDepth)) {
         writer_->setLeavesWithoutDepth(leavesFound_.valid() ? leavesFound_.get() : leavesWithoutDepth_->find());
     }
+    limitCheck_->finish();
     const std::vector<Violation>& violations = limitCheck_->getViolations();
     if (!limits_.empty()) {
         writer_->setViolations(violations);

@@ -43,6 +43,11 @@ const std::vector<std::vector<const char*>> migrations = {
         "ALTER COLUMN value TYPE NUMERIC(20, 0) USING CASE WHEN value LIKE '[%' THEN NULL ELSE value::NUMERIC(20, 0) "
         "END",
     },
+    // The uuids the models gave, by which rows pair across runs.
+    {
+        "CREATE TABLE qd_artifacts (run BIGINT NOT NULL REFERENCES qd_runs (id), seq BIGINT NOT NULL, "
+        "id TEXT NOT NULL, uuid TEXT NOT NULL, PRIMARY KEY (run, seq))",
+    },
 };
 
 // The key of the advisory lock under which runs are written (and runs
@@ -339,6 +344,11 @@ std::int64_t PostgresStore::writeRun(int status)
                   std::string(v.rule)},
                  "cannot write the run's violations");
         }
+        for (std::size_t i = 0; i < open.uuids.size(); ++i) {
+            exec("INSERT INTO qd_artifacts (run, seq, id, uuid) VALUES ($1, $2, $3, $4)",
+                 {run, std::to_string(i), storableText(open.uuids[i].id), open.uuids[i].uuid.toString()},
+                 "cannot write the run's artifacts");
+        }
         // Set last, as it is not undone with the transaction.
         exec("SELECT setval(pg_get_serial_sequence('qd_runs', 'id'), $1)", {run}, "cannot number the run");
         exec("COMMIT", {}, "cannot write the run");
@@ -378,8 +388,9 @@ PruneCount PostgresStore::pruneRuns(const std::vector<std::int64_t>& ids)
         PruneCount count;
         for (const std::int64_t id : ids) {
             const std::string run = std::to_string(id);
-            for (const char* sql : {"DELETE FROM qd_results WHERE run = $1", "DELETE FROM qd_errors WHERE run = $1",
-                                    "DELETE FROM qd_violations WHERE run = $1"}) {
+            for (const char* sql :
+                 {"DELETE FROM qd_results WHERE run = $1", "DELETE FROM qd_errors WHERE run = $1",
+                  "DELETE FROM qd_violations WHERE run = $1", "DELETE FROM qd_artifacts WHERE run = $1"}) {
                 const Result removed = exec(sql, {run}, "cannot remove runs");
                 count.rows += std::strtoull(PQcmdTuples(removed.get()), nullptr, 10);
             }

@@ -1,5 +1,6 @@
 #include "dashboard/store/RowCodec.hpp"
 
+#include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoredText.hpp"
 #include "dashboard/store/ValueColumns.hpp"
 
@@ -100,6 +101,21 @@ StoredViolation violationFromRow(const StoredRow& row, long long version)
         v.rule = ruleFromText(row.text(5));
     }
     return v;
+}
+
+const char* givenUuidsQuery(long long version)
+{
+    return version < 3 ? nullptr : "SELECT id, uuid FROM qd_artifacts WHERE run = $1 ORDER BY seq";
+}
+
+std::pair<std::string, alm::Uuid> givenUuidFromRow(const StoredRow& row)
+{
+    const std::string uuid = row.text(1);
+    try {
+        return {row.text(0), alm::Uuid::fromString(uuid)};
+    } catch (const std::invalid_argument& e) {
+        throw StoreError(std::string("qd_artifacts: the uuid of \"") + row.text(0) + "\": " + e.what());
+    }
 }
 
 ResultColumns resultColumns(const StoredResult& result)

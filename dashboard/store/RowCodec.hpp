@@ -44,6 +44,10 @@ StoredError errorFromRow(const StoredRow& row);
 const char* violationsQuery(long long version);
 StoredViolation violationFromRow(const StoredRow& row, long long version);
 
+// None before schema 3.
+const char* givenUuidsQuery(long long version);
+std::pair<std::string, alm::Uuid> givenUuidFromRow(const StoredRow& row);
+
 // How every engine writes a row: each text made storable (storableText()),
 // the lists of ids and the value in their column forms.
 

@@ -37,9 +37,11 @@ struct RunDifference {
 
 // The rows of `after` that changed or appeared against `before`, in
 // `after`'s order, then the rows of `before` that disappeared, in its order.
-// Rows pair by subjectKey() (metric, `for` and subject), rows that share a
-// key in order; unchanged rows are only counted.
-RunDifference diffResults(const std::vector<StoredResult>& before, const std::vector<StoredResult>& after);
+// Rows pair by subject (SubjectPairing), each run's artifacts known by the
+// uuids `givenBefore` and `givenAfter` its model gave them; unchanged rows
+// are only counted.
+RunDifference diffResults(const std::vector<StoredResult>& before, const std::vector<StoredResult>& after,
+                          const GivenUuids& givenBefore = {}, const GivenUuids& givenAfter = {});
 
 // `after` less `before` with its sign ("+1", "-2", "0"); none unless both
 // are counts.

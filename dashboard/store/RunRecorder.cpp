@@ -18,6 +18,7 @@ void RunRecorder::begin(const RunInfo& info, const ModelGraph& graph)
 std::int64_t RunRecorder::commit(const std::vector<Violation>& violations, int status)
 {
     sink_->addViolations(violations);
+    sink_->addGivenUuids();
     return store_->commitRun(status);
 }
 

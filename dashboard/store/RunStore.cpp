@@ -27,7 +27,7 @@ void RunStore::beginRun(const RunInfo& info)
     if (run_) {
         throw std::logic_error("RunStore::beginRun: a run is already open");
     }
-    run_ = OpenRun {info, {}, {}};
+    run_ = OpenRun {info, {}, {}, {}};
     try {
         startRun();
     } catch (...) {
@@ -52,6 +52,12 @@ void RunStore::addViolation(const StoredViolation& violation)
 {
     requireOpen(run_, "addViolation");
     run_->violations.push_back(violation);
+}
+
+void RunStore::addGivenUuid(const GivenUuid& uuid)
+{
+    requireOpen(run_, "addGivenUuid");
+    run_->uuids.push_back(uuid);
 }
 
 std::int64_t RunStore::commitRun(int status)
@@ -117,6 +123,16 @@ std::vector<StoredViolation> RunStore::getViolations(std::int64_t run)
     const long long version = getState().version;
     return readRows<StoredViolation>(violationsQuery(version), run,
                                      [version](const StoredRow& row) { return violationFromRow(row, version); });
+}
+
+GivenUuids RunStore::getGivenUuids(std::int64_t run)
+{
+    GivenUuids uuids;
+    const char* sql = givenUuidsQuery(getState().version);
+    if (sql != nullptr && getState().kind != StoreState::Kind::Empty) {
+        queryRows(sql, run, [&](const StoredRow& row) { uuids.insert(givenUuidFromRow(row)); });
+    }
+    return uuids;
 }
 
 std::unique_ptr<RunStore> openRunStore(const std::string& target, StoreAccess access)

@@ -41,7 +41,7 @@ public:
     // The schema this program writes, the same for every engine. Raising
     // it means adding its tables to knownSchemas() and a step to each
     // engine's list of migrations.
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     RunStore() = default;
     virtual ~RunStore();
@@ -56,6 +56,7 @@ public:
     void addResult(const StoredResult& result);
     void addError(const StoredError& error);
     void addViolation(const StoredViolation& violation);
+    void addGivenUuid(const GivenUuid& uuid);
     // Writes the open run with its exit status `status`; its number. The
     // run is closed either way.
     std::int64_t commitRun(int status);
@@ -71,6 +72,9 @@ public:
     void forEachResult(std::int64_t run, const std::function<void(const StoredResult&)>& each);
     std::vector<StoredError> getErrors(std::int64_t run);
     std::vector<StoredViolation> getViolations(std::int64_t run);
+    // The uuids that run `run`'s model gave its artifacts (none before
+    // schema 3, whose runs named artifacts by id alone).
+    GivenUuids getGivenUuids(std::int64_t run);
 
     // Removes the runs `ids` and their rows in one transaction; how many
     // runs (of those the store held) and rows went.

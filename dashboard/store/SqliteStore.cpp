@@ -54,6 +54,11 @@ const std::vector<std::vector<const char*>> migrations = {
         "DROP TABLE qd_violations",
         "ALTER TABLE qd_violations_2 RENAME TO qd_violations",
     },
+    // The uuids the models gave, by which rows pair across runs.
+    {
+        "CREATE TABLE qd_artifacts (run INTEGER NOT NULL REFERENCES qd_runs (id), seq INTEGER NOT NULL, "
+        "id TEXT NOT NULL, uuid TEXT NOT NULL, PRIMARY KEY (run, seq))",
+    },
 };
 
 // The statement's texts are bound for the call to step() that follows, so
@@ -366,6 +371,20 @@ std::int64_t SqliteStore::insertRun(int status)
         sqlite3_reset(violation.get());
         check(rc, "cannot write the run's violations");
     }
+
+    const Statement uuid = prepare("INSERT INTO qd_artifacts (run, seq, id, uuid) VALUES (?1, ?2, ?3, ?4)");
+    for (std::size_t i = 0; i < getOpenRun().uuids.size(); ++i) {
+        const GivenUuid& given = getOpenRun().uuids[i];
+        const std::string givenId = storableText(given.id);
+        const std::string text = given.uuid.toString();
+        sqlite3_bind_int64(uuid.get(), 1, id);
+        sqlite3_bind_int64(uuid.get(), 2, static_cast<sqlite3_int64>(i));
+        bindText(uuid.get(), 3, givenId);
+        bindText(uuid.get(), 4, text);
+        const int rc = sqlite3_step(uuid.get());
+        sqlite3_reset(uuid.get());
+        check(rc, "cannot write the run's artifacts");
+    }
     return id;
 }
 
@@ -413,7 +432,8 @@ PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids)
         setUp(readState());
         PruneCount count;
         for (const char* sql : {"DELETE FROM qd_results WHERE run = ?1", "DELETE FROM qd_errors WHERE run = ?1",
-                                "DELETE FROM qd_violations WHERE run = ?1", "DELETE FROM qd_runs WHERE id = ?1"}) {
+                                "DELETE FROM qd_violations WHERE run = ?1", "DELETE FROM qd_artifacts WHERE run = ?1",
+                                "DELETE FROM qd_runs WHERE id = ?1"}) {
             const Statement statement = prepare(sql);
             const bool runs = std::string_view(sql).find("qd_runs") != std::string_view::npos;
             for (const std::int64_t id : ids) {

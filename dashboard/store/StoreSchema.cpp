@@ -67,6 +67,13 @@ const std::vector<TableDefinition>& currentTables()
              true,
              false},
             {"qd_violations", violation, true, false},
+            {"qd_artifacts",
+             {{"run", T::RunReference, true},
+              {"seq", T::Integer, true},
+              {"id", T::Text, true},
+              {"uuid", T::Text, true}},
+             true,
+             false},
         };
     }();
     return tables;
@@ -139,6 +146,16 @@ const std::vector<SchemaShape>& knownSchemas()
              {"qd_results", {"run", "seq", "metric", "artifacts", "for_ids", "value"}},
              {"qd_errors", {"run", "seq", "metric", "for_ids", "message"}},
              {"qd_violations", {"run", "seq", "metric", "artifacts", "for_ids", "value", "limit_value"}},
+         }},
+        {2,
+         {
+             {"qd_runs", {"id", "time", "label", "model", "digest", "status"}},
+             {"qd_results",
+              {"run", "seq", "metric", "artifacts", "for_ids", "value_type", "value", "value_real", "value_text"}},
+             {"qd_errors", {"run", "seq", "metric", "for_ids", "message"}},
+             {"qd_violations",
+              {"run", "seq", "metric", "artifacts", "for_ids", "value_type", "value", "value_real", "value_text",
+               "limit_value", "baseline_class", "limit_rule"}},
          }},
     };
     static const std::vector<SchemaShape> withCurrent = [] {

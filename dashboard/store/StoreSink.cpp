@@ -25,6 +25,18 @@ void StoreSink::addError(const std::string& metric, const std::vector<NodeIndex>
     store_.addError(StoredError {metric, nodeIds(forArtifacts, graph_), message});
 }
 
+void StoreSink::addGivenUuids()
+{
+    const std::vector<alm::Artifact>& artifacts = graph_.getArtifacts();
+    for (std::size_t i = 0; i < artifacts.size(); ++i) {
+        const std::string& id = graph_.getArtifactId(i);
+        const alm::Uuid& uuid = artifacts[i]->getUUID();
+        if (uuid != alm::Uuid::fromName(id)) {
+            store_.addGivenUuid(GivenUuid {id, uuid});
+        }
+    }
+}
+
 void StoreSink::addViolations(const std::vector<Violation>& violations)
 {
     for (const Violation& v : violations) {

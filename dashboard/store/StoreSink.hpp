@@ -20,6 +20,8 @@ public:
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
     void addViolations(const std::vector<Violation>& violations);
+    // The artifacts whose model gave them a uuid of their own.
+    void addGivenUuids();
 
 private:
     RunStore& store_;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dashboard/limits/Violation.hpp"
-#include "dashboard/pairing/SubjectPairing.hpp"
+#include "dashboard/pairing/RowSubject.hpp"
 #include "dashboard/sink/ReportSink.hpp"
 
 #include <cstdint>
@@ -53,13 +53,21 @@ struct StoredViolation {
     LimitRule rule = LimitRule::Max;
 };
 
+// An artifact whose model gave it a uuid other than the one derived from
+// its id, by which runs pair its rows (RowSubject).
+struct GivenUuid {
+    std::string id;
+    alm::Uuid uuid;
+};
+
 // A run being written, from RunStore::beginRun() to commitRun(): what
-// identifies it, and its errors and violations, which every engine writes
-// after the results when the run is committed.
+// identifies it, and its errors, violations and given uuids, which every
+// engine writes after the results when the run is committed.
 struct OpenRun {
     RunInfo info;
     std::vector<StoredError> errors;
     std::vector<StoredViolation> violations;
+    std::vector<GivenUuid> uuids;
 };
 
 } // namespace qddash

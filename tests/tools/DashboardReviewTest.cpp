@@ -98,7 +98,7 @@ TEST_P(DashboardReviewTest, SchemaOneStoreIsReadThenMigratedByTheFirstWriter)
     const Outcome stored = run({exampleModel, "--metric", "qdcomp.TELVAReLOC", "--label", "wed"});
     ASSERT_EQ(stored.status, 0) << stored.err;
     EXPECT_THAT(stored.err, HasSubstr("stored as run 4 in"));
-    EXPECT_EQ(schemaVersion(), "2");
+    EXPECT_EQ(schemaVersion(), "3");
 
     const Outcome after = read("history");
     ASSERT_EQ(after.status, 0) << after.err;
@@ -293,7 +293,7 @@ TEST_P(DashboardReviewTest, PruneRemovesRunsInOneTransactionAndSaysWhatWent)
     const Outcome keep = dashboard({"prune", "--store", store(), "--keep-last", "2"});
     ASSERT_EQ(keep.status, 0) << keep.err;
     EXPECT_EQ(keep.out, "removed 1 run(s) and " + firstRows + " row(s) from " + store() + "; 2 run(s) left\n");
-    EXPECT_EQ(schemaVersion(), "2");
+    EXPECT_EQ(schemaVersion(), "3");
     const int after = std::stoi(fresh().query(rows));
     EXPECT_EQ(before - after, std::stoi(firstRows));
 

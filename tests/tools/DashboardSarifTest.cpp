@@ -177,7 +177,7 @@ TEST_F(DashboardSarifTest, FingerprintsStayWithTheSubjectAcrossRuns)
     const json mon = gatedRun("mon");
     const json tue = gatedRun("tue", {"--baseline", "mon"});
     const auto fingerprint = [](const json& log, std::size_t i) {
-        return log["runs"][0]["results"][i]["partialFingerprints"]["qdSubject/v1"].get<std::string>();
+        return log["runs"][0]["results"][i]["partialFingerprints"]["qdSubject/v2"].get<std::string>();
     };
     // check and plant in both runs; safety only above its limit on tue.
     ASSERT_EQ(mon["runs"][0]["results"].size(), 2U);

@@ -72,7 +72,7 @@ TEST_P(DashboardStoreIntegrityTest, ReadersOfAStoreWithoutRunsChangeNothing)
         if (hasTables) {
             // A store whose runs were all removed.
             ASSERT_EQ(dashboard({"run", "--store", store()}).status, 0);
-            setUpStore({"DELETE FROM qd_results", "DELETE FROM qd_runs"});
+            setUpStore({"DELETE FROM qd_results", "DELETE FROM qd_artifacts", "DELETE FROM qd_runs"});
         }
         const std::string before = snapshot();
         for (const auto& args : readers) {

@@ -127,7 +127,9 @@ int showDiff(const StoreOptions& options, qddash::OutputFile& out)
         = qddash::findRun(runs, options.runs.empty() ? "last~1" : options.runs[0], store->getName());
     const qddash::RunRecord& to
         = qddash::findRun(runs, options.runs.empty() ? "last" : options.runs[1], store->getName());
-    const qddash::RunDifference difference = qddash::diffResults(store->getResults(from.id), store->getResults(to.id));
+    const qddash::RunDifference difference
+        = qddash::diffResults(store->getResults(from.id), store->getResults(to.id), store->getGivenUuids(from.id),
+                              store->getGivenUuids(to.id));
     qddash::makeHistoryWriter(options.format, out.stream())->writeDiff(from, to, difference);
     out.commit();
     // CSV is rows alone; its summary goes beside it.

@@ -109,6 +109,99 @@ TEST(RunDiff, PairsBySubjectAndShowsArtifactsThatChanged)
     EXPECT_EQ(difference.summary.unchanged, 1U);
 }
 
+// Rows of the hierarchy metrics across the changes a model goes through:
+// `for` changes with the query's roots, ids with renames, chains at their
+// ends.
+TEST(RunDiff, SubjectsStayTheSameAcrossChanges)
+{
+    const std::string depth = "qdcomp.LayerDepth";
+    const std::string breadth = "qdcomp.LayerBreadth";
+    const auto r = [](const std::string& metric, qddash::IdList artifacts, qddash::IdList forIds, std::uint64_t value) {
+        return StoredResult {metric, std::move(artifacts), std::move(forIds), value};
+    };
+    const alm::Uuid kept = alm::Uuid::fromString("0123456789abcdef0123456789abcdef");
+    const qddash::GivenUuids none;
+    struct Case {
+        const char* why;
+        std::vector<StoredResult> before;
+        std::vector<StoredResult> after;
+        qddash::GivenUuids givenBefore;
+        qddash::GivenUuids givenAfter;
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"another root beside: breadth rows keep their subject",
+         {r(breadth, {"plant", "safety"}, {"plant"}, 1)},
+         {r(breadth, {"plant", "safety"}, {"plant", "other"}, 1), r(breadth, {"other"}, {"plant", "other"}, 0)},
+         none,
+         none,
+         "0c1a0r1u"},
+        {"the root renamed, its uuid kept",
+         {r(breadth, {"plant", "safety"}, {"plant"}, 1), r(depth, {"safety", "plant"}, {"plant"}, 2)},
+         {r(breadth, {"plant2", "safety"}, {"plant2"}, 1), r(depth, {"safety", "plant2"}, {"plant2"}, 2)},
+         {{"plant", kept}},
+         {{"plant2", kept}},
+         "2c0a0r0u"},
+        {"the root renamed without a uuid",
+         {r(breadth, {"plant", "safety"}, {"plant"}, 1)},
+         {r(breadth, {"plant2", "safety"}, {"plant2"}, 1)},
+         none,
+         none,
+         "0c1a1r0u"},
+        {"a leaf gains a child: the chain grew",
+         {r(depth, {"estop", "plant", "safety"}, {"plant"}, 3)},
+         {r(depth, {"brake", "plant", "safety", "estop"}, {"plant"}, 4)},
+         none,
+         none,
+         "1c0a0r0u"},
+        {"the child removed: the chain shrank",
+         {r(depth, {"brake", "plant", "safety", "estop"}, {"plant"}, 4)},
+         {r(depth, {"estop", "plant", "safety"}, {"plant"}, 3)},
+         none,
+         none,
+         "1c0a0r0u"},
+        {"grown by two layers",
+         {r(depth, {"safety", "plant"}, {"plant"}, 2)},
+         {r(depth, {"brake", "plant", "safety", "estop"}, {"plant"}, 4)},
+         none,
+         none,
+         "1c0a0r0u"},
+        {"two children: the first grew from the leaf, the second is new",
+         {r(depth, {"estop", "plant", "safety"}, {"plant"}, 3)},
+         {r(depth, {"a", "plant", "safety", "estop"}, {"plant"}, 4),
+          r(depth, {"b", "plant", "safety", "estop"}, {"plant"}, 4)},
+         none,
+         none,
+         "1c1a0r0u"},
+        {"an exact chain wins over a grown one",
+         {r(depth, {"estop", "plant", "safety"}, {"plant"}, 3),
+          r(depth, {"a", "plant", "safety", "estop"}, {"plant"}, 4)},
+         {r(depth, {"a", "plant", "safety", "estop"}, {"plant"}, 4)},
+         none,
+         none,
+         "0c0a1r1u"},
+        {"changed in the middle: another chain",
+         {r(depth, {"estop", "plant", "safety"}, {"plant"}, 3)},
+         {r(depth, {"estop", "plant", "guard"}, {"plant"}, 3)},
+         none,
+         none,
+         "0c1a1r0u"},
+        {"a breadth row that gained artifacts is no chain",
+         {r(breadth, {"safety"}, {"plant"}, 0)},
+         {r(breadth, {"safety", "estop"}, {"plant"}, 1)},
+         none,
+         none,
+         "1c0a0r0u"},
+    };
+    for (const Case& c : cases) {
+        const qddash::DiffSummary s = diffResults(c.before, c.after, c.givenBefore, c.givenAfter).summary;
+        EXPECT_EQ(std::to_string(s.changed) + "c" + std::to_string(s.added) + "a" + std::to_string(s.removed) + "r"
+                      + std::to_string(s.unchanged) + "u",
+                  c.summary)
+            << c.why;
+    }
+}
+
 TEST(RunDiff, DeltaOfTheWholeRangeOfCounts)
 {
     const std::optional<ResultValue> none;
