@@ -16,7 +16,10 @@
 #include <boost/exception_ptr.hpp>
 #include <boost/make_shared.hpp>
 
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace qddash {
@@ -71,13 +74,69 @@ private:
     boost::shared_ptr<cmddistributor::FEvalIIP> iip_;
 };
 
-// Fills a one-shot slot with the request's completion; an error record or a
-// delivered error becomes the exception the waiting caller receives. It owns
-// the slot, so a delegate dropped unanswered leaves a broken promise rather
-// than a caller waiting for ever.
+// One request's outcome (null for an answer, else the error), handed from
+// the thread that completes the request to the caller. A request answered
+// on the caller's own thread finds it filled: then nothing sleeps or wakes,
+// where a std::promise would make a system call to wake nobody.
+class OutcomeSlot {
+public:
+    // A slot abandoned before stays so.
+    void fill(boost::exception_ptr outcome)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != State::Empty) {
+                return;
+            }
+            outcome_ = std::move(outcome);
+            state_ = State::Filled;
+        }
+        changed_.notify_one();
+    }
+    // Nobody will fill it.
+    void abandon()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ == State::Empty) {
+                state_ = State::Abandoned;
+            }
+        }
+        changed_.notify_one();
+    }
+    // The outcome once it is there, or null when the slot was abandoned.
+    std::optional<boost::exception_ptr> wait()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return state_ != State::Empty; });
+        return state_ == State::Filled ? std::optional<boost::exception_ptr>(outcome_) : std::nullopt;
+    }
+
+private:
+    enum class State { Empty, Filled, Abandoned };
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    State state_ = State::Empty;
+    boost::exception_ptr outcome_;
+};
+
+// Fills the caller's slot with the request's completion; an error record or
+// a delivered error becomes the exception the waiting caller receives. A
+// delegate dropped or released unanswered abandons the slot rather than
+// leaving the caller waiting for ever.
 class SlotDelegate : public cmddistributor::PromiseDelegate {
 public:
-    explicit SlotDelegate(std::promise<boost::exception_ptr> slot) : slot_(std::move(slot)) { }
+    explicit SlotDelegate(std::shared_ptr<OutcomeSlot> slot) : slot_(std::move(slot)) { }
+    ~SlotDelegate() override
+    {
+        if (!filled_) {
+            slot_->abandon();
+        }
+    }
+
+    SlotDelegate(const SlotDelegate&) = delete;
+    SlotDelegate& operator=(const SlotDelegate&) = delete;
 
     bool deliverResult(std::unique_ptr<cmddistributor::IIPResult> result) override
     {
@@ -94,8 +153,7 @@ public:
         startedFlag() = true;
         return boost::none;
     }
-    // The abandoned slot reads as a broken promise to the caller.
-    void releasePromise() override { slot_ = std::promise<boost::exception_ptr>(); }
+    void releasePromise() override { slot_->abandon(); }
 
 private:
     bool fill(const boost::exception_ptr& outcome)
@@ -104,12 +162,12 @@ private:
             throw std::logic_error("qd-dashboard: a second answer to one request");
         }
         filled_ = true;
-        slot_.set_value(outcome);
+        slot_->fill(outcome);
         tryRunTask();
         return isStarted();
     }
 
-    std::promise<boost::exception_ptr> slot_;
+    std::shared_ptr<OutcomeSlot> slot_;
     bool filled_ = false;
 };
 
@@ -138,9 +196,8 @@ std::u16string InterpreterSession::call(const std::string& functionName, const s
         tlutil::contextmgr::UndefinedTvmID, tlutil::contextmgr::UndefinedTvmID, false, "qd-dashboard");
     const auto request = boost::make_shared<TextCallRequest>(iip);
 
-    std::promise<boost::exception_ptr> slot;
-    std::future<boost::exception_ptr> outcome = slot.get_future();
-    std::unique_ptr<cmddistributor::PromiseDelegate> delegate = std::make_unique<SlotDelegate>(std::move(slot));
+    const auto slot = std::make_shared<OutcomeSlot>();
+    std::unique_ptr<cmddistributor::PromiseDelegate> delegate = std::make_unique<SlotDelegate>(slot);
     cmddistributor::RunOptions options;
     const IDType id;
     const std::unique_ptr<cmddistributor::CmdDistributor::Tracked,
@@ -151,14 +208,12 @@ std::u16string InterpreterSession::call(const std::string& functionName, const s
     }
     distributor_->runRequest(tracking.get(), id, std::move(options), 0);
 
-    boost::exception_ptr error;
-    try {
-        error = outcome.get();
-    } catch (const std::future_error&) {
+    const std::optional<boost::exception_ptr> error = slot->wait();
+    if (!error) {
         throw std::runtime_error("the interpreter gave no answer for \"" + functionName + "\"");
     }
-    if (error) {
-        boost::rethrow_exception(error);
+    if (*error) {
+        boost::rethrow_exception(*error);
     }
     return data->getAnswer();
 }

@@ -109,7 +109,14 @@ struct CmdDistributor::Registered {
     bool fromData = false;
 };
 
+struct CmdDistributor::Settings {
+    std::map<std::string, std::shared_ptr<const Registered>> functions;
+    Behaviour behaviour;
+};
+
 struct CmdDistributor::State {
+    State();
+
     // Returns once a request is queued, or after a short while without one.
     void awaitRequest() const;
     void work();
@@ -117,7 +124,7 @@ struct CmdDistributor::State {
     void execute(std::unique_ptr<Job> job);
     // The function that completes `job` on the requesting thread, or null: a function of
     // data, or one with remembered answers for an argument it answered before.
-    std::shared_ptr<const Registered> answererHere(Job& job) const;
+    const Registered* answererHere(Job& job) const;
     // Completes `job` on this thread, outside the queue's bookkeeping.
     void answer(std::unique_ptr<Job> job, const Registered* function);
     // `function` is the request's, when it was looked up already.
@@ -125,7 +132,11 @@ struct CmdDistributor::State {
     void complete(Job& job, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
     void deliver(PromiseDelegate& delegate, std::unique_ptr<IIPResult> result, const boost::exception_ptr& error);
     void add(const std::string& name, ArrayFunction function, std::shared_ptr<Memory> memory, bool fromData);
-    std::shared_ptr<const Registered> lookup(const std::string& name) const;
+    // Null for a name not registered; what it returns lives as long as the state.
+    const Registered* lookup(const std::string& name) const;
+    // Replaces the settings by `change` applied to a copy of them.
+    template <typename Change>
+    void changeSettings(const Change& change);
 
     mutable std::mutex mutex;
     std::condition_variable queueChanged;
@@ -138,8 +149,12 @@ struct CmdDistributor::State {
     std::set<IDType> running;
     std::size_t busy = 0;
     std::atomic<bool> stopping {false};
-    std::map<std::string, std::shared_ptr<const Registered>> functions;
-    Behaviour behaviour;
+    // The settings requests read, replaced whole when a function or the behaviour changes,
+    // so that every request reads them without a lock; each one replaced is kept until the
+    // state ends (they change while the distributor is set up, a few times).
+    std::atomic<const Settings*> settings;
+    // Every settings made, the current one last; guarded by mutex.
+    std::vector<std::unique_ptr<const Settings>> allSettings;
     std::atomic<std::size_t> requestsRun {0};
     std::atomic<std::size_t> requestsAnsweredHere {0};
     std::atomic<std::size_t> refusedDeliveries {0};
@@ -153,6 +168,22 @@ public:
 void CmdDistributor::RequestTrackingDeleter::operator()(RequestTracking tracking) const noexcept
 {
     delete tracking;
+}
+
+CmdDistributor::State::State()
+{
+    allSettings.push_back(std::make_unique<const Settings>());
+    settings.store(allSettings.back().get());
+}
+
+template <typename Change>
+void CmdDistributor::State::changeSettings(const Change& change)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto changed = std::make_unique<Settings>(*allSettings.back());
+    change(*changed);
+    allSettings.push_back(std::move(changed));
+    settings.store(allSettings.back().get(), std::memory_order_release);
 }
 
 CmdDistributor::CmdDistributor(std::size_t workerCount) : state_(std::make_shared<State>())
@@ -188,8 +219,7 @@ void CmdDistributor::State::add(const std::string& name, ArrayFunction function,
                                 bool fromData)
 {
     auto shared = std::make_shared<const Registered>(Registered {std::move(function), std::move(memory), fromData});
-    std::lock_guard<std::mutex> lock(mutex);
-    functions[name] = std::move(shared);
+    changeSettings([&](Settings& changed) { changed.functions[name] = std::move(shared); });
 }
 
 void CmdDistributor::registerFunction(const std::string& name, ArrayFunction function)
@@ -223,8 +253,7 @@ void CmdDistributor::registerTextFunction(const std::string& name, TextFunction 
 
 void CmdDistributor::setBehaviour(Behaviour behaviour)
 {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->behaviour = std::move(behaviour);
+    state_->changeSettings([&](Settings& changed) { changed.behaviour = std::move(behaviour); });
 }
 
 CmdDistributor::RequestTracking CmdDistributor::registerRequest(const boost::shared_ptr<CmdRequest>& request,
@@ -236,11 +265,9 @@ CmdDistributor::RequestTracking CmdDistributor::registerRequest(const boost::sha
     if (!request) {
         throw std::invalid_argument("CmdDistributor::registerRequest: the request is null");
     }
-    auto job = std::make_unique<Job>(Job {request, nullptr, id, {}, options, std::move(onFinished)});
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        job->behaviour = state_->behaviour;
-    }
+    auto job
+        = std::make_unique<Job>(Job {request, nullptr, id, state_->settings.load(std::memory_order_acquire)->behaviour,
+                                     options, std::move(onFinished)});
     if (job->behaviour.takeDelegate && delegate) {
         if (job->behaviour.waitCallback) {
             delegate->setWaitCallback(job->behaviour.waitCallback);
@@ -264,12 +291,12 @@ void CmdDistributor::runRequest(RequestTracking tracking, const IDType& id, RunO
     tracking->job->options = std::move(options);
     // A request answered here is done before the caller could cancel or wait for it, so it
     // takes none of the queue's bookkeeping (and none of its lock).
-    if (const std::shared_ptr<const Registered> function = state_->answererHere(*tracking->job)) {
+    if (const Registered* function = state_->answererHere(*tracking->job)) {
         if (state_->stopping) {
             throw std::logic_error("CmdDistributor::runRequest: the distributor is stopping");
         }
         ++state_->requestsAnsweredHere;
-        state_->answer(std::move(tracking->job), function.get());
+        state_->answer(std::move(tracking->job), function);
         return;
     }
     bool wake = false;
@@ -287,7 +314,7 @@ void CmdDistributor::runRequest(RequestTracking tracking, const IDType& id, RunO
     }
 }
 
-std::shared_ptr<const CmdDistributor::Registered> CmdDistributor::State::answererHere(Job& job) const
+const CmdDistributor::Registered* CmdDistributor::State::answererHere(Job& job) const
 {
     // Only the plain completion is made on the requesting thread; the other paths stay
     // reachable as they are.
@@ -296,7 +323,7 @@ std::shared_ptr<const CmdDistributor::Registered> CmdDistributor::State::answere
     }
     const auto iip = boost::dynamic_pointer_cast<FEvalIIP>(job.request->getIIP());
     const std::string* name = iip && iip->getData() ? boost::get<std::string>(&iip->getFunction()) : nullptr;
-    std::shared_ptr<const Registered> registered = name != nullptr ? lookup(*name) : nullptr;
+    const Registered* registered = name != nullptr ? lookup(*name) : nullptr;
     if (!registered || registered->fromData) {
         return registered;
     }
@@ -374,11 +401,12 @@ std::size_t CmdDistributor::refusedDeliveries() const
     return state_->refusedDeliveries.load();
 }
 
-std::shared_ptr<const CmdDistributor::Registered> CmdDistributor::State::lookup(const std::string& name) const
+const CmdDistributor::Registered* CmdDistributor::State::lookup(const std::string& name) const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::map<std::string, std::shared_ptr<const Registered>>& functions
+        = settings.load(std::memory_order_acquire)->functions;
     auto found = functions.find(name);
-    return found == functions.end() ? nullptr : found->second;
+    return found == functions.end() ? nullptr : found->second.get();
 }
 
 void CmdDistributor::State::awaitRequest() const
@@ -463,9 +491,8 @@ void CmdDistributor::State::process(Job& job, const Registered* function)
         if (name == nullptr) {
             throw failure(Failed, "Calling a function given as a value is not supported.", "FunctionValue", "");
         }
-        std::shared_ptr<const Registered> found = function != nullptr ? nullptr : lookup(*name);
         if (function == nullptr) {
-            function = found.get();
+            function = lookup(*name);
         }
         if (function == nullptr) {
             throw RuntimeException(Failed, "Undefined function '" + *name + "'.", "cmddistributor:UndefinedFunction",

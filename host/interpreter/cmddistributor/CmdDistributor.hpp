@@ -147,6 +147,7 @@ private:
     struct Job;
     class Memory;
     struct Registered;
+    struct Settings;
     // Everything the workers use; each worker holds a share, so a worker that outlives the
     // distributor (see the destructor) still has it.
     struct State;
