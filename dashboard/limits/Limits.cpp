@@ -1,13 +1,15 @@
 #include "dashboard/limits/Limits.hpp"
 
+#include "dashboard/text/FaultList.hpp"
+#include "dashboard/text/JsonInput.hpp"
+#include "dashboard/text/SourcePositions.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -41,53 +43,22 @@ std::string quotedText(const std::string& text)
 const char* const wholeNumber = "expected a whole number from 0 to 18446744073709551615";
 const char* const entryShape = "expected {\"max\": N} or {\"increase\": N} or both";
 
-// A pointer into the text that tells, through every copy the parser makes
-// of it, how far the parser has read.
-class TrackedPointer {
-public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-
-    TrackedPointer(const char* at, const char** reached) : at_(at), reached_(reached) { }
-
-    reference operator*() const { return *at_; }
-    TrackedPointer& operator++()
-    {
-        *reached_ = ++at_;
-        return *this;
-    }
-    TrackedPointer operator++(int)
-    {
-        TrackedPointer before = *this;
-        ++*this;
-        return before;
-    }
-    bool operator==(const TrackedPointer& other) const { return at_ == other.at_; }
-    bool operator!=(const TrackedPointer& other) const { return at_ != other.at_; }
-
-private:
-    const char* at_;
-    const char** reached_;
-};
-
 // Reads a limits file's events as the parser meets them, so that each
-// error, a key given twice among them, names where it is.
+// error, a key given twice among them, names where it is, counted as the
+// model's faults are.
 class LimitsReader : public nlohmann::json_sax<nlohmann::json> {
 public:
     // The maxima read go to `max`, the increases to `increase`.
     LimitsReader(const std::string& text, const std::string& name, std::map<std::string, std::uint64_t>& max,
                  std::map<std::string, std::uint64_t>& increase)
-        : text_(text), name_(name), max_(max), increase_(increase), reached_(text.data())
+        : text_(text), name_(name), max_(max), increase_(increase), input_(text.data(), text.size())
     {
     }
 
     void read()
     {
-        nlohmann::json::sax_parse(TrackedPointer(text_.data(), &reached_),
-                                  TrackedPointer(text_.data() + text_.size(), &reached_), this);
+        nlohmann::detail::parser<nlohmann::json, JsonInput::Adapter>(JsonInput::Adapter(input_), nullptr, true, false)
+            .sax_parse(this, true);
     }
 
     bool null() override { return value("null"); }
@@ -118,7 +89,7 @@ public:
 
     bool key(string_t& val) override
     {
-        const std::size_t at = keyStart();
+        const std::size_t at = input_.stringStart();
         if (depth_ == 1) {
             metric_ = val;
             metricAt_ = at;
@@ -167,7 +138,7 @@ public:
         const std::size_t column = message.find("column ");
         const std::size_t words = message.find(": ", column == std::string::npos ? message.find("] ") : column);
         message = message.substr(words == std::string::npos ? 0 : words + 2);
-        fail(position == 0 ? 0 : position - 1, "not JSON: " + message);
+        fail(input_.offsetOf(position), "not JSON: " + message);
     }
 
     // The limits read, once the whole text was.
@@ -195,39 +166,15 @@ private:
         fail(limitsAt_.at(key_), quotedText(metric_) + "." + key_ + ": " + wholeNumber + ", not " + shown);
     }
 
-    // Where the key just read begins: its opening quote, the last quote
-    // before its closing one that no backslash escapes.
-    std::size_t keyStart() const
-    {
-        std::size_t at = static_cast<std::size_t>(reached_ - text_.data()) - 1;
-        while (at > 0) {
-            --at;
-            std::size_t backslashes = 0;
-            while (backslashes < at && text_[at - 1 - backslashes] == '\\') {
-                ++backslashes;
-            }
-            if (text_[at] == '"' && backslashes % 2 == 0) {
-                break;
-            }
-        }
-        return at;
-    }
+    // LINE:COLUMN of the byte at `at`.
+    std::string place(std::size_t at) const { return SourcePositions(text_).at(at).text(); }
 
-    // LINE:COLUMN of the byte at `at`, both from 1.
-    std::string place(std::size_t at) const
-    {
-        at = std::min(at, text_.size());
-        const std::size_t line = 1
-            + static_cast<std::size_t>(
-                                     std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-        const std::size_t lineStart = at == 0 ? 0 : text_.rfind('\n', at - 1);
-        const std::size_t column = lineStart == std::string::npos || at == 0 ? at + 1 : at - lineStart;
-        return std::to_string(line) + ":" + std::to_string(column);
-    }
-
+    // Reading stops at the first fault.
     [[noreturn]] void fail(std::size_t at, const std::string& message) const
     {
-        throw LimitsError(name_ + ":" + place(at) + ": " + message);
+        FaultList faults(name_);
+        faults.add(at, [&] { return message; });
+        throw LimitsError(faults.message(text_));
     }
 
     const std::string& text_;
@@ -236,7 +183,7 @@ private:
     std::map<std::string, std::uint64_t>& increase_;
     std::map<std::string, std::uint64_t> foundMax_;
     std::map<std::string, std::uint64_t> foundIncrease_;
-    const char* reached_;
+    JsonInput input_;
     int depth_ = 0;
     std::string metric_;
     std::size_t metricAt_ = 0;

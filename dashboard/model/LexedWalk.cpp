@@ -1,6 +1,6 @@
 #include "dashboard/model/LexedWalk.hpp"
 
-#include "dashboard/model/ModelInput.hpp"
+#include "dashboard/text/JsonInput.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -11,24 +11,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-// nlohmann's input adapters read a byte at a time through the standard
-// library; the parser takes any type with this shape.
-class InputAdapter {
-public:
-    using char_type = char;
-
-    explicit InputAdapter(ModelInput& input) : input_(&input) { }
-
-    std::char_traits<char>::int_type get_character() { return input_->next(); }
-
-private:
-    ModelInput* input_;
-};
-
 // The parser's events, each given to the builder with where its token starts.
 class Events {
 public:
-    Events(ModelBuilder& builder, ModelFaults& faults, const ModelInput& input)
+    Events(ModelBuilder& builder, FaultList& faults, const JsonInput& input)
         : builder_(builder), faults_(faults), input_(input)
     {
     }
@@ -112,7 +98,7 @@ public:
             // stand: the parser stops there too.
             builder_.numberOutOfRange(input_.scalarStart());
         } else if (!failNul()) {
-            faults_.addSyntax(input_.positionOf(count).text(), syntaxMessage(e.what(), lastToken));
+            faults_.addLast(input_.offsetOf(count), syntaxMessage(e.what(), lastToken));
         }
         return false;
     }
@@ -127,7 +113,7 @@ private:
     bool failNul()
     {
         if (input_.getNul()) {
-            faults_.addSyntax(input_.getNul()->text(), "syntax error - a NUL byte outside a string");
+            faults_.addLast(*input_.getNul(), "syntax error - a NUL byte outside a string");
             return true;
         }
         return false;
@@ -163,23 +149,23 @@ private:
     }
 
     ModelBuilder& builder_;
-    ModelFaults& faults_;
-    const ModelInput& input_;
+    FaultList& faults_;
+    const JsonInput& input_;
 };
 
 } // namespace
 
-bool walkLexed(const ModelText& text, ModelBuilder& builder, ModelFaults& faults)
+bool walkLexed(const ModelText& text, ModelBuilder& builder, FaultList& faults)
 {
-    ModelInput input(text.data(), text.size());
+    JsonInput input(text.data(), text.size());
     Events events(builder, faults, input);
     // Comments are not JSON; a text must end after its value.
-    if (!nlohmann::detail::parser<Json, InputAdapter>(InputAdapter(input), nullptr, true, false)
+    if (!nlohmann::detail::parser<Json, JsonInput::Adapter>(JsonInput::Adapter(input), nullptr, true, false)
              .sax_parse(&events, true)) {
         return false;
     }
     events.finish();
-    return !faults.hasSyntax();
+    return !faults.hasLast();
 }
 
 } // namespace qddash

@@ -10,6 +10,6 @@ namespace qddash {
 // its first syntax fault goes to `faults` with its line and column, and
 // reading stops there. Returns whether the text was read to its end.
 // Slower than the On-Demand walk, it reads the texts that walk refused.
-bool walkLexed(const ModelText& text, ModelBuilder& builder, ModelFaults& faults);
+bool walkLexed(const ModelText& text, ModelBuilder& builder, FaultList& faults);
 
 } // namespace qddash

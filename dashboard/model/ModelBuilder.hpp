@@ -2,7 +2,7 @@
 
 #include "dashboard/model/JsonPath.hpp"
 #include "dashboard/model/ModelDescription.hpp"
-#include "dashboard/model/ModelFaults.hpp"
+#include "dashboard/text/FaultList.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +77,7 @@ struct RawModel {
 class ModelBuilder {
 public:
     // Faults go to `faults`, types a slip away from a known one to `warnings`.
-    ModelBuilder(ModelFaults& faults, ModelFaults& warnings, KnownFunctions functions)
+    ModelBuilder(FaultList& faults, FaultList& warnings, KnownFunctions functions)
         : faults_(faults), warnings_(warnings), functions_(functions)
     {
     }
@@ -144,8 +144,8 @@ private:
     JsonPath valuePath() const { return pathThrough(frames_.size()); }
     JsonPath objectPath() const { return pathThrough(frames_.size() - 1); }
 
-    ModelFaults& faults_;
-    ModelFaults& warnings_;
+    FaultList& faults_;
+    FaultList& warnings_;
     KnownFunctions functions_;
     // Each type seen, with the known type it is a slip away from, if any.
     std::map<std::string, std::optional<std::string>, std::less<>> nearTypes_;

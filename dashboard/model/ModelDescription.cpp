@@ -37,7 +37,7 @@ std::string quoted(const std::string& text)
 // hold a copy of each. Each id that names no node is a fault at its place.
 class Resolver {
 public:
-    Resolver(ModelFaults& faults, const RawModel& raw, const std::deque<ArtifactDescription>& artifacts,
+    Resolver(FaultList& faults, const RawModel& raw, const std::deque<ArtifactDescription>& artifacts,
              const std::vector<std::string>& items)
         : faults_(faults), raw_(raw), artifacts_(artifacts), items_(items)
     {
@@ -252,7 +252,7 @@ private:
         return find(byId_, hash, [&](std::uint32_t m) { return id(m) == key; });
     }
 
-    ModelFaults& faults_;
+    FaultList& faults_;
     const RawModel& raw_;
     const std::deque<ArtifactDescription>& artifacts_;
     const std::vector<std::string>& items_;
@@ -260,7 +260,7 @@ private:
     std::vector<std::uint64_t> byId_;
 };
 
-void readQuery(ModelFaults& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)
+void readQuery(FaultList& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)
 {
     const Path path = Path().field("query");
     const std::size_t relationshipCount = model.relationships.size();
@@ -317,7 +317,7 @@ void readQuery(ModelFaults& faults, Resolver& resolver, RawModel& raw, ModelDesc
 
 // The recorded answers in file order: an id that is not an artifact, or one
 // that a function answers for twice, is a fault.
-void readInterpreter(ModelFaults& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)
+void readInterpreter(FaultList& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)
 {
     const Path path = Path().field("interpreter");
     for (const RawAnswer& answer : raw.answers) {
@@ -333,7 +333,7 @@ void readInterpreter(ModelFaults& faults, Resolver& resolver, RawModel& raw, Mod
 
 // Code whose comment or string never closes: the counts take the rest of it
 // as that comment or string, which is seldom what was meant.
-void warnUnterminatedCode(ModelFaults& warnings, const RawModel& raw, const ModelDescription& model)
+void warnUnterminatedCode(FaultList& warnings, const RawModel& raw, const ModelDescription& model)
 {
     const auto construct = [](metric::ca_utils::Unterminated::Construct open) {
         switch (open) {
@@ -364,10 +364,18 @@ void warnUnterminatedCode(ModelFaults& warnings, const RawModel& raw, const Mode
     }
 }
 
+// Throws the ModelError that lists `faults`; does nothing without faults.
+void raise(const FaultList& faults, const ModelText& text)
+{
+    if (!faults.empty()) {
+        throw ModelError(faults.message(std::string_view(text.data(), text.size())));
+    }
+}
+
 ModelDescription readText(ModelText& text, const std::string& fileName, KnownFunctions functions)
 {
-    std::optional<ModelFaults> faults;
-    std::optional<ModelFaults> warnings;
+    std::optional<FaultList> faults;
+    std::optional<FaultList> warnings;
     std::optional<ModelBuilder> builder;
     faults.emplace(fileName);
     warnings.emplace(fileName, "warning");
@@ -381,7 +389,7 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
         warnings.emplace(fileName, "warning");
         builder.emplace(*faults, *warnings, functions);
         if (!walkLexed(text, *builder, *faults)) {
-            faults->raise(text);
+            raise(*faults, text);
         }
     }
     RawModel& raw = builder->raw;
@@ -446,9 +454,9 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
 
     readQuery(*faults, resolver, raw, model);
     readInterpreter(*faults, resolver, raw, model);
-    faults->raise(text);
+    raise(*faults, text);
     warnUnterminatedCode(*warnings, raw, model);
-    model.warnings = warnings->lines(text);
+    model.warnings = warnings->lines(std::string_view(text.data(), text.size()));
     return model;
 }
 

@@ -7,31 +7,36 @@
 
 namespace qddash {
 
-// The bytes of a model description as the JSON lexer takes them. It counts
-// lines and columns as it goes, so that the position of the character the
-// lexer stopped at is known without reading anything again, and it hands
+// The bytes of a JSON text as nlohmann's lexer takes them (through
+// Adapter). It knows where each character it hands out lies, so that where
+// the lexer stopped is known without reading anything again, and it hands
 // each run of white space outside strings to the lexer as its first
 // character only: the lexer keeps every character since its last token, and
 // a run of any length then costs it one. It also knows where the last
 // string and the last number or literal began, for the parser's events.
-class ModelInput {
+class JsonInput {
 public:
-    // A line and a column, both from 1 (columns count characters), and the
-    // byte offset.
-    struct Position {
-        std::size_t line = 1;
-        std::size_t column = 1;
-        std::size_t offset = 0;
+    // What nlohmann's parser reads from: its input adapters read a byte at
+    // a time through the standard library, and the parser takes any type
+    // of this shape.
+    class Adapter {
+    public:
+        using char_type = char;
 
-        std::string text() const { return std::to_string(line) + ":" + std::to_string(column); }
+        explicit Adapter(JsonInput& input) : input_(&input) { }
+
+        std::char_traits<char>::int_type get_character() { return input_->next(); }
+
+    private:
+        JsonInput* input_;
     };
 
     static constexpr int end = -1;
 
-    ModelInput(const char* data, std::size_t size);
+    JsonInput(const char* data, std::size_t size);
 
-    ModelInput(const ModelInput&) = delete;
-    ModelInput& operator=(const ModelInput&) = delete;
+    JsonInput(const JsonInput&) = delete;
+    JsonInput& operator=(const JsonInput&) = delete;
 
     // The next byte, or `end`.
     int next()
@@ -40,13 +45,12 @@ public:
             skipWhitespace();
         }
         if (next_ == end_) {
-            starts_[handed_++ & 1U] = position_;
+            starts_[handed_++ & 1U] = offset_;
             return end;
         }
         const auto c = static_cast<unsigned char>(*next_++);
-        starts_[handed_++ & 1U] = position_;
-        const std::size_t offset = position_.offset;
-        advance(c);
+        const std::size_t offset = offset_++;
+        starts_[handed_++ & 1U] = offset;
         if (inString_) {
             if (escaped_) {
                 escaped_ = false;
@@ -73,17 +77,17 @@ public:
         return c;
     }
 
-    // Where the character lies that the lexer counts as its `count`th (from
-    // 1, as the lexer counts); only the last two are known, which is as far
-    // as the lexer looks back.
-    Position positionOf(std::size_t count) const;
-    // Where the first NUL byte outside a string lies, if one was read: the
-    // lexer takes it for the end of the text.
-    const std::optional<Position>& getNul() const { return nul_; }
+    // The byte offset of the character that the lexer counts as its
+    // `count`th (from 1, as the lexer counts); only the last two are known,
+    // which is as far as the lexer looks back.
+    std::size_t offsetOf(std::size_t count) const;
+    // The offset of the first NUL byte outside a string, if one was read:
+    // the lexer takes it for the end of the text.
+    const std::optional<std::size_t>& getNul() const { return nul_; }
     // The byte offsets of the last character handed out, of the last
     // string's opening quote and of the last number's or literal's first
     // character.
-    std::size_t lastOffset() const { return starts_[(handed_ - 1) & 1U].offset; }
+    std::size_t lastOffset() const { return starts_[(handed_ - 1) & 1U]; }
     std::size_t stringStart() const { return stringStart_; }
     std::size_t scalarStart() const { return scalarStart_; }
 
@@ -94,17 +98,6 @@ private:
         return c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':';
     }
 
-    void advance(unsigned char c)
-    {
-        ++position_.offset;
-        if (c == '\n') {
-            ++position_.line;
-            position_.column = 1;
-        } else if ((c & 0xC0U) != 0x80U) {
-            ++position_.column;
-        }
-    }
-
     void skipWhitespace();
 
     const char* next_;
@@ -113,11 +106,11 @@ private:
     bool escaped_ = false;
     bool skipping_ = false;
     bool inScalar_ = false;
-    Position position_;
-    // Where the last two characters handed out began, by their count.
-    std::array<Position, 2> starts_ {};
+    std::size_t offset_ = 0;
+    // Where the last two characters handed out are, by their count.
+    std::array<std::size_t, 2> starts_ {};
     std::size_t handed_ = 0;
-    std::optional<Position> nul_;
+    std::optional<std::size_t> nul_;
     std::size_t stringStart_ = 0;
     std::size_t scalarStart_ = 0;
 };
