@@ -20,6 +20,8 @@ constexpr int notHeld = 0;
 constexpr int holding = -1;
 std::atomic<int> held {notHeld};
 sigset_t maskBeforeHold;
+struct sigaction pipeBeforeHold { };
+int holdDepth = 0;
 
 sigset_t cleanedSet()
 {
@@ -94,13 +96,27 @@ void SignalCleanup::remove(std::size_t slot)
 
 void SignalCleanup::hold()
 {
-    const sigset_t set = cleanedSet();
+    if (holdDepth++ != 0) {
+        return;
+    }
+    // SIGPIPE is ignored rather than blocked: Linux keeps a blocked signal
+    // pending even while it is ignored, and release() would deliver it.
+    sigset_t set = cleanedSet();
+    sigdelset(&set, SIGPIPE);
     ::pthread_sigmask(SIG_BLOCK, &set, &maskBeforeHold);
     held.store(holding);
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &pipeBeforeHold);
 }
 
 void SignalCleanup::release()
 {
+    if (--holdDepth != 0) {
+        return;
+    }
+    ::sigaction(SIGPIPE, &pipeBeforeHold, nullptr);
     const int kept = held.exchange(notHeld);
     // A signal blocked meanwhile is delivered here and ends the program.
     ::pthread_sigmask(SIG_SETMASK, &maskBeforeHold, nullptr);

@@ -25,9 +25,22 @@ public:
 
     // Until release(), an ending signal waits: it is blocked on this thread,
     // and one that another thread takes is kept. release() then ends the
-    // program by it, as if it came then. Not nested.
+    // program by it, as if it came then. SIGPIPE is ignored meanwhile, so
+    // that a write to a closed pipe fails (EPIPE) rather than ending the
+    // program between two steps of a commit. Nested holds on one thread
+    // act at the outermost.
     static void hold();
     static void release();
+};
+
+// SignalCleanup::hold() for the life of the object.
+class HeldSignals {
+public:
+    HeldSignals() { SignalCleanup::hold(); }
+    ~HeldSignals() { SignalCleanup::release(); }
+
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
 };
 
 } // namespace qddash

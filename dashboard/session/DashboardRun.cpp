@@ -2,6 +2,8 @@
 
 #include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/output/OutputError.hpp"
+#include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/report/DotPicture.hpp"
 #include "dashboard/review/ViolationNotes.hpp"
 #include "dashboard/run/MetricRunner.hpp"
@@ -361,37 +363,47 @@ RunVerdict DashboardRun::commit()
         sarif_->write(sarifFile_->stream(), limitCheck_->getViolations(), baseline_.has_value());
     }
     files_.finish();
+    progress_.clear();
     // Everything is out; the store takes the run, and only then do the
-    // files replace the old ones.
+    // files replace the old ones. From the store's write lock to the last
+    // rename the ending signals wait and a closed standard error fails its
+    // writes without ending the program, so that the run is stored exactly
+    // when the files are new; the notes come after the renames.
     const std::vector<Violation>& violations = limitCheck_->getViolations();
     const RunVerdict verdict = limitCheck_->getFailingCount() != 0 ? RunVerdict::LimitViolated
         : writer_->getErrorCount() == 0                            ? RunVerdict::Ok
                                                                    : RunVerdict::RunRaised;
-    if (recorder_ && !storeRun(violations, verdict)) {
-        files_.discard();
-        return RunVerdict::NotStored;
+    std::optional<HeldSignals> held;
+    std::string stored;
+    if (recorder_) {
+        progress_.show("storing the run in " + recorder_->getName());
+        try {
+            const std::int64_t id = recorder_->commit(violations, exitStatusOf(verdict), [&held] { held.emplace(); });
+            stored = "qd-dashboard: stored as run " + std::to_string(id) + " in " + recorder_->getName() + "\n";
+        } catch (const StoreError& e) {
+            progress_.clear();
+            files_.discard();
+            notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
+            // Closed at once, so that what the failed write left is rolled
+            // back even when the program ends without destroying the run.
+            recorder_.reset();
+            return RunVerdict::NotStored;
+        }
+        progress_.clear();
+    } else {
+        held.emplace();
     }
-    progress_.clear();
-    files_.commit();
-    return verdict;
-}
-
-bool DashboardRun::storeRun(const std::vector<Violation>& violations, RunVerdict verdict)
-{
-    progress_.show("storing the run in " + recorder_->getName());
     try {
-        const std::int64_t id = recorder_->commit(violations, exitStatusOf(verdict));
-        progress_.clear();
-        notes_ << "qd-dashboard: stored as run " << id << " in " << recorder_->getName() << "\n";
-        return true;
-    } catch (const StoreError& e) {
-        progress_.clear();
-        notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
+        files_.commit();
+    } catch (const OutputError&) {
+        notes_ << stored;
+        throw;
     }
-    // Closed at once, so that what the failed write left is rolled back
-    // even when the program ends without destroying the run.
+    notes_ << stored;
+    // The store closed (a WAL store checkpointed into its file) before the
+    // program ends, which it may do without destroying the run.
     recorder_.reset();
-    return false;
+    return verdict;
 }
 
 } // namespace qddash

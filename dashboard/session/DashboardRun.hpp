@@ -36,8 +36,8 @@ namespace qddash {
 // sink of the run and knows which metrics feed only the picture. Its outputs
 // are one commit: every one written out, the store's run committed, then
 // the files renamed into place; a run that fails before changes neither.
-// Once run() has given its verdict, nothing is left to write or roll back:
-// the program may end without destroying it.
+// Once run() has given its verdict, nothing is left to write or roll back
+// and the store is closed: the program may end without destroying it.
 class DashboardRun {
 public:
     // The report goes to `out`; messages beside it (warnings, the errors of
@@ -66,8 +66,6 @@ private:
     void runMetrics();
     void finishReport();
     RunVerdict commit();
-    // Commits the run in the store; whether it was stored.
-    bool storeRun(const std::vector<Violation>& violations, RunVerdict verdict);
 
     bool drawsPicture() const { return !settings_.dot.empty() || !settings_.html.empty(); }
 

@@ -302,7 +302,7 @@ void PostgresStore::endCopy(const char* abandoned)
     }
 }
 
-std::int64_t PostgresStore::writeRun(int status)
+std::int64_t PostgresStore::writeRun(int status, const std::function<void()>& locked)
 {
     const OpenRun& open = getOpenRun();
     const RunInfo info = storableInfo(open.info);
@@ -314,6 +314,9 @@ std::int64_t PostgresStore::writeRun(int status)
         // that the tables are set up once and each run's number is one
         // above the last, with no gap a failed run could leave.
         lockForWriting();
+        if (locked) {
+            locked();
+        }
         setUp(readState());
         // Above the runs there are and any removed: the sequence keeps the
         // highest number given.
@@ -379,7 +382,8 @@ void PostgresStore::queryRows(const char* sql, std::optional<std::int64_t> run,
     }
 }
 
-PruneCount PostgresStore::pruneRuns(const std::vector<std::int64_t>& ids)
+PruneCount PostgresStore::pruneRuns(const std::vector<std::int64_t>& ids,
+                                    const std::function<void(const PruneCount&)>& beforeCommit)
 {
     exec("BEGIN", {}, "cannot remove runs");
     try {
@@ -397,6 +401,7 @@ PruneCount PostgresStore::pruneRuns(const std::vector<std::int64_t>& ids)
             const Result removed = exec("DELETE FROM qd_runs WHERE id = $1", {run}, "cannot remove runs");
             count.runs += std::strtoull(PQcmdTuples(removed.get()), nullptr, 10);
         }
+        beforeCommit(count);
         exec("COMMIT", {}, "cannot remove runs");
         return count;
     } catch (...) {

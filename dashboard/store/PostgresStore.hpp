@@ -29,14 +29,15 @@ public:
     PostgresStore(const std::string& uri, StoreAccess access);
     ~PostgresStore() override;
 
-    PruneCount pruneRuns(const std::vector<std::int64_t>& ids) override;
+    PruneCount pruneRuns(const std::vector<std::int64_t>& ids,
+                         const std::function<void(const PruneCount&)>& beforeCommit) override;
 
     std::string getName() const override { return name_; }
 
 protected:
     void startRun() override;
     void stageResult(const StoredResult& result) override;
-    std::int64_t writeRun(int status) override;
+    std::int64_t writeRun(int status, const std::function<void()>& locked) override;
     void dropRun() override;
     const StoreState& getState() const override { return state_; }
     void queryRows(const char* sql, std::optional<std::int64_t> run,

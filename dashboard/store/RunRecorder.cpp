@@ -15,11 +15,12 @@ void RunRecorder::begin(const RunInfo& info, const ModelGraph& graph)
     sink_.emplace(*store_, graph);
 }
 
-std::int64_t RunRecorder::commit(const std::vector<Violation>& violations, int status)
+std::int64_t RunRecorder::commit(const std::vector<Violation>& violations, int status,
+                                 const std::function<void()>& locked)
 {
     sink_->addViolations(violations);
     sink_->addGivenUuids();
-    return store_->commitRun(status);
+    return store_->commitRun(status, locked);
 }
 
 std::string RunRecorder::utcNow()

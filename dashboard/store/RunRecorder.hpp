@@ -6,6 +6,7 @@
 #include "dashboard/store/StoreSink.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +28,8 @@ public:
     // The sink of the run begun.
     ReportSink& getSink() { return *sink_; }
     // Writes the run with `violations` and its exit status `status`; its
-    // number.
-    std::int64_t commit(const std::vector<Violation>& violations, int status);
+    // number. `locked` as for RunStore::commitRun().
+    std::int64_t commit(const std::vector<Violation>& violations, int status, const std::function<void()>& locked);
     std::string getName() const { return store_->getName(); }
 
     // The current time as the runs record it, ISO-8601 in UTC to the second.

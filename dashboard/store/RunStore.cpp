@@ -60,11 +60,11 @@ void RunStore::addGivenUuid(const GivenUuid& uuid)
     run_->uuids.push_back(uuid);
 }
 
-std::int64_t RunStore::commitRun(int status)
+std::int64_t RunStore::commitRun(int status, const std::function<void()>& locked)
 {
     requireOpen(run_, "commitRun");
     try {
-        const std::int64_t id = writeRun(status);
+        const std::int64_t id = writeRun(status, locked);
         run_.reset();
         return id;
     } catch (...) {

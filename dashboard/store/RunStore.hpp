@@ -58,8 +58,11 @@ public:
     void addViolation(const StoredViolation& violation);
     void addGivenUuid(const GivenUuid& uuid);
     // Writes the open run with its exit status `status`; its number. The
-    // run is closed either way.
-    std::int64_t commitRun(int status);
+    // run is closed either way. `locked`, when given, is called once the
+    // store is locked for the write, before its commit: from there the
+    // caller may hold its signals without holding them through a wait for
+    // other writers.
+    std::int64_t commitRun(int status, const std::function<void()>& locked = nullptr);
     // Drops the open run, if any.
     void abandonRun();
 
@@ -77,8 +80,13 @@ public:
     GivenUuids getGivenUuids(std::int64_t run);
 
     // Removes the runs `ids` and their rows in one transaction; how many
-    // runs (of those the store held) and rows went.
-    virtual PruneCount pruneRuns(const std::vector<std::int64_t>& ids) = 0;
+    // runs (of those the store held) and rows went. `beforeCommit` is given
+    // that count inside the transaction, just before its commit; what it
+    // throws rolls the removal back, so that a report it writes and the
+    // removal agree.
+    virtual PruneCount pruneRuns(const std::vector<std::int64_t>& ids,
+                                 const std::function<void(const PruneCount&)>& beforeCommit)
+        = 0;
 
     // The store as messages name it (a URI's password masked).
     virtual std::string getName() const = 0;
@@ -90,8 +98,9 @@ protected:
     virtual void startRun() = 0;
     virtual void stageResult(const StoredResult& result) = 0;
     // Writes the open run: its info, the results staged, its errors and
-    // violations; its number. On failure it leaves the store as it was.
-    virtual std::int64_t writeRun(int status) = 0;
+    // violations; its number. Calls `locked` (when given) once it holds the
+    // store's write lock. On failure it leaves the store as it was.
+    virtual std::int64_t writeRun(int status, const std::function<void()>& locked) = 0;
     // Drops what startRun() and stageResult() staged.
     virtual void dropRun() = 0;
 

@@ -295,18 +295,23 @@ void SqliteStore::stageResult(const StoredResult& result)
     check(rc, "cannot stage a result");
 }
 
-std::int64_t SqliteStore::writeRun(int status)
+std::int64_t SqliteStore::writeRun(int status, const std::function<void()>& locked)
 {
     try {
         stage_.reset();
         exec("COMMIT", "cannot stage a run");
         exec("BEGIN IMMEDIATE", "cannot lock the store to write the run");
+        if (locked) {
+            locked();
+        }
         // Under the write lock, so that two first runs set the store up once.
         setUp(readState());
         const std::int64_t id = insertRun(status);
         exec("COMMIT", "cannot write the run");
         state_ = StoreState {StoreState::Kind::Known, schemaVersion, ""};
-        sqlite3_exec(db_.get(), "DELETE FROM temp.qd_staged_results", nullptr, nullptr, nullptr);
+        // The staged rows stay until the connection closes or the next run
+        // begins: clearing them here would write while the run's files are
+        // still to be renamed.
         return id;
     } catch (...) {
         restore();
@@ -425,7 +430,8 @@ void SqliteStore::queryRows(const char* sql, std::optional<std::int64_t> run,
     check(rc, "cannot read the store");
 }
 
-PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids)
+PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids,
+                                  const std::function<void(const PruneCount&)>& beforeCommit)
 {
     exec("BEGIN IMMEDIATE", "cannot lock the store to remove runs");
     try {
@@ -444,6 +450,7 @@ PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids)
                 (runs ? count.runs : count.rows) += static_cast<std::size_t>(sqlite3_changes64(db_.get()));
             }
         }
+        beforeCommit(count);
         exec("COMMIT", "cannot remove runs");
         return count;
     } catch (...) {

@@ -1,6 +1,9 @@
 // qd-dashboard's outputs as one commit, on SQLite and on PostgreSQL: a store
-// that refuses the run leaves the picture and the page as they were, and an
-// output that cannot be written leaves the store without the run.
+// that refuses the run leaves the picture and the page as they were, an
+// output that cannot be written leaves the store without the run, and
+// whatever comes while the store commits (a signal, a standard error whose
+// reader is gone) the run is stored exactly when its files are new; prune's
+// removal and its report agree.
 
 #include "tests/dashboard/store/TestStores.hpp"
 #include "tests/tools/DashboardProcess.hpp"
@@ -8,6 +11,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -94,6 +99,44 @@ TEST_P(DashboardCommitTest, LostOutputLeavesTheStoreWithoutTheRun)
         old.expectUnchanged(c.why);
         EXPECT_EQ(storedRuns(), "1") << c.why;
     }
+}
+
+TEST_P(DashboardCommitTest, SignalWhileTheStoreCommitsEndsTheRunOnceItsFilesAreReplaced)
+{
+    const OldFiles old(scratch_);
+    qdtest::WriteBlocker blocker(fresh());
+    DashboardProcess run({"run", "--dot", old.picture(), "--html", old.page(), "--store", store()}, {});
+    ASSERT_TRUE(qdtest::waitUntil([&] { return blocker.holdsUpAWriter(); })) << "the run never began its write";
+    run.signal(SIGTERM);
+    blocker.end();
+    const Outcome o = run.wait();
+    EXPECT_EQ(o.status, 128 + SIGTERM) << o.err;
+    EXPECT_EQ(storedRuns(), "2");
+    old.expectReplaced("a signal while the store commits");
+    EXPECT_THAT(o.err, HasSubstr("qd-dashboard: stored as run 2 in "));
+}
+
+TEST_P(DashboardCommitTest, StandardErrorWithoutReaderNeitherEndsTheRunNorKeepsItsFiles)
+{
+    const OldFiles old(scratch_);
+    Launch launch;
+    launch.errorReaderGone = true;
+    const Outcome o
+        = DashboardProcess({"run", "--dot", old.picture(), "--html", old.page(), "--store", store()}, launch).wait();
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(storedRuns(), "2");
+    old.expectReplaced("standard error's reader gone");
+}
+
+TEST_P(DashboardCommitTest, PruneWhoseReportCannotBeWrittenRemovesNothing)
+{
+    ASSERT_EQ(qdtest::dashboard({"run", "--store", store()}).status, 0);
+    Launch launch;
+    launch.outputReaderGone = true;
+    const Outcome o = DashboardProcess({"prune", "--store", store(), "--keep-last", "1"}, launch).wait();
+    EXPECT_EQ(o.status, 4);
+    EXPECT_EQ(o.err, "qd-dashboard: standard output: cannot be written (Broken pipe)\n");
+    EXPECT_EQ(storedRuns(), "2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardCommitTest, testing::Values(Engine::Sqlite, Engine::Postgres),

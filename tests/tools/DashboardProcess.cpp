@@ -37,6 +37,17 @@ std::vector<char*> commandLine(const std::string& program, const std::vector<std
     return argv;
 }
 
+// Makes `descriptor` the writing end of a pipe whose reader is gone.
+void pipeWithoutReader(int descriptor)
+{
+    std::array<int, 2> ends {};
+    if (::pipe(ends.data()) == 0) {
+        ::close(ends[0]);
+        ::dup2(ends[1], descriptor);
+        ::close(ends[1]);
+    }
+}
+
 } // namespace
 
 std::string readFile(const std::string& path)
@@ -81,17 +92,24 @@ std::string generatedModel(const Scratch& scratch, int artifacts)
     return model;
 }
 
-bool waitForBytes(const std::string& path, long bytes)
+bool waitUntil(const std::function<bool()>& condition)
 {
-    struct stat written { };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (::stat(path.c_str(), &written) != 0 || written.st_size < bytes) {
+    while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+bool waitForBytes(const std::string& path, long bytes)
+{
+    return waitUntil([&] {
+        struct stat written { };
+        return ::stat(path.c_str(), &written) == 0 && written.st_size >= bytes;
+    });
 }
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& input,
@@ -188,7 +206,7 @@ Outcome dashboard(const std::vector<std::string>& args, const std::string& input
 }
 
 DashboardProcess::DashboardProcess(const std::vector<std::string>& args, const Launch& launch)
-    : readOutput_(launch.outputPath.empty() && !launch.closeOutput)
+    : readOutput_(launch.outputPath.empty() && !launch.closeOutput && !launch.outputReaderGone)
 {
     // A program that ends before reading its input must not end the test.
     ::signal(SIGPIPE, SIG_IGN);
@@ -217,9 +235,15 @@ DashboardProcess::DashboardProcess(const std::vector<std::string>& args, const L
         } else {
             ::dup2(::open("/dev/null", O_RDONLY), 0);
         }
-        ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        if (launch.errorReaderGone) {
+            pipeWithoutReader(2);
+        } else {
+            ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        }
         if (launch.closeOutput) {
             ::close(1);
+        } else if (launch.outputReaderGone) {
+            pipeWithoutReader(1);
         } else {
             ::dup2(::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
         }

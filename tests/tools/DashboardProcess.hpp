@@ -2,6 +2,7 @@
 
 // Running the built qd-dashboard from a test, and the scratch files around it.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ private:
 // its path.
 std::string generatedModel(const Scratch& scratch, int artifacts);
 
+// Waits, up to two minutes, until `condition` holds; whether it does.
+bool waitUntil(const std::function<bool()>& condition);
+
 // Waits, up to two minutes, until the file at `path` holds `bytes` bytes;
 // whether it does.
 bool waitForBytes(const std::string& path, long bytes);
@@ -64,6 +68,11 @@ struct Launch {
     // read back into `out` when empty; closed when `closeOutput`.
     std::string outputPath;
     bool closeOutput = false;
+    // Standard output, or standard error (`err` then stays empty), a pipe
+    // whose reader is gone, so that a write there fails with EPIPE and
+    // raises SIGPIPE.
+    bool outputReaderGone = false;
+    bool errorReaderGone = false;
     // Given on standard input through a pipe, which cannot be rewound;
     // standard input is /dev/null otherwise.
     std::optional<std::string> pipedInput;

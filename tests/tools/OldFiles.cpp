@@ -34,6 +34,15 @@ void OldFiles::expectUnchanged(const std::string& why) const
     expectNothingBeside(why);
 }
 
+void OldFiles::expectReplaced(const std::string& why) const
+{
+    EXPECT_EQ(readFile(picture_).rfind("digraph", 0), 0U) << why;
+    EXPECT_NE(readFile(picture_), oldPicture) << why;
+    EXPECT_EQ(readFile(page_).rfind("<!DOCTYPE html>", 0), 0U) << why;
+    EXPECT_NE(readFile(page_), oldPage) << why;
+    expectNothingBeside(why);
+}
+
 void OldFiles::expectNothingBeside(const std::string& why) const
 {
     std::vector<std::string> names;

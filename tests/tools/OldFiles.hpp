@@ -20,6 +20,8 @@ public:
 
     // Both hold their old bytes, and no temporary is left beside them.
     void expectUnchanged(const std::string& why) const;
+    // Both replaced by a run's, and no temporary left beside them.
+    void expectReplaced(const std::string& why) const;
     void expectNothingBeside(const std::string& why) const;
 
 private:

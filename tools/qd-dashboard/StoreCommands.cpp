@@ -4,6 +4,7 @@
 
 #include "dashboard/history/HistoryFilter.hpp"
 #include "dashboard/history/HistoryWriter.hpp"
+#include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/page/StoreHistory.hpp"
 #include "dashboard/store/RunDiff.hpp"
 #include "dashboard/store/RunName.hpp"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -157,10 +159,17 @@ int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
     for (const std::string& name : options.runs) {
         ids.insert(qddash::findRun(runs, name, store->getName()).id);
     }
-    const qddash::PruneCount count = store->pruneRuns({ids.begin(), ids.end()});
-    out.stream() << fmt::format("removed {} run(s) and {} row(s) from {}; {} run(s) left\n", count.runs, count.rows,
-                                store->getName(), runs.size() - count.runs);
-    out.commit();
+    // The report is out before the removal commits, and from its first
+    // write to the commit the ending signals wait and a closed standard
+    // output fails the write (rolling the removal back) rather than ending
+    // the program: what is removed is what was reported.
+    std::optional<qddash::HeldSignals> held;
+    store->pruneRuns({ids.begin(), ids.end()}, [&](const qddash::PruneCount& count) {
+        held.emplace();
+        out.stream() << fmt::format("removed {} run(s) and {} row(s) from {}; {} run(s) left\n", count.runs, count.rows,
+                                    store->getName(), runs.size() - count.runs);
+        out.commit();
+    });
     return exitOk;
 }
 

@@ -135,4 +135,55 @@ std::string FreshStore::query(const std::string& sql) const
     return engine_ == Engine::Sqlite ? runSqlite(target_, sql) : runPostgres(target_, sql);
 }
 
+struct WriteBlocker::Connection {
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> sqlite {nullptr, sqlite3_close};
+    std::unique_ptr<PGconn, void (*)(PGconn*)> postgres {nullptr, PQfinish};
+};
+
+WriteBlocker::WriteBlocker(const FreshStore& store) : store_(store), connection_(std::make_unique<Connection>())
+{
+    if (store.engine() == Engine::Sqlite) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(store.target().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        connection_->sqlite.reset(db);
+        // A read in an open transaction keeps the file's shared lock.
+        if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM qd_runs", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            throw std::runtime_error("cannot begin reading the store: " + std::string(sqlite3_errmsg(db)));
+        }
+        return;
+    }
+    connection_->postgres.reset(PQconnectdb(store.target().c_str()));
+    const std::unique_ptr<PGresult, void (*)(PGresult*)> result(
+        PQexec(connection_->postgres.get(), "BEGIN; LOCK TABLE qd_results IN SHARE MODE"), PQclear);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+        throw std::runtime_error("cannot lock the store: " + std::string(PQresultErrorMessage(result.get())));
+    }
+}
+
+WriteBlocker::~WriteBlocker()
+{
+    end();
+}
+
+bool WriteBlocker::holdsUpAWriter() const
+{
+    if (store_.engine() == Engine::Sqlite) {
+        // The writer has begun to change the file.
+        return std::filesystem::exists(store_.target() + "-journal");
+    }
+    return store_.query("SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'qd_results'::regclass") != "0";
+}
+
+void WriteBlocker::end()
+{
+    if (connection_->sqlite) {
+        sqlite3_exec(connection_->sqlite.get(), "COMMIT", nullptr, nullptr, nullptr);
+    }
+    if (connection_->postgres) {
+        PQclear(PQexec(connection_->postgres.get(), "COMMIT"));
+    }
+    connection_->sqlite.reset();
+    connection_->postgres.reset();
+}
+
 } // namespace qdtest

@@ -51,6 +51,32 @@ private:
     std::string target_;
 };
 
+// Another client's transaction on `store` that keeps a writer of it
+// waiting once the writer holds the store's write lock and is writing its
+// run: on SQLite a read transaction, which the writer's commit waits for;
+// on PostgreSQL a SHARE lock on qd_results, which the writer's copy of its
+// results waits for. The store must hold its tables.
+class WriteBlocker {
+public:
+    explicit WriteBlocker(const FreshStore& store);
+    // Ends the transaction, if end() has not.
+    ~WriteBlocker();
+
+    WriteBlocker(const WriteBlocker&) = delete;
+    WriteBlocker& operator=(const WriteBlocker&) = delete;
+
+    // Whether a writer is held up by it now.
+    bool holdsUpAWriter() const;
+    // Ends the transaction: the writer goes on.
+    void end();
+
+private:
+    struct Connection;
+
+    const FreshStore& store_;
+    std::unique_ptr<Connection> connection_;
+};
+
 } // namespace qdtest
 
 // Skips (or fails, see engineRequired) the current test when `engine`
