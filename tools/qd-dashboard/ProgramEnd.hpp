@@ -1,7 +1,8 @@
 #pragma once
 
-// The end of a run's program: once every output is out, the process ends at
-// once, without taking down the model, the interpreter and the service.
+// The end of a run's program: once every output is out and the store closed,
+// the process ends at once, without taking down the model, the interpreter
+// and the service.
 
 namespace qdcli {
 
