@@ -3,7 +3,8 @@
 // output that cannot be written leaves the store without the run, and
 // whatever comes while the store commits (a signal, a standard error whose
 // reader is gone) the run is stored exactly when its files are new; prune's
-// removal and its report agree.
+// removal and its report agree. Once it has given its status, nothing of
+// the run is left: no process, no store still open.
 
 #include "tests/dashboard/store/TestStores.hpp"
 #include "tests/tools/DashboardProcess.hpp"
@@ -13,7 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,5 +148,28 @@ TEST_P(DashboardCommitTest, PruneWhoseReportCannotBeWrittenRemovesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardCommitTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          testing::PrintToStringParamName());
+
+TEST(DashboardEnd, NoProcessOfTheRunOutlivesItsStatus)
+{
+    // Orphans of the run become this process's children, as under a PID 1,
+    // and stay to be reaped even when they have ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    EXPECT_EQ(DashboardProcess({"run", "--format", "csv"}, {}).wait().status, 0);
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a process of the run outlived it";
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(DashboardEnd, StoreInWalModeHoldsTheRunInItsFileAlone)
+{
+    const qdtest::FreshStore store(Engine::Sqlite);
+    std::ofstream(store.target()).flush();
+    store.query("PRAGMA journal_mode = WAL");
+    ASSERT_EQ(qdtest::dashboard({"run", "--store", store.target()}).status, 0);
+    // Closed, the store was checkpointed: a copy of the file alone has the run.
+    EXPECT_FALSE(std::filesystem::exists(store.target() + "-wal"));
+    const qdtest::FreshStore copy(Engine::Sqlite);
+    std::filesystem::copy_file(store.target(), copy.target(), std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(copy.query("SELECT count(*) FROM qd_runs"), "1");
+}
 
 } // namespace
