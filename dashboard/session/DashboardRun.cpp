@@ -2,6 +2,7 @@
 
 #include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/output/DistinctOutputs.hpp"
 #include "dashboard/output/OutputError.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/report/DotPicture.hpp"
@@ -12,6 +13,7 @@
 #include "dashboard/store/ModelDigest.hpp"
 #include "dashboard/store/RunName.hpp"
 #include "dashboard/store/StoreError.hpp"
+#include "dashboard/store/StoreTarget.hpp"
 #include "dashboard/text/EscapedText.hpp"
 #include "dashboard/text/MessageText.hpp"
 
@@ -83,6 +85,7 @@ DashboardRun::~DashboardRun() = default;
 
 RunVerdict DashboardRun::run()
 {
+    requireDistinctFiles();
     openFiles();
     openStore();
     startService();
@@ -96,6 +99,32 @@ RunVerdict DashboardRun::run()
     runMetrics();
     finishReport();
     return commit();
+}
+
+// No output replaces an input or another output, however they are named.
+void DashboardRun::requireDistinctFiles() const
+{
+    const auto quoted = [](const char* what, const std::string& path) { return fmt::format("{} \"{}\"", what, path); };
+    std::vector<NamedFile> outputs = {{"standard output", "/dev/stdout"}};
+    for (const auto& [option, path] : {std::pair {"--dot", &settings_.dot}, std::pair {"--html", &settings_.html},
+                                       std::pair {"--sarif", &settings_.sarif}}) {
+        if (!path->empty()) {
+            outputs.push_back({quoted(option, *path), *path});
+        }
+    }
+    const std::string bundle = settings_.bundle.empty() ? AlgorithmService::defaultBundlePath() : settings_.bundle;
+    std::vector<NamedFile> inputs = {
+        settings_.model == "-" ? NamedFile {"the model on standard input", "/dev/stdin"}
+                               : NamedFile {quoted("the model", modelPath_), modelPath_},
+        {quoted("the bundle", bundle), bundle},
+    };
+    if (!settings_.store.empty() && !isPostgresUri(settings_.store)) {
+        inputs.push_back({quoted("--store", settings_.store), settings_.store});
+    }
+    if (!settings_.limitsFile.empty()) {
+        inputs.push_back({quoted("--limits", settings_.limitsFile), settings_.limitsFile});
+    }
+    requireDistinctOutputs(outputs, inputs);
 }
 
 // The files' temporaries come first, so that a file that cannot be written

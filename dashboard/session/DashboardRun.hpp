@@ -54,6 +54,7 @@ public:
     RunVerdict run();
 
 private:
+    void requireDistinctFiles() const;
     void openFiles();
     void startService();
     void readModel();

@@ -1,13 +1,15 @@
 // qd-dashboard's outputs and failures: every failure ends with its documented
 // status and one line that names what failed, a write that fails is never
 // taken for success, and a file it replaces (--dot, --html) keeps its old
-// bytes unless the run completes.
+// bytes unless the run completes; no output may name an input's file or
+// another output's.
 
 #include "tests/tools/DashboardProcess.hpp"
 #include "tests/tools/OldFiles.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -290,6 +292,76 @@ TEST(DashboardOutput, FilesKeepTheirOldBytesWhenARunFails)
     ASSERT_EQ(::stat(old.picture().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777U, 0640U);
     old.expectNothingBeside("completed run");
+}
+
+TEST(DashboardOutput, NoOutputReplacesAnInputOrAnotherOutput)
+{
+    const Scratch scratch;
+    const std::string model = scratch.write("model.json", readFile(QD_EXAMPLE_MODEL));
+    const std::string limits = scratch.write("limits.json", R"({"qdcomp.LayerDepth": {"max": 9}})");
+    const std::string store = scratch.file("runs.db");
+    ASSERT_EQ(qdtest::dashboard({"run", model, "--store", store}).status, 0);
+    const std::string modelLink = scratch.file("model-link.json");
+    const std::string storeLink = scratch.file("runs-hard.db");
+    std::filesystem::create_symlink(model, modelLink);
+    std::filesystem::create_hard_link(store, storeLink);
+    const std::string page = scratch.file("run.html");
+    Launch toPage;
+    toPage.outputPath = page;
+    // The shell empties a file that standard output is sent to: a store of
+    // its own, which the run must not take for an empty store.
+    const std::string emptied = scratch.file("emptied.db");
+    Launch toStore;
+    toStore.outputPath = emptied;
+    const struct {
+        const char* why;
+        std::vector<std::string> args;
+        Launch launch;
+        std::string message;
+    } cases[] = {
+        {"the model", {"run", model, "--html", model}, {}, "--html \"" + model + "\" names the same file as the model"},
+        {"the model by a link", {"run", modelLink, "--sarif", model}, {}, "names the same file as the model"},
+        {"the model by another spelling",
+         {"run", model, "--dot", scratch.file("./model.json")},
+         {},
+         "names the same file as the model"},
+        {"the store", {"run", model, "--store", store, "--sarif", store}, {}, "names the same file as --store"},
+        {"the store by a hard link",
+         {"run", model, "--store", store, "--html", storeLink},
+         {},
+         "names the same file as --store"},
+        {"the store as standard output", {"run", model, "--store", emptied}, toStore, "standard output names the same"},
+        {"the limits file", {"run", model, "--limits", limits, "--dot", limits}, {}, "as --limits"},
+        {"two outputs",
+         {"run", model, "--dot", page, "--html", page},
+         {},
+         "--html \"" + page + "\" names the same file as --dot"},
+        {"an output as standard output",
+         {"run", model, "--html", page},
+         toPage,
+         "names the same file as standard output"},
+        {"the page of the store", {"report", "--store", store, "--html", store}, {}, "names the same file as --store"},
+    };
+    const std::string modelBytes = readFile(model);
+    const std::string storeBytes = readFile(store);
+    const std::string limitsBytes = readFile(limits);
+    for (const auto& c : cases) {
+        const Outcome o = DashboardProcess(c.args, c.launch).wait();
+        EXPECT_EQ(o.status, 2) << c.why << ": " << o.err;
+        EXPECT_THAT(o.err, testing::HasSubstr(c.message)) << c.why;
+        EXPECT_THAT(o.err, testing::EndsWith(": an output may not replace an input or another output\n")) << c.why;
+        EXPECT_TRUE(readFile(model) == modelBytes) << c.why << ": the model changed";
+        EXPECT_TRUE(readFile(store) == storeBytes) << c.why << ": the store changed";
+        EXPECT_TRUE(readFile(limits) == limitsBytes) << c.why << ": the limits changed";
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.file(""))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string> {"emptied.db", "limits.json", "model-link.json", "model.json", "run.html",
+                                         "runs-hard.db", "runs.db"}));
 }
 
 TEST(DashboardOutput, WritesDevicesInPlace)

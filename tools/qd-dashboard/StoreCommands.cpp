@@ -4,11 +4,13 @@
 
 #include "dashboard/history/HistoryFilter.hpp"
 #include "dashboard/history/HistoryWriter.hpp"
+#include "dashboard/output/DistinctOutputs.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/page/StoreHistory.hpp"
 #include "dashboard/store/RunDiff.hpp"
 #include "dashboard/store/RunName.hpp"
 #include "dashboard/store/RunStore.hpp"
+#include "dashboard/store/StoreTarget.hpp"
 #include "dashboard/text/NearestName.hpp"
 
 #include <fmt/format.h>
@@ -175,6 +177,11 @@ int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
 
 int writeReport(const ReportOptions& options)
 {
+    std::vector<qddash::NamedFile> inputs;
+    if (!qddash::isPostgresUri(options.store)) {
+        inputs.push_back({fmt::format("--store \"{}\"", options.store), options.store});
+    }
+    qddash::requireDistinctOutputs({{fmt::format("--html \"{}\"", options.html), options.html}}, inputs);
     const std::unique_ptr<qddash::OutputFile> page = qddash::OutputFile::open(options.html);
     const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
     storedRuns(*store);
