@@ -401,7 +401,9 @@ PruneCount PostgresStore::pruneRuns(const std::vector<std::int64_t>& ids,
             const Result removed = exec("DELETE FROM qd_runs WHERE id = $1", {run}, "cannot remove runs");
             count.runs += std::strtoull(PQcmdTuples(removed.get()), nullptr, 10);
         }
-        beforeCommit(count);
+        if (beforeCommit) {
+            beforeCommit(count);
+        }
         exec("COMMIT", {}, "cannot remove runs");
         return count;
     } catch (...) {

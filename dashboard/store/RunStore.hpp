@@ -80,10 +80,10 @@ public:
     GivenUuids getGivenUuids(std::int64_t run);
 
     // Removes the runs `ids` and their rows in one transaction; how many
-    // runs (of those the store held) and rows went. `beforeCommit` is given
-    // that count inside the transaction, just before its commit; what it
-    // throws rolls the removal back, so that a report it writes and the
-    // removal agree.
+    // runs (of those the store held) and rows went. `beforeCommit`, when
+    // given, is given that count inside the transaction, just before its
+    // commit; what it throws rolls the removal back, so that a report it
+    // writes and the removal agree.
     virtual PruneCount pruneRuns(const std::vector<std::int64_t>& ids,
                                  const std::function<void(const PruneCount&)>& beforeCommit)
         = 0;

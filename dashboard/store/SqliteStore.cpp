@@ -450,7 +450,9 @@ PruneCount SqliteStore::pruneRuns(const std::vector<std::int64_t>& ids,
                 (runs ? count.runs : count.rows) += static_cast<std::size_t>(sqlite3_changes64(db_.get()));
             }
         }
-        beforeCommit(count);
+        if (beforeCommit) {
+            beforeCommit(count);
+        }
         exec("COMMIT", "cannot remove runs");
         return count;
     } catch (...) {

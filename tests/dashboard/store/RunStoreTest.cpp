@@ -255,8 +255,9 @@ TEST_P(RunStoreTest, ReaderSeesOneSnapshotWhileRunsArePruned)
     std::future<qddash::PruneCount> prune;
     auto reader = openRunStore(fresh().target(), StoreAccess::ReadOnly);
     ASSERT_EQ(reader->getRuns().size(), ids.size());
-    prune = std::async(std::launch::async,
-                       [&] { return openRunStore(fresh().target(), StoreAccess::MustExistToWrite)->pruneRuns(ids); });
+    prune = std::async(std::launch::async, [&] {
+        return openRunStore(fresh().target(), StoreAccess::MustExistToWrite)->pruneRuns(ids, nullptr);
+    });
     // PostgreSQL removes the runs beside the reader's snapshot; SQLite's
     // prune waits at its commit for the reader to close.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
