@@ -12,10 +12,10 @@ HistoryPage::HistoryPage(std::ostream& out, std::string title) : out_(out), titl
 }
 
 void HistoryPage::addRun(const RunRecord& run, const std::vector<StoredResult>& results, std::size_t errors,
-                         std::size_t violations)
+                         const std::vector<StoredViolation>& violations)
 {
     const std::size_t r = runs_.size();
-    runs_.push_back(Run {run, results.size(), errors, violations});
+    runs_.push_back(Run {run, results.size(), errors, violations.size()});
     // This run's counts by metric, for their percentile.
     std::map<std::size_t, std::vector<std::uint64_t>> counts;
     for (const StoredResult& result : results) {
@@ -36,6 +36,11 @@ void HistoryPage::addRun(const RunRecord& run, const std::vector<StoredResult>& 
         const auto at = values.begin() + static_cast<std::ptrdiff_t>(rank - 1);
         std::nth_element(values.begin(), at, values.end());
         figures_[m][r].percentile90 = *at;
+    }
+    for (const StoredViolation& v : violations) {
+        if (v.rule == LimitRule::Max) {
+            figures_[metricIndex(v.metric)][r].limit = v.limit;
+        }
     }
 }
 
@@ -84,7 +89,7 @@ void HistoryPage::writeSummary()
              << ",\"kept\":" << run.record.kept << "}}";
     }
     // Per metric, per run: [results, total, greatest, lists, 90th
-    // percentile], or null.
+    // percentile, and the limit where its violations tell it], or null.
     out_ << "],\n\"metrics\":[";
     for (std::size_t m = 0; m < metrics_.size(); ++m) {
         out_ << (m == 0 ? "\n" : ",\n") << "{\"name\":" << pageJsonString(metrics_[m]) << ",\"series\":[";
@@ -101,6 +106,10 @@ void HistoryPage::writeSummary()
             writePageCount(out_, at->second.greatest);
             out_ << ',' << at->second.lists << ',';
             writePageCount(out_, at->second.percentile90);
+            if (at->second.limit) {
+                out_ << ',';
+                writePageCount(out_, *at->second.limit);
+            }
             out_ << ']';
         }
         out_ << "]}";
@@ -122,7 +131,8 @@ void HistoryPage::writeSummary()
 
 void HistoryPage::writeDetail()
 {
-    // The last difference's rows: [metric, artifacts, for, before, after].
+    // The last difference's rows: [metric, artifacts, for, before, after,
+    // delta as `diff` writes it or null, artifacts before or null].
     out_ << "{\"changes\":[";
     for (std::size_t i = 0; i < changes_.size(); ++i) {
         const RunChange& change = changes_[i];
@@ -139,6 +149,13 @@ void HistoryPage::writeDetail()
         out_ << ',';
         if (change.after) {
             writePageValue(out_, *change.after);
+        } else {
+            out_ << "null";
+        }
+        const std::optional<std::string> delta = deltaText(change.before, change.after);
+        out_ << ',' << (delta ? pageJsonString(*delta) : std::string("null")) << ',';
+        if (change.artifactsBefore) {
+            writeIds(*change.artifactsBefore);
         } else {
             out_ << "null";
         }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,9 +15,10 @@ namespace qddash {
 
 // The dashboard page of a store's history: the runs with their verdicts (as
 // the store keeps them), per metric its values over them (how many results,
-// their total, greatest value and 90th percentile in each run) and the last
-// difference, the rows that changed between the last two runs. Only the
-// runs' figures are kept; finish() writes the page.
+// their total, greatest value and 90th percentile in each run, and the
+// maximum its violations there broke) and the last difference, the rows
+// that changed between the last two runs. Only the runs' figures are kept;
+// finish() writes the page.
 class HistoryPage {
 public:
     // `title` names the store on the page.
@@ -24,7 +26,7 @@ public:
 
     // One run with its rows; runs come oldest first.
     void addRun(const RunRecord& run, const std::vector<StoredResult>& results, std::size_t errors,
-                std::size_t violations);
+                const std::vector<StoredViolation>& violations);
     // The rows that changed from run `from` to run `to`.
     void setLastDifference(std::int64_t from, std::int64_t to, const std::vector<RunChange>& changes);
     void finish();
@@ -40,6 +42,9 @@ private:
         std::uint64_t percentile90 = 0;
         // Results whose value is a list: in the count, not the total.
         std::size_t lists = 0;
+        // The maximum that the run's violations broke: a run keeps its
+        // limits only in its violations.
+        std::optional<std::uint64_t> limit;
     };
     struct Run {
         RunRecord record;

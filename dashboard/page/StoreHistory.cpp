@@ -31,7 +31,7 @@ void writeStoreHistoryPage(RunStore& store, const std::vector<std::string>& labe
     std::vector<StoredResult> last;
     for (const RunRecord& run : runs) {
         std::vector<StoredResult> results = store.getResults(run.id);
-        page.addRun(run, results, store.getErrors(run.id).size(), store.getViolations(run.id).size());
+        page.addRun(run, results, store.getErrors(run.id).size(), store.getViolations(run.id));
         before = std::move(last);
         last = std::move(results);
     }

@@ -1,5 +1,6 @@
 // The history page of a store in a real browser: each metric over the runs
-// on axes, each run's gate verdict, the last difference, and labels from
+// on axes of whole numbers with its limit, each run's gate verdict, the
+// last difference as `diff` prints it, and labels from
 // outside shown literally and kept inside their cards at any length.
 import {before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
@@ -40,10 +41,13 @@ describe('the history page of two stored runs', () => {
     for (const axis of await axisLabels(page)) assert.deepEqual(axis.map((l) => l[0]), ['first-rev', secondLabel]);
     assert.equal(await page.$$eval('main b, main script', (e) => e.length), 0);
     await page.waitForSelector('#difference .change-row');
+    // As `diff` prints them: metric, before, after, delta, for, artifacts.
+    assert.deepEqual(await page.$$eval('#difference .head span', (e) => e.map((h) => h.textContent)),
+      ['metric', 'before', 'after', 'delta', 'for', 'artifacts']);
     const rows = await visibleRows(page, '#difference .change-row');
-    assert.deepEqual(rows.map((r) => [r[0], r[3], r[4]]).sort(), [
-      ['qdcomp.CyclomaticComplexity', '3', '4'],
-      ['qdcomp.TELVARDecisions', '2', '3'],
+    assert.deepEqual(rows.sort(), [
+      ['qdcomp.CyclomaticComplexity', '3', '4', '+1', 'scale', ''],
+      ['qdcomp.TELVARDecisions', '2', '3', '+1', 'scale', 'scale'],
     ]);
     assert.ok((await page.$eval('#summary', (e) => e.textContent)).includes(`first-rev → ${secondLabel}: 2 rows changed`));
     await screenshot(page, 'history.png');
@@ -98,9 +102,15 @@ describe('the history page of stored runs of every verdict', () => {
         lines: c.querySelectorAll('polyline.line').length,
         points: [...c.querySelectorAll('circle.point:not(.p90) title')].map((e) => e.textContent),
         figures: c.querySelector('.figures').textContent,
+        limits: [...c.querySelectorAll('.limit-line title')].map((e) => e.textContent),
+        limitLabel: c.querySelector('.limit-label')?.textContent ?? null,
       }])));
     const decisions = charts['qdcomp.TELVARDecisions'];
-    assert.deepEqual(decisions.ticks, ['0', '2.5', '5']);
+    // Whole numbers only: values are counts.
+    assert.deepEqual(decisions.ticks, ['0', '1', '2', '3', '4', '5']);
+    // The limit where the runs' violations tell it.
+    assert.deepEqual(decisions.limits, ['limited: limit 3', 'kept: limit 3']);
+    assert.equal(decisions.limitLabel, 'limit 3');
     assert.equal(decisions.name, 'value');
     assert.deepEqual(decisions.runs, ['passed', 'limited', 'kept', 'raised']);
     assert.equal(decisions.lines, 2);
@@ -116,6 +126,7 @@ describe('the history page of stored runs of every verdict', () => {
     assert.equal(breadth.points.length, 3);
     assert.match(breadth.points[0], /^passed: max 3, 90th percentile 3, 12 results$/);
     assert.equal(breadth.figures, 'not in the last run');
+    assert.deepEqual([breadth.ticks, breadth.limits], [['0', '1', '2', '3', '4', '5'], []]);
     await screenshot(page, 'history-three.png', {openAll: false});
   });
 });

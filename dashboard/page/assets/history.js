@@ -76,6 +76,13 @@ function axisTop(value) {
   return 10 * power;
 }
 
+// The ticks of an axis up to `top` (axisTop): 0, the middle and the top,
+// each a whole number, for the values are counts; where the middle is not
+// one (a top of 1 or 5), every whole number up to the top.
+function axisTicks(top) {
+  return Number.isInteger(top / 2) ? [0, top / 2, top] : Array.from({length: top + 1}, (_, i) => i);
+}
+
 // How much of the start of names[i] to leave out on the axis: what it
 // shares with a neighbour, up to the last separator in it, when the name
 // is longer than `room`; so that labels that differ only past their
@@ -93,10 +100,12 @@ function sharedStart(names, i, room) {
 }
 
 // A run's figures of a metric: [results, total, greatest, lists, 90th
-// percentile], or null where it has none; the greatest value and the
-// percentile are null where the run has only lists.
+// percentile, and the maximum its violations broke where they tell it], or
+// null where it has none; the greatest value and the percentile are null
+// where the run has only lists.
 const greatestOf = (f) => (f && f[0] > f[3] && typeof f[2] === 'number' ? f[2] : null);
 const percentileOf = (f) => (f && f[0] > f[3] && typeof f[4] === 'number' ? f[4] : null);
+const limitOf = (f) => (f && f.length > 5 ? Number(f[5]) : null);
 
 // A metric over the runs: its greatest value and its 90th percentile in
 // each run, and the change of the greatest from the run before the last.
@@ -144,7 +153,7 @@ function historyChart(m, runs) {
   const TOP = 8;
   const H = 80;
   const BOTTOM = 54;
-  const top = axisTop(Math.max(0, ...series.map((f) => greatestOf(f) ?? 0)));
+  const top = axisTop(Math.max(0, ...series.map((f) => Math.max(greatestOf(f) ?? 0, limitOf(f) ?? 0))));
   const x = (i) => (runs.length === 1 ? (LEFT + W) / 2 : LEFT + 8 + (i * (W - LEFT - 16)) / (runs.length - 1));
   const y = (v) => TOP + H - (v / top) * H;
   const picture = svg('svg', {
@@ -158,7 +167,7 @@ function historyChart(m, runs) {
   // The axis of values, its ticks and its name.
   picture.appendChild(svg('line', {class: 'axis-line', x1: LEFT, x2: LEFT, y1: TOP, y2: TOP + H}));
   picture.appendChild(svg('line', {class: 'axis-line', x1: LEFT, x2: W, y1: TOP + H, y2: TOP + H}));
-  for (const t of [0, top / 2, top]) {
+  for (const t of axisTicks(top)) {
     picture.appendChild(svg('line', {class: 'grid', x1: LEFT, x2: W, y1: y(t), y2: y(t)}));
     picture.appendChild(svg('text', {class: 'axis tick', x: LEFT - 3, y: y(t) + 3, 'text-anchor': 'end'}, compact(t)));
   }
@@ -176,6 +185,7 @@ function historyChart(m, runs) {
     });
     if (points.length > 1) picture.appendChild(svg('polyline', {points: points.join(' '), class: className}));
   };
+  limitSteps(picture, series, runs, x, y);
   line(percentileOf, 'line p90');
   line(greatestOf, 'line');
   series.forEach((f, i) => {
@@ -205,6 +215,33 @@ function historyChart(m, runs) {
     );
   });
   return picture;
+}
+
+// The limit of each run that tells it, a dashed step across the run's
+// place on the axis, its value written over the last.
+function limitSteps(picture, series, runs, x, y) {
+  const half = runs.length === 1 ? 20 : (x(1) - x(0)) / 2;
+  let last = -1;
+  series.forEach((f, i) => {
+    const limit = limitOf(f);
+    if (limit === null) return;
+    last = i;
+    picture.appendChild(
+      svg(
+        'line',
+        {class: 'limit-line', x1: x(i) - half, x2: x(i) + half, y1: y(limit), y2: y(limit)},
+        svg('title', {}, `${runName(runs[i])}: limit ${f[5]}`),
+      ),
+    );
+  });
+  if (last < 0) return;
+  picture.appendChild(
+    svg(
+      'text',
+      {class: 'axis limit-label', x: x(last), y: y(limitOf(series[last])) - 3, 'text-anchor': 'middle'},
+      'limit ' + series[last][5],
+    ),
+  );
 }
 
 function runsSection(runs) {
@@ -253,7 +290,8 @@ function differenceSection(d, byRun) {
     const changes = detail.changes;
     const names = summary.metrics.map((m) => m.name);
     const ids = (list) => list.map((n) => (n === null ? 'null' : n));
-    const value = (v) => (v === null ? '–' : valueText(v));
+    // As `diff` writes them: no value is "-", and so is a delta of lists.
+    const value = (v) => (v === null ? '-' : valueText(v));
     let order = changes.map((_, i) => i);
     const metricSelect = el(
       'select',
@@ -270,14 +308,18 @@ function differenceSection(d, byRun) {
     const shown = el('span', {class: 'shown'});
     const list = new VirtualList('difference-list', (i) => {
       const c = changes[order[i]];
+      // Artifacts that changed as `diff` writes them: before -> after.
+      const title = (c[6] === null ? '' : ids(c[6]).join(' ') + ' -> ') + ids(c[1]).join(' ');
+      const artifacts = c[6] === null ? idNodes(ids(c[1])) : [idNodes(ids(c[6])), ' -> ', idNodes(ids(c[1]))];
       return el(
         'div',
         {class: 'row change-row', role: 'row'},
         el('span', {class: 'c-metric', role: 'cell'}, identifier(names[c[0]])),
-        el('span', {class: 'c-artifacts', role: 'cell', title: ids(c[1]).join(' ')}, idNodes(ids(c[1]))),
-        el('span', {class: 'c-for', role: 'cell', title: ids(c[2]).join(' ')}, idNodes(ids(c[2]))),
         el('span', {class: 'c-value', role: 'cell'}, value(c[3])),
         el('span', {class: 'c-value', role: 'cell'}, value(c[4])),
+        el('span', {class: 'c-value c-delta', role: 'cell'}, c[5] === null ? '-' : c[5]),
+        el('span', {class: 'c-for', role: 'cell', title: ids(c[2]).join(' ')}, idNodes(ids(c[2]))),
+        el('span', {class: 'c-artifacts', role: 'cell', title}, artifacts),
       );
     });
     const update = () => {
@@ -297,7 +339,7 @@ function differenceSection(d, byRun) {
     const header = el(
       'div',
       {class: 'row head', role: 'row'},
-      ['metric', 'artifacts', 'for', 'before', 'after'].map((h) => el('span', {role: 'columnheader'}, h)),
+      ['metric', 'before', 'after', 'delta', 'for', 'artifacts'].map((h) => el('span', {role: 'columnheader'}, h)),
     );
     requestAnimationFrame(update);
     return el(

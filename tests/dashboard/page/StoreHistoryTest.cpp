@@ -83,9 +83,9 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
     EXPECT_EQ(summary["runs"][1]["verdict"], json::parse(R"({"status": 1, "failing": 0, "kept": 0})"));
     EXPECT_EQ(summary["runs"][2]["verdict"], json::parse(R"({"status": 3, "failing": 1, "kept": 0})"));
     // [results, total, greatest, lists, 90th percentile] in each run, null
-    // where it has none.
+    // where it has none; then the maximum where a violation broke it.
     EXPECT_EQ(summary["metrics"][0], json::parse(R"({"name": "qdcomp.TELVARDecisions",
-        "series": [[2, 6, 4, 0, 4], [2, 6, 4, 0, 4], [2, 7, 5, 0, 5]]})"));
+        "series": [[2, 6, 4, 0, 4], [2, 6, 4, 0, 4], [2, 7, 5, 0, 5, 4]]})"));
     EXPECT_EQ(summary["metrics"][1],
               json::parse(R"({"name": "qdcomp.LayerDepth", "series": [[1, 3, 3, 0, 3], null, null]})"));
     EXPECT_EQ(summary["metrics"][2]["series"][2], json::parse("[1, 0, 0, 1, 0]"));
@@ -97,8 +97,9 @@ TEST_F(StoreHistoryTest, RunsFiguresAndTheLastDifference)
     EXPECT_EQ(d["changed"], 1);
     EXPECT_EQ(d["appeared"], 1);
     EXPECT_EQ(d["disappeared"], 0);
-    EXPECT_EQ(detail["changes"],
-              json::parse(R"([[0, ["speed"], ["speed"], 4, 5], [2, ["plant"], ["plant"], null, [1, 2]]])"));
+    // Each with the delta as `diff` writes it, where both are counts.
+    EXPECT_EQ(detail["changes"], json::parse(R"([[0, ["speed"], ["speed"], 4, 5, "+1", null],
+        [2, ["plant"], ["plant"], null, [1, 2], null, null]])"));
 }
 
 TEST_F(StoreHistoryTest, TheNinetiethPercentileIsTheNearestRank)
@@ -130,7 +131,7 @@ TEST_F(StoreHistoryTest, LabelsChooseTheRuns)
     // The difference is between the two chosen runs: first r1, then last r1.
     EXPECT_EQ(summary["difference"]["from"], summary["runs"][0]["run"]);
     EXPECT_EQ(summary["difference"]["disappeared"], 2);
-    EXPECT_EQ(detail["changes"][0], json::parse(R"([0, ["speed"], ["speed"], null, 4])"));
+    EXPECT_EQ(detail["changes"][0], json::parse(R"([0, ["speed"], ["speed"], null, 4, null, null])"));
 
     EXPECT_THROW(page({"r1", "no such label"}), std::invalid_argument);
 }
