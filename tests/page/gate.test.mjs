@@ -98,8 +98,10 @@ describe('the page of a run gated against a stored one', () => {
     const colour = (selector) => page.$eval(selector, (e) => getComputedStyle(e).color);
     assert.notEqual(await colour('.worst-entry.kept .mark'), await colour('.worst-entry.over .mark'));
 
-    await page.click('#only-over');
-    await page.waitForFunction(() => document.querySelector('#shown').textContent.startsWith('4 of '));
+    // The count of those above their limit leads to their rows.
+    await page.click('#limits');
+    await page.waitForFunction(() => document.querySelector('#shown')?.textContent.startsWith('4 of '));
+    assert.equal(await page.$eval('#only-over', (e) => e.checked), true);
     const rows = await page.$$eval('#results .result-row', (rows) =>
       rows.map((r) => [r.querySelector('.c-artifacts').textContent, r.querySelector('.c-value').textContent,
         r.classList.contains('kept') ? 'kept' : r.classList.contains('over') ? 'over' : '']));

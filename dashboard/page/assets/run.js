@@ -48,7 +48,7 @@ export function runPage() {
         ? null
         : summary.violations === 0
           ? el('span', {class: 'ok', id: 'limits'}, 'all within their limits')
-          : el('span', {class: 'bad', id: 'limits'}, aboveLimit(summary.violations)),
+          : el('a', {class: 'bad', id: 'limits', href: '#results'}, aboveLimit(summary.violations)),
     ),
   );
 
@@ -60,6 +60,11 @@ export function runPage() {
     await Promise.all([node === null ? null : tree.reveal(node), table.showRow(metric, row)]);
     (node === null ? table.section : tree.section).details.scrollIntoView();
   };
+  // The count above the limits leads to those results.
+  document.getElementById('limits')?.addEventListener('click', (event) => {
+    event.preventDefault();
+    table.showOver();
+  });
   main.appendChild(metricCards(table, goTo));
   if (summary.errors > 0) main.appendChild(errorsSection(model));
   main.appendChild(tree.section.details);

@@ -49,6 +49,11 @@ export function resultsSection(model) {
     async showRow(metric, row) {
       (await open()).showRow(metric, row);
     },
+    // Every metric's results above their limit.
+    async showOver() {
+      (await open()).setOver();
+      s.details.scrollIntoView();
+    },
   };
 }
 
@@ -181,6 +186,7 @@ function tableToolbar(metrics, filter, changed) {
       metricSelect.value = String(filter.metric);
       artifactInput.value = filter.artifact;
       wholeBox.checked = filter.wholeId;
+      overBox.checked = filter.onlyOver;
     },
   };
 }
@@ -241,6 +247,10 @@ function buildTable(m, body) {
     setMetric,
     setArtifact(id, whole) {
       toolbar.set({artifact: id, wholeId: whole});
+      update();
+    },
+    setOver() {
+      toolbar.set({metric: -1, artifact: '', onlyOver: true});
       update();
     },
     // The metric's rows, highest first, with row `row` marked and in view.
