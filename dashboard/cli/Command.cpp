@@ -119,6 +119,7 @@ void Command::parse(const std::vector<std::string>& words) const
                 throw UsageError(fmt::format("{} takes no value", name));
             }
             *option->flag = true;
+            ++counts[static_cast<std::size_t>(option - options_.data())];
         } else if (equals != std::string::npos) {
             take(*option, word.substr(equals + 1), counts);
         } else if (i + 1 < words.size() && !isOptionWord(words[i + 1])) {

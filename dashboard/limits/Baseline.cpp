@@ -15,14 +15,15 @@ IdList nodeIds(const std::vector<NodeIndex>& nodes, const ModelGraph& graph)
     return ids;
 }
 
-Baseline::Baseline(GivenUuids given) : given_(std::move(given))
+Baseline::Baseline(BaselineRun run, GivenUuids given) : run_(std::move(run)), given_(std::move(given))
 {
 }
 
 void Baseline::addViolation(FixedViolation violation)
 {
-    const RowSubject subject = subjectOf(violation.metric, violation.artifacts, violation.forIds, given_);
-    unmatched_[subject.key].push_back(std::move(violation));
+    violation.subject = subjectOf(violation.metric, violation.artifacts, violation.forIds, given_).key;
+    const std::string key = violation.subject;
+    unmatched_[key].push_back(std::move(violation));
 }
 
 void Baseline::addRow(const std::string& metric, const IdList& artifacts, const IdList& forIds,

@@ -30,7 +30,9 @@ public:
     };
 
     // `given` are the uuids the baseline's model gave its artifacts.
-    explicit Baseline(GivenUuids given);
+    Baseline(BaselineRun run, GivenUuids given);
+
+    const BaselineRun& getRun() const { return run_; }
 
     // A violation the baseline run recorded; all of them come before the
     // rows.
@@ -63,6 +65,7 @@ private:
         bool violated;
     };
 
+    BaselineRun run_;
     GivenUuids given_;
     SubjectPairing pairing_;
     std::vector<Kept> rows_;

@@ -27,6 +27,11 @@ ViolationClass classFromText(std::string_view text)
     return ViolationClass::Unclassified;
 }
 
+std::string baselineRunText(const BaselineRun& run)
+{
+    return "run " + std::to_string(run.id) + " (" + (run.label.empty() ? "" : run.label + ", ") + run.time + ")";
+}
+
 std::string_view ruleText(LimitRule rule)
 {
     return rule == LimitRule::Increase ? "increase" : "max";

@@ -44,7 +44,19 @@ struct FixedViolation {
     // Its value in the baseline, and the limit it broke there.
     ResultValue baseline;
     std::uint64_t limit = 0;
+    // Its subject's key (RowSubject), by the baseline's uuids.
+    std::string subject;
 };
+
+// The stored run a gate compared with, as messages name it.
+struct BaselineRun {
+    std::int64_t id = 0;
+    std::string label;
+    std::string time;
+};
+
+// "run N (LABEL, TIME)", the label left out when empty.
+std::string baselineRunText(const BaselineRun& run);
 
 // Whether a violation of class `c` fails the gate: all but the kept ones.
 inline bool isFailing(ViolationClass c)

@@ -23,10 +23,8 @@ std::uint32_t layerNumber(std::uint64_t layer)
 // The artifact a violation is about, as the cards name a result's.
 NodeIndex subjectNode(const Violation& v)
 {
-    if (!v.artifacts.empty()) {
-        return v.artifacts.front();
-    }
-    return v.forArtifacts.empty() ? ModelGraph::noNode : v.forArtifacts.front();
+    const NodeIndex* subject = subjectArtifact(v.artifacts, v.forArtifacts);
+    return subject != nullptr ? *subject : ModelGraph::noNode;
 }
 
 } // namespace
@@ -215,6 +213,28 @@ void RunPage::writeGate()
         }
         out_ << ',';
         writeSubject(subjectNode(*v));
+        out_ << ']';
+    }
+    // Each fixed one as [metric, artifacts, for, baseline value, limit],
+    // named by the baseline's ids: its subject may be gone from the model.
+    const auto writeIds = [this](const IdList& ids) {
+        out_ << '[';
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            out_ << (i == 0 ? "" : ",") << (ids[i] ? pageJsonString(*ids[i]) : "null");
+        }
+        out_ << ']';
+    };
+    out_ << "],\"fixed\":[";
+    for (std::size_t i = 0; i < gate_->fixed.size(); ++i) {
+        const FixedViolation& f = gate_->fixed[i];
+        out_ << (i == 0 ? "\n[" : ",\n[") << pageJsonString(f.metric) << ',';
+        writeIds(f.artifacts);
+        out_ << ',';
+        writeIds(f.forIds);
+        out_ << ',';
+        writePageValue(out_, f.baseline);
+        out_ << ',';
+        writePageCount(out_, f.limit);
         out_ << ']';
     }
     out_ << "]}";

@@ -53,6 +53,9 @@ public:
     // The check's violations (LimitCheck), after the last row and before
     // finish(), which they outlive; only for a gated run.
     void setViolations(const std::vector<Violation>& violations);
+    // The baseline's violations that are none now, before finish(); only
+    // for a gated run.
+    void setFixed(std::vector<FixedViolation> fixed) { gate_->fixed = std::move(fixed); }
 
 private:
     struct MetricRows {
@@ -76,6 +79,7 @@ private:
         std::unordered_map<std::string, std::vector<std::uint32_t>> rowsByKey;
         std::unordered_map<std::string, std::size_t> taken;
         std::map<std::uint32_t, const Violation*> violations;
+        std::vector<FixedViolation> fixed;
     };
 
     // The metric's index on the page, added when new.

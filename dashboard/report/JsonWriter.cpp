@@ -113,8 +113,48 @@ void JsonWriter::finish()
         }
         text += violations_->empty() ? "]" : "\n  ]";
     }
+    if (gate_) {
+        appendGate(text);
+    }
     text += "\n}\n";
     out_ << text;
+}
+
+// The run gated against, and beside the violations those of the baseline
+// that are none now.
+void JsonWriter::appendGate(std::string& text) const
+{
+    const auto appendStoredIds = [&text](const IdList& ids) {
+        text += '[';
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            text += i == 0 ? "" : ", ";
+            if (ids[i]) {
+                appendJsonString(text, *ids[i]);
+            } else {
+                text += "null";
+            }
+        }
+        text += ']';
+    };
+    text += ",\n  \"baseline\": {\"run\": " + std::to_string(gate_->baseline.id) + ", \"label\": ";
+    appendJsonString(text, gate_->baseline.label);
+    text += ", \"time\": ";
+    appendJsonString(text, gate_->baseline.time);
+    text += "},\n  \"fixed\": [";
+    for (std::size_t i = 0; i < gate_->fixed.size(); ++i) {
+        const FixedViolation& f = gate_->fixed[i];
+        text += i == 0 ? "\n" : ",\n";
+        text += "    {\n      \"metric\": ";
+        appendJsonString(text, f.metric);
+        text += ",\n      \"artifacts\": ";
+        appendStoredIds(f.artifacts);
+        text += ",\n      \"for\": ";
+        appendStoredIds(f.forIds);
+        text += ",\n      \"baseline\": ";
+        appendValue(text, f.baseline);
+        text += ",\n      \"limit\": " + std::to_string(f.limit) + "\n    }";
+    }
+    text += gate_->fixed.empty() ? "]" : "\n  ]";
 }
 
 void JsonWriter::appendValue(std::string& text, const ResultValue& value)

@@ -34,6 +34,7 @@ private:
     // The artifact's id, or null for the empty artifact.
     void appendId(std::string& text, NodeIndex node) const;
     static void appendValue(std::string& text, const ResultValue& value);
+    void appendGate(std::string& text) const;
 
     std::size_t results_ = 0;
 };

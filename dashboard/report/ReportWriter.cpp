@@ -57,6 +57,16 @@ void ReportWriter::writeLeavesNote(std::ostream& out) const
     }
 }
 
+std::string ReportWriter::storedIdsText(const IdList& ids)
+{
+    std::vector<const std::string*> pointers;
+    pointers.reserve(ids.size());
+    for (const std::optional<std::string>& id : ids) {
+        pointers.push_back(id ? &*id : nullptr);
+    }
+    return idListText(pointers);
+}
+
 std::string ReportWriter::idsText(const std::vector<NodeIndex>& artifacts) const
 {
     std::vector<const std::string*> ids;

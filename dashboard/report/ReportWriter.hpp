@@ -38,6 +38,12 @@ public:
     // limits are in force, so that the formats that list violations do so
     // even when there are none.
     void setViolations(const std::vector<Violation>& violations) { violations_ = violations; }
+    // The run gated against and its violations that are none now; given
+    // once before finish() when the run was gated.
+    void setGate(const BaselineRun& baseline, const std::vector<FixedViolation>& fixed)
+    {
+        gate_ = Gate {baseline, fixed};
+    }
 
     std::size_t getErrorCount() const { return errors_.size(); }
     // One line per error: "METRIC [ids]: message", the ids those the run
@@ -69,6 +75,14 @@ protected:
     std::vector<ErrorRow> errors_;
     std::optional<std::vector<NodeIndex>> leavesWithoutDepth_;
     std::optional<std::vector<Violation>> violations_;
+    struct Gate {
+        BaselineRun baseline;
+        std::vector<FixedViolation> fixed;
+    };
+    std::optional<Gate> gate_;
+
+    // `ids` of a stored run as idListText() writes them.
+    static std::string storedIdsText(const IdList& ids);
 };
 
 // The writer of `format`: "table" (aligned columns: metric, value, for,

@@ -66,6 +66,7 @@ void TableWriter::finish()
         out_ << line << "\n";
     }
     writeViolationTable();
+    writeFixedTable();
 }
 
 void TableWriter::writeViolationTable()
@@ -110,6 +111,36 @@ void TableWriter::writeViolationTable()
     for (const Violation& v : *violations_) {
         line(v.metric, valueText(v.value), std::to_string(v.limit), classText(v.violationClass),
              idsText(v.forArtifacts), idsText(v.artifacts));
+    }
+}
+
+void TableWriter::writeFixedTable()
+{
+    if (!gate_ || gate_->fixed.empty()) {
+        return;
+    }
+    std::size_t metricWidth = std::string("metric").size();
+    std::size_t valueWidth = std::string("baseline").size();
+    std::size_t limitWidth = std::string("limit").size();
+    std::size_t forWidth = std::string("for").size();
+    for (const FixedViolation& f : gate_->fixed) {
+        metricWidth = std::max(metricWidth, f.metric.size());
+        valueWidth = std::max(valueWidth, valueText(f.baseline).size());
+        limitWidth = std::max(limitWidth, std::to_string(f.limit).size());
+        forWidth = std::max(forWidth, storedIdsText(f.forIds).size());
+    }
+    out_ << "\n" << gate_->fixed.size() << " violation(s) of " << baselineRunText(gate_->baseline) << " fixed:\n";
+    const auto line = [&](const std::string& metric, const std::string& value, const std::string& limit,
+                          const std::string& forIds, const std::string& artifacts) {
+        std::string text = fmt::format("{:<{}}  {:>{}}  {:>{}}  {:<{}}  {}", metric, metricWidth, value, valueWidth,
+                                       limit, limitWidth, forIds, forWidth, artifacts);
+        text.erase(text.find_last_not_of(' ') + 1);
+        out_ << text << "\n";
+    };
+    line("metric", "baseline", "limit", "for", "artifacts");
+    for (const FixedViolation& f : gate_->fixed) {
+        line(f.metric, valueText(f.baseline), std::to_string(f.limit), storedIdsText(f.forIds),
+             storedIdsText(f.artifacts));
     }
 }
 

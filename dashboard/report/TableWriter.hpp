@@ -23,6 +23,7 @@ public:
 
 private:
     void writeViolationTable();
+    void writeFixedTable();
 
     struct Row {
         std::uint32_t metric;

@@ -146,6 +146,38 @@ Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool 
     return result;
 }
 
+// The result of a baseline's violation `f` that is none now, placed at the
+// model description: its subject may be gone from the model.
+Json fixedJson(const FixedViolation& f, const std::vector<std::string>& rules, const SarifLocator& locator,
+               const ModelGraph& graph)
+{
+    const std::optional<std::string>* subject = subjectArtifact(f.artifacts, f.forIds);
+    const std::string id = subject != nullptr && *subject ? **subject : "null";
+    Violation placed;
+    placed.metric = f.metric;
+    const SarifLocator::Location where = locator.locate(placed, ViolationPlace {}, graph);
+    Json location;
+    if (where.file) {
+        location["physicalLocation"]
+            = Json {{"artifactLocation", Json {{"uri", where.file->uri}, {"uriBaseId", where.file->baseId}}},
+                    {"region", Json {{"startLine", where.line}}}};
+    }
+    location["logicalLocations"] = Json::array({Json {{"name", id}}});
+    Json result;
+    result["ruleId"] = f.metric;
+    result["ruleIndex"] = std::find(rules.begin(), rules.end(), f.metric) - rules.begin();
+    result["kind"] = "pass";
+    result["level"] = "none";
+    result["message"]
+        = textJson(f.metric + " of " + id + " was " + valueText(f.baseline) + " in the baseline, above its limit "
+                   + std::to_string(f.limit) + "; fixed: gone or within its limit now.");
+    result["locations"] = Json::array({location});
+    result["partialFingerprints"] = Json {{"qdSubject/v2", sha256Of(f.subject)}};
+    result["baselineState"] = "absent";
+    result["properties"] = Json {{"baselineValue", valueJson(f.baseline)}, {"limit", f.limit}, {"class", "fixed"}};
+    return result;
+}
+
 // How the run's URIs' bases are described: what they stand for, without the
 // machine's own paths.
 Json uriBasesJson(const SarifLocator& locator)
@@ -181,12 +213,23 @@ void SarifLog::addError(const std::string& metric, const std::vector<NodeIndex>&
     errors_.push_back(RunError {metric, forArtifacts, message});
 }
 
+void SarifLog::setGate(const BaselineRun& baseline, std::vector<FixedViolation> fixed)
+{
+    baseline_ = baseline;
+    fixed_ = std::move(fixed);
+}
+
 void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations, bool againstBaseline) const
 {
     std::vector<std::string> rules = metrics_;
     for (const Violation& v : violations) {
         if (std::find(rules.begin(), rules.end(), v.metric) == rules.end()) {
             rules.push_back(v.metric);
+        }
+    }
+    for (const FixedViolation& f : fixed_) {
+        if (std::find(rules.begin(), rules.end(), f.metric) == rules.end()) {
+            rules.push_back(f.metric);
         }
     }
     Json driver;
@@ -233,10 +276,20 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
         << "  \"runs\": [\n    {\n      \"tool\": " << dumped(tool)
         << ",\n      \"automationDetails\": " << dumped(automation)
         << ",\n      \"originalUriBaseIds\": " << dumped(uriBasesJson(locator_))
-        << ",\n      \"invocations\": " << dumped(invocations) << ",\n      \"results\": [";
+        << ",\n      \"invocations\": " << dumped(invocations);
+    if (baseline_) {
+        out << ",\n      \"properties\": "
+            << dumped(Json {{"baseline",
+                             Json {{"run", baseline_->id}, {"label", baseline_->label}, {"time", baseline_->time}}}});
+    }
+    out << ",\n      \"results\": [";
     bool first = true;
     for (const Violation& v : violations) {
         out << (first ? "\n" : ",\n") << "        " << dumped(resultJson(v, rules, againstBaseline, graph_, locator_));
+        first = false;
+    }
+    for (const FixedViolation& f : fixed_) {
+        out << (first ? "\n" : ",\n") << "        " << dumped(fixedJson(f, rules, locator_, graph_));
         first = false;
     }
 

@@ -40,6 +40,11 @@ public:
     void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
 
+    // The run gated against, named in the run's properties, and its
+    // violations that are none now, each a result whose baselineState is
+    // "absent".
+    void setGate(const BaselineRun& baseline, std::vector<FixedViolation> fixed);
+
     // The log of `violations`; `againstBaseline` when they were classed.
     void write(std::ostream& out, const std::vector<Violation>& violations, bool againstBaseline) const;
 
@@ -55,6 +60,8 @@ private:
     std::vector<std::string> metrics_;
     SarifAutomation automation_;
     std::vector<RunError> errors_;
+    std::optional<BaselineRun> baseline_;
+    std::vector<FixedViolation> fixed_;
 };
 
 } // namespace qddash

@@ -223,6 +223,16 @@ void DashboardRun::readLimits()
                    << "\" is not checked: the metric does not run (see --metric)\n";
         }
     }
+    // An increase is over a baseline: without one it would check nothing.
+    if (settings_.baseline.empty()) {
+        for (const std::string& id : limits_.getMetrics()) {
+            if (limits_.findIncrease(id)) {
+                throw RunSettingsError(
+                    fmt::format("the increase limit on \"{}\" needs --baseline: it limits the rise over a stored run",
+                                escaped(id)));
+            }
+        }
+    }
 }
 
 // The rows of the baseline run whose metrics have a limit, read before the
@@ -238,13 +248,13 @@ void DashboardRun::readBaseline()
     const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::ReadOnly);
     const std::vector<RunRecord> runs = store->getRuns();
     const RunRecord& run = findRun(runs, settings_.baseline, store->getName());
-    baseline_.emplace(store->getGivenUuids(run.id));
+    baseline_.emplace(BaselineRun {run.id, run.info.label, run.info.time}, store->getGivenUuids(run.id));
     baselineRun_ = run;
     // The baseline's debt: what it recorded above a maximum that is checked now.
     for (StoredViolation& v : store->getViolations(run.id)) {
         if (v.rule == LimitRule::Max && limits_.find(v.metric) && selection_->reports(v.metric)) {
-            baseline_->addViolation(
-                FixedViolation {std::move(v.metric), std::move(v.artifacts), std::move(v.forIds), v.value, v.limit});
+            baseline_->addViolation(FixedViolation {
+                std::move(v.metric), std::move(v.artifacts), std::move(v.forIds), v.value, v.limit, {}});
         }
     }
     store->forEachResult(run.id, [&](const StoredResult& row) {
@@ -252,6 +262,13 @@ void DashboardRun::readBaseline()
             baseline_->addRow(row.metric, row.artifacts, row.forIds, row.value);
         }
     });
+    // Every violation of a metric the baseline never ran is new.
+    for (const std::string& id : limits_.getMetrics()) {
+        if (selection_->reports(id) && baseline_->getMetrics().count(id) == 0) {
+            notes_ << "qd-dashboard: warning: the baseline, " << escaped(baselineRunText(baseline_->getRun()))
+                   << ", has no results of \"" << escaped(id) << "\": its violations are all new\n";
+        }
+    }
 }
 
 // The store is opened as the files are, before the model is read, so that a
@@ -259,7 +276,7 @@ void DashboardRun::readBaseline()
 // the program at once.
 void DashboardRun::openStore()
 {
-    if (!settings_.store.empty()) {
+    if (!settings_.store.empty() && !settings_.noRecord) {
         recorder_.emplace(settings_.store);
     }
 }
@@ -356,6 +373,9 @@ void DashboardRun::finishReport()
     if (!limits_.empty()) {
         writer_->setViolations(violations);
     }
+    if (baseline_) {
+        writer_->setGate(baseline_->getRun(), limitCheck_->getFixed());
+    }
     // A report that goes to the terminal shows itself; the line would come
     // between its rows.
     if (::isatty(STDOUT_FILENO) == 1) {
@@ -372,6 +392,17 @@ void DashboardRun::finishReport()
     }
     // Each violation on a line of its own that editors and CI follow.
     writeViolationNotes(notes_, violations, *graph_, modelPath_);
+    if (baseline_) {
+        std::size_t counts[4] = {};
+        for (const Violation& v : violations) {
+            ++counts[static_cast<std::size_t>(v.violationClass)];
+        }
+        notes_ << "qd-dashboard: gated against " << escaped(baselineRunText(baseline_->getRun())) << ": "
+               << counts[static_cast<std::size_t>(ViolationClass::Fresh)] << " new, "
+               << counts[static_cast<std::size_t>(ViolationClass::Worse)] << " worse, "
+               << counts[static_cast<std::size_t>(ViolationClass::Kept)] << " kept, " << limitCheck_->getFixed().size()
+               << " fixed\n";
+    }
 }
 
 RunVerdict DashboardRun::commit()
@@ -385,10 +416,14 @@ RunVerdict DashboardRun::commit()
         progress_.show("writing the page to " + settings_.html);
         if (baselineRun_) {
             page_->setViolations(limitCheck_->getViolations());
+            page_->setFixed(limitCheck_->getFixed());
         }
         page_->finish();
     }
     if (sarif_) {
+        if (baseline_) {
+            sarif_->setGate(baseline_->getRun(), limitCheck_->getFixed());
+        }
         sarif_->write(sarifFile_->stream(), limitCheck_->getViolations(), baseline_.has_value());
     }
     files_.finish();

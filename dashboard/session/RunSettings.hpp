@@ -37,6 +37,8 @@ struct RunSettings {
     std::vector<std::string> sarifIdProperties;
     // The model's warnings refuse it, as its faults do.
     bool strict = false;
+    // The run is gated against the store's baseline and not recorded.
+    bool noRecord = false;
 };
 
 // Settings that no run can follow: a metric or a limit the bundle does not

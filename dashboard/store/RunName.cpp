@@ -76,8 +76,10 @@ const RunRecord& findRun(const std::vector<RunRecord>& runs, const std::string& 
         }
         return *found;
     }
+    // "label:L" names a label that would read as a number or a position.
+    const std::string label = name.rfind("label:", 0) == 0 ? name.substr(6) : name;
     const auto found
-        = std::find_if(runs.rbegin(), runs.rend(), [&](const RunRecord& run) { return run.info.label == name; });
+        = std::find_if(runs.rbegin(), runs.rend(), [&](const RunRecord& run) { return run.info.label == label; });
     if (found == runs.rend()) {
         unknownRun(runs, name, store, "no run has that label");
     }

@@ -424,6 +424,168 @@ TEST_P(DashboardReviewTest, GateProblemsStopTheRunBeforeAnythingIsStored)
     EXPECT_THAT(noStore.err, HasSubstr("--baseline needs --store"));
 }
 
+// The week's model and the changes a team makes to it, each gated against
+// Monday's run without being recorded.
+struct WeekModel {
+    std::string plantId = "plant";
+    // Another top-level model beside plant, with a child.
+    bool other = false;
+    // estop, the leaf above the depth limit, gains a child.
+    bool brake = false;
+    bool check = true;
+    std::size_t checkDecisions = 2;
+};
+
+std::string modelText(const WeekModel& m)
+{
+    const std::string code = m.checkDecisions == 2
+        ? R"(function ok = check(p)\n  if p > 9\n    ok = 0\n  elseif p < 0\n    ok = 0\n  else\n    ok = 1\n  end\nend)"
+        : R"(function ok = check(p)\n  if p > 9\n    ok = 0\n  else\n    ok = 1\n  end\nend)";
+    std::string artifacts = R"({"id": "file", "type": "qd_file", "address": "models/pump.qdm"},
+        {"id": ")"
+        + m.plantId
+        + R"(", "type": "qd_model", "address": "Pump", "parent": "file", "uuid": "0123456789abcdef0123456789abcdef"},
+        {"id": "safety", "type": "qd_subsystem", "address": "Pump/Safety", "parent": "file"},
+        {"id": "estop", "type": "qd_subsystem", "address": "Pump/Safety/EStop", "parent": "file"})";
+    std::string relationships = R"({"source": ")" + m.plantId + R"(", "destination": "safety"},
+        {"source": "safety", "destination": "estop"})";
+    if (m.check) {
+        artifacts += R"(, {"id": "check", "type": "m_func", "address": "lib/check.tv", "parent": "file", "code": ")"
+            + code + "\"}";
+        relationships += R"(, {"source": ")" + m.plantId + R"(", "destination": "check", "kind": 2})";
+    }
+    if (m.brake) {
+        artifacts += R"(, {"id": "brake", "type": "qd_subsystem", "address": "Pump/Safety/EStop/Brake"})";
+        relationships += R"(, {"source": "estop", "destination": "brake"})";
+    }
+    if (m.other) {
+        artifacts += R"(, {"id": "other", "type": "qd_model", "address": "Other"},
+            {"id": "gauge", "type": "qd_subsystem", "address": "Other/Gauge"})";
+        relationships += R"(, {"source": "other", "destination": "gauge"})";
+    }
+    return R"({"format": "qd-model", "version": 1, "artifacts": [)" + artifacts + R"(], "relationships": [)"
+        + relationships + "]}";
+}
+
+// On Monday check's decisions (2), plant's breadth (2) and estop's chain
+// (depth 3) are above their limits: the debt.
+const std::vector<std::string> weekGate
+    = {"--metric", "qdcomp.TELVARDecisions",   "--metric", "qdcomp.LayerBreadth",   "--metric", "qdcomp.LayerDepth",
+       "--max",    "qdcomp.TELVARDecisions=1", "--max",    "qdcomp.LayerBreadth=1", "--max",    "qdcomp.LayerDepth=2"};
+
+TEST_P(DashboardReviewTest, EveryChangeGetsTheClassAReviewerExpects)
+{
+    const std::string mon = scratch_.write("mon.json", modelText({}));
+    ASSERT_EQ(run(with({mon, "--label", "mon"}, weekGate)).status, 3);
+    const struct {
+        const char* change;
+        WeekModel model;
+        std::vector<std::string> limits;
+        // The classes of the violations in the order they came, then the
+        // subjects of the fixed ones.
+        std::vector<std::string> classes;
+        std::vector<std::string> fixed;
+        int status;
+    } cases[] = {
+        {"nothing changed", {}, {}, {"kept", "kept", "kept"}, {}, 0},
+        {"an unrelated top-level model added", {"plant", true}, {}, {"kept", "kept", "kept"}, {}, 0},
+        {"the root renamed, its uuid kept", {"plant2"}, {}, {"kept", "kept", "kept"}, {}, 0},
+        {"the leaf above the depth limit gains a child", {"plant", false, true}, {}, {"kept", "kept", "worse"}, {}, 3},
+        {"a violating artifact deleted", {"plant", false, false, false}, {}, {"kept"}, {"check", "plant"}, 0},
+        {"brought under its limit", {"plant", false, false, true, 1}, {}, {"kept", "kept"}, {"check"}, 0},
+        {"a limit tightened", {}, {"--max", "qdcomp.LayerBreadth=0"}, {"kept", "kept", "new", "kept"}, {}, 3},
+        {"a limit loosened", {}, {"--max", "qdcomp.LayerDepth=3"}, {"kept", "kept"}, {"estop"}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string tue = scratch_.write("tue.json", modelText(c.model));
+        std::vector<std::string> limits = weekGate;
+        for (std::size_t i = 0; i + 1 < c.limits.size(); i += 2) {
+            // The case's limit in place of the week's on the same metric.
+            const std::string metric = c.limits[i + 1].substr(0, c.limits[i + 1].find('='));
+            for (std::string& arg : limits) {
+                if (arg.rfind(metric + "=", 0) == 0) {
+                    arg = c.limits[i + 1];
+                }
+            }
+        }
+        const Outcome gated = run(
+            with({tue, "--baseline", "mon", "--no-record", "--format", "json", "--sarif", scratch_.file("tue.sarif")},
+                 limits));
+        EXPECT_EQ(gated.status, c.status) << c.change << "\n" << gated.err;
+        const json report = parsed(gated);
+        std::vector<std::string> classes;
+        for (const json& v : report["violations"]) {
+            classes.push_back(v["class"]);
+        }
+        EXPECT_EQ(classes, c.classes) << c.change << "\n" << gated.out;
+        std::vector<std::string> fixed;
+        for (const json& f : report["fixed"]) {
+            fixed.push_back(f["artifacts"].empty() ? f["for"][0] : f["artifacts"][0]);
+        }
+        EXPECT_EQ(fixed, c.fixed) << c.change << "\n" << gated.out;
+        EXPECT_EQ(report["baseline"]["run"], 1) << c.change;
+        EXPECT_THAT(gated.err, HasSubstr("qd-dashboard: gated against run 1 (mon, ")) << c.change;
+        EXPECT_THAT(gated.err, HasSubstr(std::to_string(c.fixed.size()) + " fixed\n")) << c.change;
+        // In the SARIF log each fixed one is a result absent from this run.
+        const json log = json::parse(readFile(scratch_.file("tue.sarif")));
+        std::size_t absent = 0;
+        for (const json& r : log["runs"][0]["results"]) {
+            absent += r["baselineState"] == "absent" ? 1 : 0;
+        }
+        EXPECT_EQ(absent, c.fixed.size()) << c.change;
+        EXPECT_EQ(log["runs"][0]["properties"]["baseline"]["label"], "mon") << c.change;
+    }
+    // None of them was recorded.
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "1");
+}
+
+TEST_P(DashboardReviewTest, NoRecordLeavesTheStoreAsItWas)
+{
+    const std::string mon = scratch_.write("mon.json", modelText({}));
+    ASSERT_EQ(run(with({mon, "--label", "42"}, weekGate)).status, 3);
+    const auto snapshot = [this] {
+        return sqlite()
+            ? readFile(store())
+            : fresh().query("SELECT count(*) FROM qd_runs") + fresh().query("SELECT count(*) FROM qd_results");
+    };
+    const std::string before = snapshot();
+    // A label of digits is named with label:, the number as it is.
+    for (const char* name : {"label:42", "1", "last"}) {
+        const Outcome gated = run(with({mon, "--baseline", name, "--no-record"}, weekGate));
+        EXPECT_EQ(gated.status, 0) << name << "\n" << gated.err;
+        EXPECT_THAT(gated.err, HasSubstr("gated against run 1 (42, ")) << name;
+        EXPECT_THAT(gated.err, testing::Not(HasSubstr("stored as run"))) << name;
+        EXPECT_EQ(snapshot(), before) << name;
+    }
+    EXPECT_THAT(run({mon, "--baseline", "42", "--no-record"}).err, HasSubstr("no run \"42\" (no run has that number)"));
+}
+
+TEST_P(DashboardReviewTest, GateMistakesAreNamed)
+{
+    const std::string mon = scratch_.write("mon.json", modelText({}));
+    ASSERT_EQ(run({mon, "--metric", "qdcomp.TELVARDecisions", "--label", "mon"}).status, 0);
+    // A baseline that never ran a limited metric: every violation new, and said.
+    const Outcome lacking = run(with({mon, "--baseline", "mon", "--no-record"}, weekGate));
+    EXPECT_EQ(lacking.status, 3);
+    EXPECT_THAT(lacking.err, HasSubstr("qd-dashboard: warning: the baseline, run 1 (mon, "));
+    EXPECT_THAT(lacking.err, HasSubstr("), has no results of \"qdcomp.LayerBreadth\": its violations are all new\n"));
+    EXPECT_THAT(lacking.err, testing::Not(HasSubstr("no results of \"qdcomp.TELVARDecisions\"")));
+
+    const std::string limits = scratch_.write("limits.json", R"({"qdcomp.TELVARDecisions": {"increase": 0}})");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>> {{"--max-increase", "qdcomp.TELVARDecisions=0"}, {"--limits", limits}}) {
+        const Outcome usage = run(with({mon}, args));
+        EXPECT_EQ(usage.status, 2) << args[0];
+        EXPECT_THAT(usage.err, HasSubstr("the increase limit on \"qdcomp.TELVARDecisions\" needs --baseline"))
+            << args[0];
+        EXPECT_EQ(usage.out, "") << args[0];
+    }
+    const Outcome noBaseline = run({mon, "--no-record"});
+    EXPECT_EQ(noBaseline.status, 2);
+    EXPECT_THAT(noBaseline.err, HasSubstr("--no-record needs --baseline as well"));
+    EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "1");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DashboardReviewTest, testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const testing::TestParamInfo<Engine>& param) {
                              return param.param == Engine::Sqlite ? "SQLite" : "PostgreSQL";

@@ -124,6 +124,11 @@ void describeRun(qddash::Command& run, qdcli::RunOptions& options)
                "listed as debt.",
                options.baseline)
         .needs("--store");
+    run.flag("--no-record", "gate without recording the run",
+             "Gate against --baseline without recording the run: the store is only read, as a pull request's gate "
+             "against main's runs wants.",
+             options.noRecord)
+        .needs("--baseline");
     run.option("--sarif", "FILE", "the SARIF log's file", "Also write the violations as a SARIF 2.1.0 log to FILE.",
                options.sarif);
     run.option("--sarif-id", "ID", "the SARIF log's analysis id",
