@@ -4,7 +4,7 @@
 // baseline had that are none now.
 import {summary, el, literal, identifier, valueText, classMark} from './shared.js';
 
-export function gateSection(gate, goTo) {
+export function gateSection(gate, goTo, showId) {
   const b = gate.baseline;
   const against = [
     'against run ',
@@ -37,7 +37,7 @@ export function gateSection(gate, goTo) {
       counts.map((c, i) => (i === 0 ? c : [', ', c])),
     ),
     failingList(gate, goTo),
-    gate.fixed ? fixedList(gate.fixed) : null,
+    gate.fixed ? fixedList(gate.fixed, showId) : null,
   );
 }
 
@@ -72,24 +72,34 @@ function failingList(gate, goTo) {
 }
 
 // The baseline's violations that are none now: [metric, artifacts, for,
-// value and limit in the baseline].
-function fixedList(fixed) {
+// value and limit in the baseline], named by the baseline's ids; each
+// leads to the node of the artifact it was about where the model still
+// has one, and says so where it has none.
+function fixedList(fixed, showId) {
   if (fixed.length === 0) return null;
   const ids = (list) => list.map((n) => (n === null ? 'null' : n)).join(' ');
   return el(
     'ul',
     {class: 'fixed', id: 'gate-fixed', 'aria-label': 'The violations of the baseline that are none now'},
-    fixed.map(([metric, artifacts, , before, limit]) =>
-      el(
-        'li',
-        {},
+    fixed.map(([metric, artifacts, forIds, before, limit]) => {
+      const subject = artifacts.length > 0 ? artifacts[0] : forIds.length > 0 ? forIds[0] : null;
+      const button = el(
+        'button',
+        {type: 'button', class: 'failing-entry', title: 'Show it in the hierarchy', disabled: subject === null},
         classMark('fixed'),
         ' ',
         identifier(metric, 'metric'),
         ' ',
-        literal(ids(artifacts), 'worst-id'),
+        literal(ids(artifacts.length > 0 ? artifacts : forIds), 'worst-id'),
         ' was ' + valueText(before) + ' above ' + limit,
-      ),
-    ),
+      );
+      button.addEventListener('click', async () => {
+        if (!(await showId(subject))) {
+          button.disabled = true;
+          button.appendChild(el('span', {class: 'hint'}, ' (gone from the model)'));
+        }
+      });
+      return el('li', {}, button);
+    }),
   );
 }

@@ -32,9 +32,22 @@ export function runPage() {
   const metrics = summary.metrics;
   document.title = 'qd-dashboard: ' + summary.title;
   main.appendChild(el('header', {}, el('h1', {}, 'Metrics of ', literal(summary.title, 'model'))));
-  // The gate's verdict first, its entries leading where the cards' do.
+  // The gate's verdict first, its entries leading where the cards' do; a
+  // fixed one, of the baseline, to the node of its id where the model
+  // still has one.
   const gateGoTo = (metric, row, node) => goTo(metric, row, node);
-  if (summary.gate) main.appendChild(gateSection(summary.gate, gateGoTo));
+  const showId = async (id) => {
+    const m = await model;
+    for (let n = 0; n < m.nodeCount; ++n) {
+      if (m.id(n) === id) {
+        await tree.reveal(n);
+        tree.section.details.scrollIntoView();
+        return true;
+      }
+    }
+    return false;
+  };
+  if (summary.gate) main.appendChild(gateSection(summary.gate, gateGoTo, showId));
   main.appendChild(
     el(
       'p',
