@@ -1,8 +1,8 @@
 // The run page of a gated run in a real browser: the verdict and the run it
 // was checked against first, each violation's class on the cards, in the
-// table and the tree, kept debt apart from what fails, the failing ones
-// leading to their nodes, and a node's own rows apart from those it is
-// part of.
+// table and the tree, kept debt apart from what fails, the failing and
+// the fixed ones leading to their nodes, and a node's own rows apart from
+// those it is part of.
 import {before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -58,15 +58,18 @@ describe('the page of a run gated against a stored one', () => {
       baseline: document.querySelector('#gate-baseline').textContent,
       counts: document.querySelector('#gate-counts').textContent.replace(/\s+/g, ' ').trim(),
       failing: [...document.querySelectorAll('#gate-failing li')].map((e) => e.textContent.replace(/\s+/g, ' ')),
+      fixed: [...document.querySelectorAll('#gate-fixed li')].map((e) => e.textContent.replace(/\s+/g, ' ')),
     }));
     assert.equal(gate.first, 'gate');
     assert.deepEqual(gate.verdict, ['gate-verdict bad', 'Gate failed']);
     assert.match(gate.baseline, /^against run 1 \(mon, \d{4}-\d\d-\d\dT[\d:]+Z\)$/);
-    assert.match(gate.counts, /^new 1, worse 1, kept 2\b/);
+    assert.equal(gate.counts, 'new 1, worse 1, kept 2, fixed 1');
     assert.deepEqual(gate.failing, [
       'worse qdcomp.TELVARDecisions 3 above 1 (was 2) scale lib/scale.tv',
       'new qdcomp.TELVARDecisions 2 above 1 (was 1) valveChart Valve/Actuator/Logic',
     ]);
+    // What the baseline had above its limit and this run has not.
+    assert.deepEqual(gate.fixed, ['fixed qdcomp.TELVARDecisions limit was 2 above 1']);
     await screenshot(page, 'run-gate-failed.png');
   });
 
@@ -80,6 +83,14 @@ describe('the page of a run gated against a stored one', () => {
       [r.className, [...r.querySelectorAll('[role=cell]')].map((c) => c.textContent)]);
     assert.deepEqual(selected, ['row result-row over selected',
       ['qdcomp.TELVARDecisions', '2 new', 'valveChart', 'valveChart']]);
+  });
+
+  test('a fixed violation leads to its node where the model still has it', async (t) => {
+    const page = await open(failed, t);
+    await page.click('#gate-fixed li button');
+    await page.waitForSelector('#hierarchy .tree-row.selected');
+    assert.equal(await page.$eval('#hierarchy .tree-row.selected .tree-id', (e) => e.textContent), 'limit');
+    assert.match(await page.$eval('#node-own', (e) => e.textContent), /qdcomp\.TELVARDecisions\s*1/);
   });
 
   test('each violation says its class on its card, its row and its node; kept debt stands apart', async (t) => {
@@ -142,6 +153,7 @@ describe('the page of a run gated against a stored one', () => {
       ['gate-verdict ok', 'Gate passed']);
     assert.match(await page.$eval('#gate-baseline', (e) => e.textContent), /^against run 2 \(tue, /);
     assert.equal(await page.$('#gate-failing'), null);
+    assert.equal(await page.$('#gate-fixed'), null);
     const card = await decisions(page);
     assert.deepEqual(card.limit, ['debt limit', '4 results above their limit 1']);
     assert.equal(card.classes, 'kept 4');
