@@ -33,10 +33,12 @@ private:
 OrderedExecutor::OrderedExecutor(std::vector<bool> inTurn)
     : inTurn_(std::move(inTurn)), turnOf_(inTurn_.size()), done_(inTurn_.size())
 {
-    std::size_t turns = 0;
     for (std::size_t i = 0; i < inTurn_.size(); ++i) {
         if (inTurn_[i]) {
-            turnOf_[i] = turns++;
+            turnOf_[i] = turnTasks_.size();
+            turnTasks_.push_back(i);
+        } else {
+            otherTasks_.push_back(i);
         }
     }
 }
@@ -52,23 +54,29 @@ void OrderedExecutor::run(std::size_t threads, const Work& execute, const Work& 
         return;
     }
     Workers workers([this] { stop(); });
-    for (std::size_t w = 0; w < std::min(threads, count); ++w) {
-        workers.start([this, &execute, &scope] { scope([this, &execute] { work(execute); }); });
+    const bool turnWorker = !turnTasks_.empty();
+    if (turnWorker) {
+        workers.start([this, &execute, &scope] { scope([this, &execute] { work(execute, true); }); });
+    }
+    for (std::size_t w = 0; w < std::min(threads - (turnWorker ? 1 : 0), otherTasks_.size()); ++w) {
+        workers.start([this, &execute, &scope] { scope([this, &execute] { work(execute, false); }); });
     }
     handOverAll(handOver);
 }
 
-void OrderedExecutor::work(const Work& execute)
+void OrderedExecutor::work(const Work& execute, bool inTurn)
 {
+    const std::vector<std::size_t>& tasks = inTurn ? turnTasks_ : otherTasks_;
+    std::size_t& next = inTurn ? nextTurn_ : nextOther_;
     for (;;) {
         std::size_t i = 0;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (stopped_ || next_ == inTurn_.size()) {
+            if (stopped_ || next == tasks.size()) {
                 return;
             }
-            i = next_++;
-            if (inTurn_[i]) {
+            i = tasks[next++];
+            if (inTurn) {
                 changed_.wait(lock, [&] { return stopped_ || turnsHandedOver_ == turnOf_[i]; });
                 if (stopped_) {
                     return;

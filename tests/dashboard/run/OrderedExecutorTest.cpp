@@ -1,6 +1,7 @@
 // The ordered executor hands tasks over in their order however they finish,
 // runs the tasks marked in turn one after the hand-over of the one before,
-// and a hand-over that raises wakes every waiting worker.
+// on a worker of their own from the start, and a hand-over that raises
+// wakes every waiting worker.
 #include "dashboard/run/OrderedExecutor.hpp"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,27 @@ TEST(OrderedExecutor, ATaskInTurnRunsOnceTheOneBeforeIsHandedOver)
             }
         }
     }
+}
+
+TEST(OrderedExecutor, TheTasksInTurnStartWithoutWaitingForAWorker)
+{
+    // On two threads both tasks before the one in turn wait for it to run:
+    // a worker taking every task in order would never reach it.
+    std::promise<void> turnRan;
+    std::shared_future<void> turnDone = turnRan.get_future().share();
+    std::vector<std::size_t> handedOver;
+    qddash::OrderedExecutor({false, false, true})
+        .run(
+            2,
+            [&](std::size_t i) {
+                if (i == 2) {
+                    turnRan.set_value();
+                } else {
+                    turnDone.wait();
+                }
+            },
+            [&](std::size_t i) { handedOver.push_back(i); }, plainScope);
+    EXPECT_EQ(handedOver, (std::vector<std::size_t> {0, 1, 2}));
 }
 
 TEST(OrderedExecutor, AHandOverThatRaisesWakesTheWaitingWorkers)
