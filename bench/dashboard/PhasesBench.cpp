@@ -79,14 +79,14 @@ Session& session()
 // Counts the rows and drops them.
 class CountingSink : public qddash::ReportSink {
 public:
-    void addResult(const std::string& /*metric*/, const qddash::ResultValue& /*value*/,
+    void addResult(const qddash::MetricHandle& /*metric*/, const qddash::ResultValue& /*value*/,
                    const std::vector<qddash::NodeIndex>& artifacts,
                    const std::vector<qddash::NodeIndex>& /*forArtifacts*/) override
     {
         ++rows_;
         benchmark::DoNotOptimize(artifacts.data());
     }
-    void addError(const std::string& /*metric*/, const std::vector<qddash::NodeIndex>& /*artifacts*/,
+    void addError(const qddash::MetricHandle& /*metric*/, const std::vector<qddash::NodeIndex>& /*artifacts*/,
                   const std::string& message) override
     {
         throw std::runtime_error("a run raised: " + message);
@@ -102,19 +102,19 @@ private:
 class RecordingSink : public qddash::ReportSink {
 public:
     struct Row {
-        std::string metric;
+        const qddash::MetricHandle* metric;
         qddash::ResultValue value;
         std::vector<qddash::NodeIndex> artifacts;
         std::vector<qddash::NodeIndex> forArtifacts;
     };
 
-    void addResult(const std::string& metric, const qddash::ResultValue& value,
+    void addResult(const qddash::MetricHandle& metric, const qddash::ResultValue& value,
                    const std::vector<qddash::NodeIndex>& artifacts,
                    const std::vector<qddash::NodeIndex>& forArtifacts) override
     {
-        rows_.push_back(Row {metric, value, artifacts, forArtifacts});
+        rows_.push_back(Row {&metric, value, artifacts, forArtifacts});
     }
-    void addError(const std::string& /*metric*/, const std::vector<qddash::NodeIndex>& /*artifacts*/,
+    void addError(const qddash::MetricHandle& /*metric*/, const std::vector<qddash::NodeIndex>& /*artifacts*/,
                   const std::string& message) override
     {
         throw std::runtime_error("a run raised: " + message);
@@ -154,14 +154,24 @@ std::vector<std::string> metricsOf(const std::string& family)
     return ids;
 }
 
-void runAll(const std::vector<std::string>& ids, qddash::ReportSink& sink)
+// The handles of a run of `ids`.
+std::vector<qddash::MetricHandle> handlesOf(const std::vector<std::string>& ids)
+{
+    std::vector<qddash::MetricHandle> metrics;
+    for (const std::string& id : ids) {
+        metrics.emplace_back(id, metrics.size());
+    }
+    return metrics;
+}
+
+void runAll(const std::vector<qddash::MetricHandle>& metrics, qddash::ReportSink& sink)
 {
     Session& s = session();
     const qddash::ModelInterpreter interpreter(s.graph, s.service.getFactory(), s.service.getPublishedIDs());
     qddash::MetricRunner runner(s.service.getFactory(), s.graph);
     std::vector<qddash::MetricRunner::Run> runs;
-    for (const std::string& id : ids) {
-        runs.push_back({id, false});
+    for (const qddash::MetricHandle& metric : metrics) {
+        runs.push_back({metric, false});
     }
     runner.runAll(
         runs, [&sink](std::size_t) -> qddash::ReportSink& { return sink; }, [](std::size_t) {},
@@ -171,9 +181,10 @@ void runAll(const std::vector<std::string>& ids, qddash::ReportSink& sink)
 // The rows of all fifteen metrics, made once.
 const std::vector<RecordingSink::Row>& allRows()
 {
+    static const std::vector<qddash::MetricHandle> metrics = handlesOf(metricsOf("all"));
     static const std::vector<RecordingSink::Row> rows = [] {
         RecordingSink sink;
-        runAll(metricsOf("all"), sink);
+        runAll(metrics, sink);
         return sink.releaseRows();
     }();
     return rows;
@@ -295,10 +306,11 @@ void BM_LoadGraph(benchmark::State& state)
 void BM_RunFamily(benchmark::State& state, const std::string& family)
 {
     const std::vector<std::string> ids = metricsOf(family);
+    const std::vector<qddash::MetricHandle> metrics = handlesOf(ids);
     std::size_t rows = 0;
     for (auto _ : state) {
         CountingSink sink;
-        runAll(ids, sink);
+        runAll(metrics, sink);
         rows = sink.getRows();
     }
     state.counters["metrics"] = static_cast<double>(ids.size());
@@ -324,7 +336,7 @@ void BM_WriteResults(benchmark::State& state, const std::string& format)
     for (auto _ : state) {
         const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(format, out, session().graph);
         for (const RecordingSink::Row& row : rows) {
-            writer->addResult(row.metric, row.value, row.artifacts, row.forArtifacts);
+            writer->addResult(*row.metric, row.value, row.artifacts, row.forArtifacts);
         }
         writer->finish();
     }

@@ -11,25 +11,25 @@ LimitCheck::LimitCheck(const Limits& limits, const ModelGraph* graph, Baseline* 
 {
 }
 
-void LimitCheck::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                           const std::vector<NodeIndex>& forArtifacts)
+void LimitCheck::addResult(const MetricHandle& metric, const ResultValue& value,
+                           const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
 {
-    if (!limits_.find(metric) && !limits_.findIncrease(metric)) {
+    if (!limitsOf(metric).limited) {
         return;
     }
     // Every row of a limited metric takes its partner, so that rows alike
     // pair in order.
     std::optional<Baseline::Row> before;
     if (baseline_ != nullptr) {
-        RowSubject subject = subjectOf(metric, artifacts, forArtifacts, *graph_);
+        RowSubject subject = subjectOf(metric.getID(), artifacts, forArtifacts, *graph_);
         before = baseline_->pair(subject);
         if (!before && subject.isChain) {
             waiting_.push_back(
-                Waiting {violations_.size(), metric, value, artifacts, forArtifacts, std::move(subject.key)});
+                Waiting {violations_.size(), metric.getID(), value, artifacts, forArtifacts, std::move(subject.key)});
             return;
         }
     }
-    std::optional<Violation> v = judge(metric, value, before);
+    std::optional<Violation> v = judge(metric.getID(), value, before);
     if (v) {
         v->artifacts = artifacts;
         v->forArtifacts = forArtifacts;
@@ -108,6 +108,19 @@ void LimitCheck::finish()
     fixed_ = baseline_->takeFixed();
 }
 
+const LimitCheck::MetricLimits& LimitCheck::limitsOf(const MetricHandle& metric)
+{
+    if (metric.getNumber() >= metricLimits_.size()) {
+        metricLimits_.resize(metric.getNumber() + 1);
+    }
+    MetricLimits& limits = metricLimits_[metric.getNumber()];
+    if (!limits.known) {
+        const std::string& id = metric.getID();
+        limits = MetricLimits {true, limits_.find(id) || limits_.findIncrease(id)};
+    }
+    return limits;
+}
+
 bool LimitCheck::isAbove(const ResultValue& value, std::uint64_t limit)
 {
     return peakOf(value) > limit;
@@ -136,7 +149,7 @@ void LimitCheck::takeRows(const RowBuffer& rows)
     }
 }
 
-void LimitCheck::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
+void LimitCheck::addError(const MetricHandle& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
                           const std::string& /*message*/)
 {
 }

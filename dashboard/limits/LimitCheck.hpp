@@ -6,6 +6,8 @@
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/sink/ReportSink.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qddash {
@@ -27,9 +29,9 @@ public:
     // outlive the check. Without a baseline the graph is not needed.
     LimitCheck(const Limits& limits, const ModelGraph* graph = nullptr, Baseline* baseline = nullptr);
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
     void takeRows(const RowBuffer& rows) override;
     // Once every row is in: pairs the chains that grew or shrank, and
@@ -63,6 +65,14 @@ private:
     // The violation of a row whose baseline row is `before`, if it is one.
     std::optional<Violation> judge(const std::string& metric, const ResultValue& value,
                                    const std::optional<Baseline::Row>& before);
+    // Whether a metric has a limit of either kind, as looked up at its first
+    // row.
+    struct MetricLimits {
+        bool known = false;
+        bool limited = false;
+    };
+
+    const MetricLimits& limitsOf(const MetricHandle& metric);
 
     const Limits& limits_;
     const ModelGraph* graph_;
@@ -70,6 +80,8 @@ private:
     std::vector<Violation> violations_;
     std::vector<Waiting> waiting_;
     std::vector<FixedViolation> fixed_;
+    // By handle number.
+    std::vector<MetricLimits> metricLimits_;
 };
 
 } // namespace qddash

@@ -2,6 +2,7 @@
 
 #include "dashboard/model/IdIndex.hpp"
 #include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/rows/NodeIndex.hpp"
 #include "host/alm/Artifact.hpp"
 #include "host/alm/Database.hpp"
 #include "host/alm/Item.hpp"
@@ -19,18 +20,11 @@
 
 namespace qddash {
 
-// A node of the model graph: an artifact by its index in the description,
-// or an item after all artifacts.
-using NodeIndex = std::uint32_t;
-
 // A model description loaded into the host's artifact database: the
 // artifacts, items and relationships in file order, the graph query, the
 // scripts by their lookup key and the interpreter's recorded answers.
 class ModelGraph {
 public:
-    // No node of this graph: the empty item, or one of another database.
-    static constexpr NodeIndex noNode = UINT32_MAX;
-
     // Throws ModelError naming `fileName` when two scripts share a lookup key
     // or a parent's address cannot be made a native path.
     ModelGraph(ModelDescription description, const std::string& fileName);

@@ -35,7 +35,7 @@ void PageResultRows::addNodes(const std::vector<NodeIndex>& nodes, std::uint32_t
 {
     numbers_.push_back(static_cast<std::uint32_t>(nodes.size()) + countOffset);
     for (const NodeIndex n : nodes) {
-        numbers_.push_back(n == ModelGraph::noNode ? 0 : n + 1);
+        numbers_.push_back(n == noNode ? 0 : n + 1);
     }
 }
 

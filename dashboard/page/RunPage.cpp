@@ -24,7 +24,7 @@ std::uint32_t layerNumber(std::uint64_t layer)
 NodeIndex subjectNode(const Violation& v)
 {
     const NodeIndex* subject = subjectArtifact(v.artifacts, v.forArtifacts);
-    return subject != nullptr ? *subject : ModelGraph::noNode;
+    return subject != nullptr ? *subject : noNode;
 }
 
 } // namespace
@@ -34,7 +34,7 @@ RunPage::RunPage(std::ostream& out, const ModelGraph& graph, const HierarchyLaye
 {
 }
 
-void RunPage::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+void RunPage::addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                         const std::vector<NodeIndex>& forArtifacts)
 {
     const std::uint32_t m = metricIndex(metric);
@@ -42,7 +42,7 @@ void RunPage::addResult(const std::string& metric, const ResultValue& value, con
     const std::size_t row = rows_.getCount();
     ++rows.results;
     if (gate_) {
-        if (rows.limit || limits_->findIncrease(metric)) {
+        if (rows.limit || rows.increaseLimited) {
             gate_->rowsByKey[rowKey(m, value, artifacts, forArtifacts)].push_back(static_cast<std::uint32_t>(row));
         }
     } else if (rows.limit && LimitCheck::isAbove(value, *rows.limit)) {
@@ -58,7 +58,7 @@ void RunPage::addResult(const std::string& metric, const ResultValue& value, con
     rows_.add(m, value, artifacts, forArtifacts);
 }
 
-void RunPage::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+void RunPage::addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                        const std::string& message)
 {
     ReportWriter::addError(metric, forArtifacts, message);
@@ -76,11 +76,12 @@ void RunPage::setBaseline(const RunRecord& baseline)
 void RunPage::setViolations(const std::vector<Violation>& violations)
 {
     for (const Violation& v : violations) {
-        const std::uint32_t m = metricIndex(v.metric);
+        const auto known = metricIndex_.find(v.metric);
+        const std::uint32_t m = known != metricIndex_.end() ? known->second : UINT32_MAX;
         const std::string key = rowKey(m, v.value, v.artifacts, v.forArtifacts);
         const std::vector<std::uint32_t>& rows = gate_->rowsByKey[key];
         std::size_t& taken = gate_->taken[key];
-        if (taken == rows.size()) {
+        if (known == metricIndex_.end() || taken == rows.size()) {
             throw std::logic_error("RunPage: a violation of " + v.metric + " is of no row of the run");
         }
         gate_->violations.emplace(rows[taken++], &v);
@@ -130,14 +131,16 @@ void RunPage::finish()
     document.end();
 }
 
-std::uint32_t RunPage::metricIndex(const std::string& metric)
+std::uint32_t RunPage::metricIndex(const MetricHandle& metric)
 {
-    const auto [at, added] = metricIndex_.emplace(metric, static_cast<std::uint32_t>(metrics_.size()));
+    const auto [slot, added] = slots_.slotOf(metric);
     if (added) {
-        metrics_.push_back(
-            MetricRows {metric, 0, 0, 0, {}, limits_ != nullptr ? limits_->find(metric) : std::nullopt, 0, {}});
+        const std::string& id = metric.getID();
+        metricIndex_.emplace(id, slot);
+        metrics_.push_back(MetricRows {id, 0, 0, 0, {}, limits_ != nullptr ? limits_->find(id) : std::nullopt, 0, {}});
+        metrics_.back().increaseLimited = limits_ != nullptr && limits_->findIncrease(id);
     }
-    return at->second;
+    return slot;
 }
 
 void RunPage::writeSummary()
@@ -268,7 +271,7 @@ void RunPage::writeWorst(const WorstResults& worst)
 // item.
 void RunPage::writeSubject(NodeIndex node)
 {
-    if (node == ModelGraph::noNode) {
+    if (node == noNode) {
         out_ << "null,null,null";
         return;
     }
@@ -383,7 +386,7 @@ void RunPage::writeHierarchy()
     for (const alm::Relationship& r : query.getRelationships()) {
         const NodeIndex source = graph_.findNode(r->getSourceItem());
         const NodeIndex destination = graph_.findNode(r->getDestinationItem());
-        if (source == ModelGraph::noNode || destination == ModelGraph::noNode) {
+        if (source == noNode || destination == noNode) {
             continue;
         }
         const auto number = static_cast<std::uint32_t>(edges.size() / 2);
@@ -430,7 +433,7 @@ void RunPage::writeNodeList(const std::vector<NodeIndex>& nodes)
     out_ << '[';
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         out_ << (i == 0 ? "" : ",");
-        if (nodes[i] == ModelGraph::noNode) {
+        if (nodes[i] == noNode) {
             out_ << "null";
         } else {
             out_ << nodes[i];

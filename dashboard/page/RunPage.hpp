@@ -8,6 +8,7 @@
 #include "dashboard/page/WorstResults.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/rows/MetricSlots.hpp"
 #include "dashboard/store/StoredRun.hpp"
 
 #include <cstddef>
@@ -37,9 +38,9 @@ public:
     // `title` names the run on the page (the model file).
     RunPage(std::ostream& out, const ModelGraph& graph, const HierarchyLayers& layers, std::string title);
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
     void finish() override;
 
@@ -70,6 +71,8 @@ private:
         WorstResults worst;
         // Of a gated run: its violations by class (ViolationClass).
         std::size_t classes[4] = {};
+        // A limit on its increase is set.
+        bool increaseLimited = false;
     };
     // Of a gated run: the violation of a row, by the row's number.
     struct Gate {
@@ -83,7 +86,7 @@ private:
     };
 
     // The metric's index on the page, added when new.
-    std::uint32_t metricIndex(const std::string& metric);
+    std::uint32_t metricIndex(const MetricHandle& metric);
     void writeSummary();
     void writeResults();
     void writeNodes();
@@ -99,6 +102,8 @@ private:
     const HierarchyLayers& layers_;
     const Limits* limits_ = nullptr;
     std::string title_;
+    MetricSlots slots_;
+    // The same indices by id, for the errors and violations, held by id.
     std::map<std::string, std::uint32_t> metricIndex_;
     std::vector<MetricRows> metrics_;
     PageResultRows rows_;

@@ -32,7 +32,7 @@ void WorstResults::add(std::size_t row, const ResultValue& value, const std::vec
 {
     const std::uint64_t rank = rankOf(value);
     const NodeIndex* subject = subjectArtifact(artifacts, forArtifacts);
-    const NodeIndex node = subject != nullptr ? *subject : ModelGraph::noNode;
+    const NodeIndex node = subject != nullptr ? *subject : noNode;
     // Most rows of a large model fall below the last kept one: one compare.
     if (entries_.size() == kept && !worse(Entry {rank, row, node, {}}, entries_.back())) {
         return;

@@ -19,8 +19,8 @@ public:
         std::uint64_t rank = 0;
         std::size_t row = 0;
         // The artifact the result is about (subjectArtifact());
-        // ModelGraph::noNode for none.
-        NodeIndex node = ModelGraph::noNode;
+        // noNode for none.
+        NodeIndex node = noNode;
         ResultValue value;
     };
 

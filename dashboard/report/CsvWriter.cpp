@@ -9,10 +9,10 @@ CsvWriter::CsvWriter(std::ostream& out, const ModelGraph& graph) : ReportWriter(
     out_ << "metric,value,artifacts,for\n";
 }
 
-void CsvWriter::appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+void CsvWriter::appendResult(std::string& text, const MetricHandle& metric, const ResultValue& value,
                              const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts) const
 {
-    text += csvField(metric);
+    text += csvField(metric.getID());
     text += ',';
     text += csvField(valueText(value));
     text += ',';
@@ -22,7 +22,7 @@ void CsvWriter::appendResult(std::string& text, const std::string& metric, const
     text += '\n';
 }
 
-void CsvWriter::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+void CsvWriter::addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                           const std::vector<NodeIndex>& forArtifacts)
 {
     std::string line;

@@ -14,12 +14,12 @@ class CsvWriter : public ReportWriter, public RowText {
 public:
     CsvWriter(std::ostream& out, const ModelGraph& graph);
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
     void finish() override;
 
     const RowText* getRowText() const override { return this; }
-    void appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+    void appendResult(std::string& text, const MetricHandle& metric, const ResultValue& value,
                       const std::vector<NodeIndex>& artifacts,
                       const std::vector<NodeIndex>& forArtifacts) const override;
 };

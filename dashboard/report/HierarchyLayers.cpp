@@ -9,7 +9,7 @@ HierarchyLayers::HierarchyLayers(const ModelGraph& graph)
 {
 }
 
-void HierarchyLayers::addResult(const std::string& metric, const ResultValue& value,
+void HierarchyLayers::addResult(const MetricHandle& metric, const ResultValue& value,
                                 const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& /*forArtifacts*/)
 {
     const auto* count = std::get_if<std::uint64_t>(&value);
@@ -21,18 +21,18 @@ void HierarchyLayers::addResult(const std::string& metric, const ResultValue& va
             depth_[node] = layer;
         }
     };
-    if (metric == metricid::layerDepth) {
+    if (metric.getID() == metricid::layerDepth) {
         // [deepest, root, ..., parent of the deepest]
         for (std::size_t i = 1; i < artifacts.size(); ++i) {
             deepen(artifacts[i], i);
         }
         deepen(artifacts[0], artifacts.size());
-    } else if (metric == metricid::layerBreadth && artifacts[0] < breadth_.size()) {
+    } else if (metric.getID() == metricid::layerBreadth && artifacts[0] < breadth_.size()) {
         breadth_[artifacts[0]] = *count;
     }
 }
 
-void HierarchyLayers::addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
+void HierarchyLayers::addError(const MetricHandle& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
                                const std::string& /*message*/)
 {
 }

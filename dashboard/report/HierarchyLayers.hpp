@@ -21,9 +21,9 @@ public:
 
     // Takes the rows of "qdcomp.LayerDepth" and "qdcomp.LayerBreadth" and
     // ignores the others.
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
 
     // `none` where no row gives one.

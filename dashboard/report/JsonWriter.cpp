@@ -21,12 +21,12 @@ void appendCount(std::string& text, std::uint64_t count)
 
 } // namespace
 
-void JsonWriter::appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+void JsonWriter::appendResult(std::string& text, const MetricHandle& metric, const ResultValue& value,
                               const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts) const
 {
     text += separator;
     text += "    {\n      \"metric\": ";
-    appendJsonString(text, metric);
+    appendJsonString(text, metric.getID());
     text += ",\n      \"value\": ";
     appendValue(text, value);
     text += ",\n      \"artifacts\": ";
@@ -36,8 +36,8 @@ void JsonWriter::appendResult(std::string& text, const std::string& metric, cons
     text += "\n    }";
 }
 
-void JsonWriter::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                           const std::vector<NodeIndex>& forArtifacts)
+void JsonWriter::addResult(const MetricHandle& metric, const ResultValue& value,
+                           const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
 {
     std::string text;
     appendResult(text, metric, value, artifacts, forArtifacts);

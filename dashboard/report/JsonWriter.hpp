@@ -14,13 +14,13 @@ class JsonWriter : public ReportWriter, public RowText {
 public:
     using ReportWriter::ReportWriter;
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
     void finish() override;
 
     const RowText* getRowText() const override { return this; }
     // A result's object, after the separator that follows the one before it.
-    void appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+    void appendResult(std::string& text, const MetricHandle& metric, const ResultValue& value,
                       const std::vector<NodeIndex>& artifacts,
                       const std::vector<NodeIndex>& forArtifacts) const override;
 

@@ -12,11 +12,11 @@ LeavesWithoutDepth::LeavesWithoutDepth(const ModelGraph& graph) : graph_(graph),
 {
 }
 
-void LeavesWithoutDepth::addResult(const std::string& metric, const ResultValue& /*value*/,
+void LeavesWithoutDepth::addResult(const MetricHandle& metric, const ResultValue& /*value*/,
                                    const std::vector<NodeIndex>& artifacts,
                                    const std::vector<NodeIndex>& /*forArtifacts*/)
 {
-    if (metric != metricid::layerDepth) {
+    if (metric.getID() != metricid::layerDepth) {
         return;
     }
     for (const NodeIndex node : artifacts) {
@@ -26,15 +26,15 @@ void LeavesWithoutDepth::addResult(const std::string& metric, const ResultValue&
     }
 }
 
-void LeavesWithoutDepth::addError(const std::string& metric, const std::vector<NodeIndex>& /*forArtifacts*/,
+void LeavesWithoutDepth::addError(const MetricHandle& metric, const std::vector<NodeIndex>& /*forArtifacts*/,
                                   const std::string& /*message*/)
 {
-    failed_ = failed_ || metric == metricid::layerDepth;
+    failed_ = failed_ || metric.getID() == metricid::layerDepth;
 }
 
 void LeavesWithoutDepth::takeRows(const RowBuffer& rows)
 {
-    if (rows.names(metricid::layerDepth)) {
+    if (rows.getMetric().getID() == metricid::layerDepth) {
         rows.replay(*this);
     }
 }

@@ -19,9 +19,9 @@ class LeavesWithoutDepth : public ReportSink {
 public:
     explicit LeavesWithoutDepth(const ModelGraph& graph);
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
     // Rows of other metrics are passed over whole.
     void takeRows(const RowBuffer& rows) override;

@@ -14,10 +14,10 @@ ReportWriter::ReportWriter(std::ostream& out, const ModelGraph& graph) : out_(ou
 {
 }
 
-void ReportWriter::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+void ReportWriter::addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                             const std::string& message)
 {
-    errors_.push_back(ErrorRow {metric, forArtifacts, message});
+    errors_.push_back(ErrorRow {metric.getID(), forArtifacts, message});
 }
 
 void ReportWriter::takeRows(const RowBuffer& rows)

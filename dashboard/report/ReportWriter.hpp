@@ -22,7 +22,7 @@ class ReportWriter : public ReportSink {
 public:
     ReportWriter(std::ostream& out, const ModelGraph& graph);
 
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
     // Takes the results' text where it was written ahead in this format.
     void takeRows(const RowBuffer& rows) override;

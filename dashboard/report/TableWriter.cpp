@@ -8,13 +8,12 @@
 
 namespace qddash {
 
-void TableWriter::addResult(const std::string& metric, const ResultValue& value,
+void TableWriter::addResult(const MetricHandle& metric, const ResultValue& value,
                             const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
 {
-    const auto known = std::find(metrics_.begin(), metrics_.end(), metric);
-    const auto metricIndex = static_cast<std::uint32_t>(known - metrics_.begin());
-    if (known == metrics_.end()) {
-        metrics_.push_back(metric);
+    const auto [metricIndex, added] = slots_.slotOf(metric);
+    if (added) {
+        metrics_.push_back(metric.getID());
     }
     Row row {metricIndex, 0, static_cast<std::uint32_t>(artifacts.size()),
              static_cast<std::uint32_t>(forArtifacts.size()), false};
@@ -31,7 +30,7 @@ void TableWriter::addResult(const std::string& metric, const ResultValue& value,
     artifacts_.insert(artifacts_.end(), forArtifacts.begin(), forArtifacts.end());
     rows_.push_back(row);
     forWidth_ = std::max(forWidth_, idsText(forArtifacts).size());
-    metricWidth_ = std::max(metricWidth_, metric.size());
+    metricWidth_ = std::max(metricWidth_, metric.getID().size());
     valueWidth_ = std::max(valueWidth_, valueText(value).size());
 }
 

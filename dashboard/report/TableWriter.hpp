@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/report/ReportWriter.hpp"
+#include "dashboard/rows/MetricSlots.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +18,7 @@ class TableWriter : public ReportWriter {
 public:
     using ReportWriter::ReportWriter;
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
     void finish() override;
 
@@ -33,6 +34,8 @@ private:
         bool scalar;
     };
 
+    MetricSlots slots_;
+    // The metrics' ids, by slot.
     std::vector<std::string> metrics_;
     // Deques grow without copying what they hold.
     std::deque<Row> rows_;

@@ -202,15 +202,15 @@ SarifLog::SarifLog(const ModelGraph& graph, const std::optional<std::string>& mo
 {
 }
 
-void SarifLog::addResult(const std::string& /*metric*/, const ResultValue& /*value*/,
+void SarifLog::addResult(const MetricHandle& /*metric*/, const ResultValue& /*value*/,
                          const std::vector<NodeIndex>& /*artifacts*/, const std::vector<NodeIndex>& /*forArtifacts*/)
 {
 }
 
-void SarifLog::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+void SarifLog::addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                         const std::string& message)
 {
-    errors_.push_back(RunError {metric, forArtifacts, message});
+    errors_.push_back(RunError {metric.getID(), forArtifacts, message});
 }
 
 void SarifLog::setGate(const BaselineRun& baseline, std::vector<FixedViolation> fixed)

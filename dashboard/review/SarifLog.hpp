@@ -35,9 +35,9 @@ public:
     SarifLog(const ModelGraph& graph, const std::optional<std::string>& modelFile, std::vector<std::string> metrics,
              SarifAutomation automation);
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
 
     // The run gated against, named in the run's properties, and its

@@ -14,9 +14,9 @@ bool isFileType(const std::string& type)
 ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath)
 {
     const NodeIndex* subject = subjectArtifact(violation.artifacts, violation.forArtifacts);
-    ViolationPlace place {modelPath, "", std::nullopt, subject != nullptr ? *subject : ModelGraph::noNode, false};
+    ViolationPlace place {modelPath, "", std::nullopt, subject != nullptr ? *subject : noNode, false};
     const NodeIndex node = place.node;
-    if (node == ModelGraph::noNode) {
+    if (node == noNode) {
         return place;
     }
     place.id = *graph.getNodeId(node);

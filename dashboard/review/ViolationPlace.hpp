@@ -17,7 +17,7 @@ struct ViolationPlace {
     std::string address;
     std::optional<std::string> id;
     // The artifact, and whether `path` is a file artifact's.
-    NodeIndex node = ModelGraph::noNode;
+    NodeIndex node = noNode;
     bool inFileArtifact = false;
 };
 

@@ -15,14 +15,14 @@ namespace qddash {
 
 void AggregationRun::run(const MetricTask& task, metric::AggregationMetric& aggregation, ReportSink& sink) const
 {
-    const std::string& metric = task.metric;
-    const std::u16string feederID = wideMetricID(task.traits->fedBy);
+    const MetricHandle& metric = *task.metric;
+    const std::u16string feederID = wideMetricID(task.metric->getTraits().fedBy);
     const auto results = std::make_shared<metric::data::InMemoryResultFactory>();
     const FedCounts* counted = task.fedIn.get();
     if (counted != nullptr) {
         counted->ready.get();
     }
-    const std::string failed = "its " + std::string(task.traits->fedByWhat) + " failed: ";
+    const std::string failed = "its " + std::string(task.metric->getTraits().fedByWhat) + " failed: ";
     std::unique_ptr<metric::Algorithm> feeder;
     for (std::size_t i = 0; i < task.targets.size(); ++i) {
         const std::vector<alm::Artifact> artifacts {graph_.getArtifacts()[task.targets[i]]};
@@ -42,7 +42,7 @@ void AggregationRun::run(const MetricTask& task, metric::AggregationMetric& aggr
                 auto* simple = dynamic_cast<metric::SimpleMetric*>(feeder.get());
                 if (simple == nullptr) {
                     throw std::runtime_error("the factory gave no simple metric for the "
-                                             + std::string(task.traits->fedByWhat));
+                                             + std::string(task.metric->getTraits().fedByWhat));
                 }
                 child = simple->algorithm(results, artifacts);
             } catch (...) {

@@ -29,7 +29,7 @@ alm::gdb::QueryResult GraphRun::queryBelow(const alm::Item& root)
 
 void GraphRun::run(const MetricTask& task, metric::GraphMetric& graphMetric, ReportSink& sink)
 {
-    const std::string& metric = task.metric;
+    const MetricHandle& metric = *task.metric;
     const auto results = std::make_shared<metric::data::InMemoryResultFactory>();
     // One run on `query`, made for `forArtifacts`.
     const auto attempt
@@ -54,7 +54,7 @@ void GraphRun::run(const MetricTask& task, metric::GraphMetric& graphMetric, Rep
     for (const alm::Item& root : roots) {
         nodes.push_back(graph_.findNode(root));
     }
-    if ((task.wrapper == nullptr && !task.traits->eachRoot) || roots.empty()) {
+    if ((task.wrapper == nullptr && !task.metric->getTraits().eachRoot) || roots.empty()) {
         attempt(nodes, [&] { return query; });
         return;
     }

@@ -55,7 +55,7 @@ void MetricRunner::execute(MetricTask& task, std::exception_ptr& failure)
     }
 }
 
-void MetricRunner::run(const std::string& metric, ReportSink& sink, bool named)
+void MetricRunner::run(const MetricHandle& metric, ReportSink& sink, bool named)
 {
     runAll(
         {Run {metric, named}}, [&sink](std::size_t) -> ReportSink& { return sink; }, [](std::size_t) {}, 1);

@@ -51,7 +51,7 @@ public:
     void writeRowsAs(const RowText* format) { rowText_ = format; }
 
     // Runs `metric` on this thread.
-    void run(const std::string& metric, ReportSink& sink, bool named = false);
+    void run(const MetricHandle& metric, ReportSink& sink, bool named = false);
     // Makes `runs` on up to `threads` threads, each with the interpreter VM
     // current on this thread, and gives the rows here, run by run, in the
     // order in which run() one after another would give them.

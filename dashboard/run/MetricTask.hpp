@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dashboard/catalog/MetricTraits.hpp"
+#include "dashboard/rows/MetricHandle.hpp"
 #include "dashboard/run/FedCounts.hpp"
 #include "dashboard/sink/RowBuffer.hpp"
 
@@ -27,8 +27,9 @@ MetricFamily familyOf(metric::Algorithm& algorithm);
 // One metric's run on a part of its artifacts (all of a graph metric's
 // query), with the rows it gave until they are passed on in their turn.
 struct MetricTask {
-    std::string metric;
-    const MetricTraits* traits = &traitsOf({});
+    explicit MetricTask(const MetricHandle& handle) : metric(&handle), rows(std::make_unique<RowBuffer>(handle)) { }
+
+    const MetricHandle* metric;
     // The metric was asked for by name (see answeredTargets).
     bool named = false;
     // The task's own algorithm (the factory makes the same one for an
@@ -44,7 +45,7 @@ struct MetricTask {
     std::shared_ptr<FedCounts> fedIn;
     // Where a feeding metric's run leaves its counts, or null.
     std::shared_ptr<FedCounts> feedsOut;
-    std::unique_ptr<RowBuffer> rows = std::make_unique<RowBuffer>();
+    std::unique_ptr<RowBuffer> rows;
 
     // A graph metric's rows are all its results at once; such tasks take turns.
     bool isGraph() const { return std::holds_alternative<metric::GraphMetric*>(family); }

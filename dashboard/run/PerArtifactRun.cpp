@@ -11,7 +11,7 @@ namespace qddash {
 
 void PerArtifactRun::run(const MetricTask& task, metric::SimpleMetric& simple, ReportSink& sink) const
 {
-    const std::string& metric = task.metric;
+    const MetricHandle& metric = *task.metric;
     const auto results = std::make_shared<metric::data::InMemoryResultFactory>();
     FedCounts* counts = task.feedsOut.get();
     for (std::size_t i = 0; i < task.targets.size(); ++i) {

@@ -62,7 +62,7 @@ void Progress::clear()
     }
 }
 
-void Progress::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+void Progress::addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                          const std::vector<NodeIndex>& forArtifacts)
 {
     ++results_;
@@ -72,7 +72,7 @@ void Progress::addResult(const std::string& metric, const ResultValue& value, co
     }
 }
 
-void Progress::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+void Progress::addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                         const std::string& message)
 {
     ++errors_;

@@ -20,12 +20,12 @@ std::vector<NodeIndex> nodesOf(const ModelGraph& graph, const std::vector<alm::A
     std::vector<NodeIndex> nodes;
     nodes.reserve(artifacts.size());
     for (const alm::Artifact& a : artifacts) {
-        nodes.push_back(a.isEmpty() ? ModelGraph::noNode : graph.findNode(a));
+        nodes.push_back(a.isEmpty() ? noNode : graph.findNode(a));
     }
     return nodes;
 }
 
-void addResultRow(const ModelGraph& graph, const std::string& metric, const metric::data::Result& result,
+void addResultRow(const ModelGraph& graph, const MetricHandle& metric, const metric::data::Result& result,
                   const std::vector<NodeIndex>& forArtifacts, ReportSink& sink)
 {
     const std::vector<NodeIndex> artifacts = nodesOf(graph, result->getArtifacts());

@@ -19,7 +19,7 @@ std::vector<NodeIndex> nodesOf(const ModelGraph& graph, const std::vector<alm::A
 
 // Gives `sink` the row of `result` of `metric`, made for `forArtifacts`: a
 // result where this program prints its value's type, an error otherwise.
-void addResultRow(const ModelGraph& graph, const std::string& metric, const metric::data::Result& result,
+void addResultRow(const ModelGraph& graph, const MetricHandle& metric, const metric::data::Result& result,
                   const std::vector<NodeIndex>& forArtifacts, ReportSink& sink);
 
 } // namespace qddash

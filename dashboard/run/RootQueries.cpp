@@ -34,13 +34,13 @@ RootQueries::RootQueries(const ModelGraph& graph)
     const alm::gdb::QueryResult& query = graph.getQuery();
     for (std::size_t i = 0; i < query.getArtifacts().size(); ++i) {
         const NodeIndex node = graph.findNode(query.getArtifacts()[i]);
-        if (node != ModelGraph::noNode && artifactPosition_[node] == none) {
+        if (node != noNode && artifactPosition_[node] == none) {
             artifactPosition_[node] = static_cast<std::uint32_t>(i);
         }
     }
     for (std::size_t i = 0; i < query.getLeafItems().size(); ++i) {
         const NodeIndex node = graph.findNode(query.getLeafItems()[i]);
-        if (node != ModelGraph::noNode && leafPosition_[node] == none) {
+        if (node != noNode && leafPosition_[node] == none) {
             leafPosition_[node] = static_cast<std::uint32_t>(i);
         }
     }
@@ -48,7 +48,7 @@ RootQueries::RootQueries(const ModelGraph& graph)
     for (const alm::Relationship& r : graph.getRelationships()) {
         const NodeIndex source = graph.findNode(r->getSourceItem());
         const NodeIndex destination = graph.findNode(r->getDestinationItem());
-        if (r->getIsConnected() && source != ModelGraph::noNode && destination != ModelGraph::noNode
+        if (r->getIsConnected() && source != noNode && destination != noNode
             && artifactPosition_[destination] != none) {
             edges.emplace_back(source, destination);
         }
@@ -57,7 +57,7 @@ RootQueries::RootQueries(const ModelGraph& graph)
     std::vector<std::pair<NodeIndex, std::uint32_t>> sources;
     for (std::size_t i = 0; i < query.getRelationships().size(); ++i) {
         const NodeIndex source = graph.findNode(query.getRelationships()[i]->getSourceItem());
-        if (source != ModelGraph::noNode) {
+        if (source != noNode) {
             sources.emplace_back(source, static_cast<std::uint32_t>(i));
         }
     }
@@ -68,7 +68,7 @@ alm::gdb::QueryResult RootQueries::below(const alm::Item& root)
 {
     const alm::gdb::QueryResult& query = graph_.getQuery();
     const NodeIndex start = graph_.findNode(root);
-    if (start == ModelGraph::noNode) {
+    if (start == noNode) {
         return alm::gdb::QueryResult({}, {root}, {}, {});
     }
     ++walk_;

@@ -18,26 +18,23 @@ RunPlan::RunPlan(metric::IAlgorithmFactory& factory, const ModelGraph& graph, co
         const std::size_t before = tasks_.size();
         addRun(runs[r]);
         if (tasks_.size() == before) {
-            tasks_.emplace_back();
-            tasks_.back().metric = runs[r].metric;
+            tasks_.emplace_back(runs[r].metric);
         }
         runOf_.resize(tasks_.size(), r);
     }
 }
 
-MetricTask RunPlan::makeTask(const Run& run) const
+MetricTask RunPlan::makeTask(const Run& run, const std::u16string& algorithmID) const
 {
-    MetricTask task;
-    task.metric = run.metric;
-    task.traits = &traitsOf(run.metric);
+    MetricTask task(run.metric);
     task.named = run.named;
     try {
-        task.algorithm = factory_.createAlgorithm(wideMetricID(run.metric));
+        task.algorithm = factory_.createAlgorithm(algorithmID);
         if (!task.algorithm) {
             throw std::runtime_error("the factory created no algorithm");
         }
     } catch (...) {
-        task.rows->addError(task.metric, {}, currentErrorText());
+        task.rows->addError(run.metric, {}, currentErrorText());
         return task;
     }
     task.family = familyOf(*task.algorithm);
@@ -45,11 +42,12 @@ MetricTask RunPlan::makeTask(const Run& run) const
     const char* unrunnable = nullptr;
     if (std::holds_alternative<std::monostate>(task.family)) {
         unrunnable = "the algorithm is of no family this program can run";
-    } else if (std::holds_alternative<metric::AggregationMetric*>(task.family) && task.traits->fedBy.empty()) {
+    } else if (std::holds_alternative<metric::AggregationMetric*>(task.family)
+               && run.metric.getTraits().fedBy.empty()) {
         unrunnable = "the aggregation has no metric that feeds it";
     }
     if (unrunnable != nullptr) {
-        task.rows->addError(task.metric, {}, unrunnable);
+        task.rows->addError(run.metric, {}, unrunnable);
         task.algorithm.reset();
         task.family = std::monostate {};
         task.wrapper = nullptr;
@@ -57,7 +55,8 @@ MetricTask RunPlan::makeTask(const Run& run) const
     return task;
 }
 
-void RunPlan::addSlices(const Run& run, MetricTask first, const std::vector<std::size_t>& targets)
+void RunPlan::addSlices(const Run& run, const std::u16string& algorithmID, MetricTask first,
+                        const std::vector<std::size_t>& targets)
 {
     const std::size_t count = (targets.size() + sliceSize - 1) / sliceSize;
     if (count == 0) {
@@ -66,7 +65,7 @@ void RunPlan::addSlices(const Run& run, MetricTask first, const std::vector<std:
     tasks_.push_back(std::move(first));
     for (std::size_t slice = 0; slice < count; ++slice) {
         if (slice != 0) {
-            tasks_.push_back(makeTask(run));
+            tasks_.push_back(makeTask(run, algorithmID));
         }
         const std::size_t begin = slice * sliceSize;
         const auto from = targets.begin() + static_cast<std::ptrdiff_t>(begin);
@@ -77,14 +76,15 @@ void RunPlan::addSlices(const Run& run, MetricTask first, const std::vector<std:
 
 void RunPlan::addRun(const Run& run)
 {
-    MetricTask first = makeTask(run);
+    const std::u16string algorithmID = wideMetricID(run.metric.getID());
+    MetricTask first = makeTask(run, algorithmID);
     const std::size_t firstSlice = tasks_.size();
     const MetricFamily family = first.family;
     if (std::holds_alternative<metric::GraphMetric*>(family) || std::holds_alternative<std::monostate>(family)) {
         tasks_.push_back(std::move(first));
     } else if (std::holds_alternative<metric::AggregationMetric*>(family)) {
-        const auto fed = fed_.find(first.traits->fedBy);
-        addSlices(run, std::move(first), graph_.getCodeArtifacts());
+        const auto fed = fed_.find(run.metric.getTraits().fedBy);
+        addSlices(run, algorithmID, std::move(first), graph_.getCodeArtifacts());
         for (std::size_t i = 0; fed != fed_.end() && i < fed->second.size() && firstSlice + i < tasks_.size(); ++i) {
             tasks_[firstSlice + i].fedIn = fed->second[i];
         }
@@ -99,11 +99,11 @@ void RunPlan::addRun(const Run& run)
                 targets.push_back(all[i]);
             }
         }
-        addSlices(run, std::move(first), targets);
+        addSlices(run, algorithmID, std::move(first), targets);
     } else {
-        addSlices(run, std::move(first), graph_.getCodeArtifacts());
-        if (feedsAnAggregation(run.metric)) {
-            std::vector<std::shared_ptr<FedCounts>>& counted = fed_[run.metric];
+        addSlices(run, algorithmID, std::move(first), graph_.getCodeArtifacts());
+        if (feedsAnAggregation(run.metric.getID())) {
+            std::vector<std::shared_ptr<FedCounts>>& counted = fed_[run.metric.getID()];
             counted.clear();
             for (std::size_t i = firstSlice; i < tasks_.size(); ++i) {
                 tasks_[i].feedsOut = std::make_shared<FedCounts>(tasks_[i].targets.size());

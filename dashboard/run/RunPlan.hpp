@@ -26,7 +26,7 @@ namespace qddash {
 class RunPlan {
 public:
     struct Run {
-        std::string metric;
+        const MetricHandle& metric;
         // The metric was asked for by name (see answeredTargets).
         bool named = false;
     };
@@ -44,9 +44,10 @@ public:
 private:
     void addRun(const Run& run);
     // A task of `run` with its own algorithm, or with the error of making it.
-    MetricTask makeTask(const Run& run) const;
+    MetricTask makeTask(const Run& run, const std::u16string& algorithmID) const;
     // `first` and as many further tasks of `run` as `targets` has slices.
-    void addSlices(const Run& run, MetricTask first, const std::vector<std::size_t>& targets);
+    void addSlices(const Run& run, const std::u16string& algorithmID, MetricTask first,
+                   const std::vector<std::size_t>& targets);
 
     metric::IAlgorithmFactory& factory_;
     const ModelGraph& graph_;

@@ -334,13 +334,19 @@ void DashboardRun::runMetrics()
 {
     MetricRunner runner(service_->getFactory(), *graph_);
     ReportSink* const picture = layers_ ? &*layers_ : nullptr;
-    RunSink toReport(reportAndLeaves_, picture, RunSink::Run::Reported);
-    RunSink toPicture(report_, picture, RunSink::Run::ForPictureOnly);
     const MetricSelection& selection = *selection_;
+    // The handles outlive every row; the sinks keep none of them.
+    std::vector<MetricHandle> metrics;
+    metrics.reserve(selection.size());
+    for (std::size_t i = 0; i < selection.size(); ++i) {
+        metrics.emplace_back(selection.getID(i), i);
+    }
     std::vector<MetricRunner::Run> runs;
     for (std::size_t i = 0; i < selection.size(); ++i) {
-        runs.push_back({selection.getID(i), selection.isNamed(i)});
+        runs.push_back({metrics[i], selection.isNamed(i)});
     }
+    // Where a run's rows go is decided as it begins.
+    std::optional<RunSink> runSink;
     // The runs share the machine's cores; their rows come here in the order
     // of `runs` all the same, the report's text written on the cores too.
     runner.writeRowsAs(writer_->getRowText());
@@ -348,7 +354,12 @@ void DashboardRun::runMetrics()
         runs,
         [&](std::size_t i) -> ReportSink& {
             progress_.startMetric(selection.getID(i), i, selection.size());
-            progress_.forwardTo(selection.isPictureOnly(i) ? toPicture : toReport);
+            if (selection.isPictureOnly(i)) {
+                runSink.emplace(report_, picture, metrics[i], RunSink::Run::ForPictureOnly);
+            } else {
+                runSink.emplace(reportAndLeaves_, picture, metrics[i], RunSink::Run::Reported);
+            }
+            progress_.forwardTo(*runSink);
             return progress_;
         },
         [&](std::size_t i) {

@@ -2,15 +2,15 @@
 
 namespace qddash {
 
-void FanOutSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                           const std::vector<NodeIndex>& forArtifacts)
+void FanOutSink::addResult(const MetricHandle& metric, const ResultValue& value,
+                           const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
 {
     for (ReportSink* sink : sinks_) {
         sink->addResult(metric, value, artifacts, forArtifacts);
     }
 }
 
-void FanOutSink::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+void FanOutSink::addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                           const std::string& message)
 {
     for (ReportSink* sink : sinks_) {

@@ -1,21 +1,20 @@
 #pragma once
 
-#include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/rows/MetricHandle.hpp"
+#include "dashboard/rows/NodeIndex.hpp"
+#include "dashboard/rows/ResultValue.hpp"
 
-#include <cstdint>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace qddash {
 
 class RowBuffer;
 
-using ResultValue = std::variant<std::uint64_t, std::vector<std::uint64_t>>;
-
-// Takes the rows of the metric runs as they are produced. Artifacts are
+// Takes the rows of the metric runs as they are produced. Each row carries
+// its metric's handle (MetricHandle), made once for the run. Artifacts are
 // node indices of the model graph; the empty artifact (or one of another
-// database) is ModelGraph::noNode.
+// database) is noNode.
 //
 // Every row names the artifacts its run was made for (`forArtifacts`), so
 // that a row can be traced back even where the result itself carries no
@@ -31,10 +30,10 @@ public:
     ReportSink& operator=(const ReportSink&) = delete;
 
     // `artifacts` are those the result carries.
-    virtual void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                           const std::vector<NodeIndex>& forArtifacts)
+    virtual void addResult(const MetricHandle& metric, const ResultValue& value,
+                           const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts)
         = 0;
-    virtual void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    virtual void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                           const std::string& message)
         = 0;
     // The rows held in `rows`, in their order; a sink that passes rows on

@@ -1,6 +1,5 @@
 #include "dashboard/sink/RowBuffer.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace qddash {
@@ -39,7 +38,7 @@ class TextSink : public ReportSink {
 public:
     TextSink(const RowText& format, std::vector<std::string>& text) : format_(format), text_(text) { }
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override
     {
         constexpr std::size_t pieceSize = std::size_t {1} << 16U;
@@ -50,7 +49,7 @@ public:
         }
         format_.appendResult(text_.back(), metric, value, artifacts, forArtifacts);
     }
-    void addError(const std::string& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
+    void addError(const MetricHandle& /*metric*/, const std::vector<NodeIndex>& /*forArtifacts*/,
                   const std::string& /*message*/) override
     {
     }
@@ -64,14 +63,11 @@ private:
 
 RowText::~RowText() = default;
 
-std::uint32_t RowBuffer::metricIndex(const std::string& metric)
+void RowBuffer::check(const MetricHandle& metric) const
 {
-    const auto known = std::find(metrics_.begin(), metrics_.end(), metric);
-    const std::uint32_t index = count(known - metrics_.begin());
-    if (known == metrics_.end()) {
-        metrics_.push_back(metric);
+    if (&metric != &metric_) {
+        throw std::logic_error("RowBuffer: a row of " + metric.getID() + " among the rows of " + metric_.getID());
     }
-    return index;
 }
 
 void RowBuffer::addIndices(const std::vector<NodeIndex>& indices)
@@ -80,16 +76,16 @@ void RowBuffer::addIndices(const std::vector<NodeIndex>& indices)
     words_.insert(words_.end(), indices.begin(), indices.end());
 }
 
-void RowBuffer::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+void RowBuffer::addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                           const std::vector<NodeIndex>& forArtifacts)
 {
-    const std::uint32_t metricNumber = metricIndex(metric);
+    check(metric);
     if (const auto* scalar = std::get_if<std::uint64_t>(&value)) {
-        words_.insert(words_.end(), {Scalar, metricNumber});
+        words_.push_back(Scalar);
         addWide(words_, *scalar);
     } else {
         const auto& list = std::get<std::vector<std::uint64_t>>(value);
-        words_.insert(words_.end(), {List, metricNumber, count(list.size())});
+        words_.insert(words_.end(), {List, count(list.size())});
         for (const std::uint64_t v : list) {
             addWide(words_, v);
         }
@@ -99,11 +95,11 @@ void RowBuffer::addResult(const std::string& metric, const ResultValue& value, c
     ++resultCount_;
 }
 
-void RowBuffer::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+void RowBuffer::addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                          const std::string& message)
 {
-    const std::uint32_t metricNumber = metricIndex(metric);
-    words_.insert(words_.end(), {Error, metricNumber, count(messages_.size())});
+    check(metric);
+    words_.insert(words_.end(), {Error, count(messages_.size())});
     messages_.push_back(message);
     addIndices(forArtifacts);
 }
@@ -118,12 +114,11 @@ void RowBuffer::replay(ReportSink& sink, Rows rows) const
     std::size_t at = 0;
     while (at < words_.size()) {
         const std::uint32_t kind = words_[at++];
-        const std::string& metric = metrics_[words_[at++]];
         if (kind == Error) {
             const std::string& message = messages_[words_[at++]];
             takeIndices(words_, at, forArtifacts);
             if (rows != Rows::Results) {
-                sink.addError(metric, forArtifacts, message);
+                sink.addError(metric_, forArtifacts, message);
             }
             continue;
         }
@@ -141,19 +136,14 @@ void RowBuffer::replay(ReportSink& sink, Rows rows) const
             continue;
         }
         if (kind == Scalar) {
-            sink.addResult(metric, value, artifacts, forArtifacts);
+            sink.addResult(metric_, value, artifacts, forArtifacts);
         } else {
             // The list moves in and back out, keeping its storage.
             value = std::move(list);
-            sink.addResult(metric, value, artifacts, forArtifacts);
+            sink.addResult(metric_, value, artifacts, forArtifacts);
             list = std::move(std::get<std::vector<std::uint64_t>>(value));
         }
     }
-}
-
-bool RowBuffer::names(std::string_view metric) const
-{
-    return std::find(metrics_.begin(), metrics_.end(), metric) != metrics_.end();
 }
 
 void RowBuffer::writeText(const RowText& format)

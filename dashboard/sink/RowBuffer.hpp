@@ -5,34 +5,37 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace qddash {
 
 class RowText;
 
-// Holds the rows of one part of a run, compactly (one metric name, the
-// numbers laid end to end), until they can be given to the report in their
-// turn; with them, their text in one output format where it was written
-// ahead, on the thread that made them.
+// Holds the rows of one part of one metric's run, compactly (the numbers
+// laid end to end), until they can be given to the report in their turn;
+// with them, their text in one output format where it was written ahead, on
+// the thread that made them.
 class RowBuffer : public ReportSink {
 public:
     // Which rows replay() gives.
     enum class Rows { All, Results, Errors };
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    // Holds rows of `metric` alone, which outlives the buffer.
+    explicit RowBuffer(const MetricHandle& metric) : metric_(metric) { }
+
+    // Throw std::logic_error for a row of another metric.
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
+
+    const MetricHandle& getMetric() const { return metric_; }
 
     // Gives `sink` the rows held, in the order they came.
     void replay(ReportSink& sink, Rows rows = Rows::All) const;
 
     std::size_t getResultCount() const { return resultCount_; }
     std::size_t getErrorCount() const { return messages_.size(); }
-    // Whether some row names `metric`.
-    bool names(std::string_view metric) const;
 
     // Writes the results' text as `format` writes it, to be taken in their
     // turn in place of the rows (textBy).
@@ -47,12 +50,11 @@ public:
 private:
     enum Kind : std::uint32_t { Scalar, List, Error };
 
-    std::uint32_t metricIndex(const std::string& metric);
+    void check(const MetricHandle& metric) const;
     void addIndices(const std::vector<NodeIndex>& indices);
 
-    // The metrics named so far; rows name them by position.
-    std::vector<std::string> metrics_;
-    // Per row: kind, metric; a scalar's value as two words, or a list's
+    const MetricHandle& metric_;
+    // Per row: its kind; a scalar's value as two words, or a list's
     // length and its values as two words each, or an error's message
     // number; then the artifacts and the for-artifacts, each as a length
     // and the indices. A deque grows without copying what it holds.
@@ -75,7 +77,7 @@ public:
     RowText& operator=(const RowText&) = delete;
 
     // Appends the text of one result to `text`.
-    virtual void appendResult(std::string& text, const std::string& metric, const ResultValue& value,
+    virtual void appendResult(std::string& text, const MetricHandle& metric, const ResultValue& value,
                               const std::vector<NodeIndex>& artifacts,
                               const std::vector<NodeIndex>& forArtifacts) const = 0;
 };

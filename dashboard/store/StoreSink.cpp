@@ -8,21 +8,21 @@ StoreSink::StoreSink(RunStore& store, const ModelGraph& graph) : store_(store), 
 {
 }
 
-void StoreSink::addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+void StoreSink::addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                           const std::vector<NodeIndex>& forArtifacts)
 {
     // One row reused, so that its lists keep their room from row to row.
-    row_.metric = metric;
+    row_.metric = metric.getID();
     row_.artifacts = nodeIds(artifacts, graph_);
     row_.forIds = nodeIds(forArtifacts, graph_);
     row_.value = value;
     store_.addResult(row_);
 }
 
-void StoreSink::addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+void StoreSink::addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                          const std::string& message)
 {
-    store_.addError(StoredError {metric, nodeIds(forArtifacts, graph_), message});
+    store_.addError(StoredError {metric.getID(), nodeIds(forArtifacts, graph_), message});
 }
 
 void StoreSink::addGivenUuids()

@@ -15,9 +15,9 @@ class StoreSink : public ReportSink {
 public:
     StoreSink(RunStore& store, const ModelGraph& graph);
 
-    void addResult(const std::string& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+    void addResult(const MetricHandle& metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                    const std::vector<NodeIndex>& forArtifacts) override;
-    void addError(const std::string& metric, const std::vector<NodeIndex>& forArtifacts,
+    void addError(const MetricHandle& metric, const std::vector<NodeIndex>& forArtifacts,
                   const std::string& message) override;
     void addViolations(const std::vector<Violation>& violations);
     // The artifacts whose model gave them a uuid of their own.

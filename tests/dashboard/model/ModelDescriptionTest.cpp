@@ -498,11 +498,11 @@ TEST(ModelGraph, FindsEveryNodeOfItsOwnDatabaseOnly)
     EXPECT_EQ(graph.findNode(graph.getRelationships()[0]->getDestinationItem()), 2U);
     EXPECT_EQ(graph.findNode(graph.getQuery().getArtifacts()[0]), 1U);
     // The twin's nodes carry the same indices, of the twin's objects.
-    EXPECT_EQ(graph.findNode(twin.getArtifacts()[1]), qddash::ModelGraph::noNode);
-    EXPECT_EQ(graph.findNode(twin.getRelationships()[0]->getDestinationItem()), qddash::ModelGraph::noNode);
+    EXPECT_EQ(graph.findNode(twin.getArtifacts()[1]), qddash::noNode);
+    EXPECT_EQ(graph.findNode(twin.getRelationships()[0]->getDestinationItem()), qddash::noNode);
     alm::Database other;
-    EXPECT_EQ(graph.findNode(other.addArtifact("t")), qddash::ModelGraph::noNode);
-    EXPECT_EQ(graph.findNode(alm::Item()), qddash::ModelGraph::noNode);
+    EXPECT_EQ(graph.findNode(other.addArtifact("t")), qddash::noNode);
+    EXPECT_EQ(graph.findNode(alm::Item()), qddash::noNode);
 }
 
 } // namespace

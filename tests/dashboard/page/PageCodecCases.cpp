@@ -20,7 +20,7 @@ using nlohmann::json;
 using qddash::NodeIndex;
 using qddash::ResultValue;
 
-constexpr NodeIndex none = qddash::ModelGraph::noNode;
+constexpr NodeIndex none = qddash::noNode;
 
 // A JSON value written by `write`.
 template <typename Write>

@@ -9,6 +9,7 @@
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "tests/dashboard/page/PageBlocks.hpp"
+#include "tests/dashboard/run/MetricHandles.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -72,8 +73,8 @@ protected:
 TEST_F(RunPageTest, HostileTextsStayInsideTheDataBlocks)
 {
     const auto [summary, detail] = page([&](qddash::RunPage& p) {
-        p.addResult("<script>m</script>", std::uint64_t {3}, {0, 1}, {0});
-        p.addError("qdcomp.TELVAReLOC", {1}, "failed near </script><!-- & \u2028");
+        p.addResult(qdtest::metric("<script>m</script>"), std::uint64_t {3}, {0, 1}, {0});
+        p.addError(qdtest::metric("qdcomp.TELVAReLOC"), {1}, "failed near </script><!-- & \u2028");
     });
     const std::string text = out_.str();
     // The page's own three scripts (summary, code, detail) and style sheet.
@@ -100,16 +101,16 @@ TEST_F(RunPageTest, HostileTextsStayInsideTheDataBlocks)
 TEST_F(RunPageTest, RowsAndHierarchyAsNumbers)
 {
     const auto [summary, detail] = page([&](qddash::RunPage& p) {
-        layers_.addResult("qdcomp.LayerDepth", std::uint64_t {2}, {2, 0}, {0});
-        layers_.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
-        p.addResult("qdcomp.LayerBreadth", std::uint64_t {2}, {0, 1, 2}, {0});
+        layers_.addResult(qdtest::metric("qdcomp.LayerDepth"), std::uint64_t {2}, {2, 0}, {0});
+        layers_.addResult(qdtest::metric("qdcomp.LayerBreadth"), std::uint64_t {2}, {0, 1, 2}, {0});
+        p.addResult(qdtest::metric("qdcomp.LayerBreadth"), std::uint64_t {2}, {0, 1, 2}, {0});
         // The empty artifact; the largest value the list holds and the
         // first it does not; a count JavaScript cannot hold exactly; a list.
-        p.addResult("x", std::uint64_t {7}, {qddash::ModelGraph::noNode}, {1});
-        p.addResult("x", std::uint64_t {UINT32_MAX - 1}, {2}, {2});
-        p.addResult("x", std::uint64_t {UINT32_MAX}, {2}, {2});
-        p.addResult("x", std::uint64_t {9007199254740992}, {}, {});
-        p.addResult("qdcomp.LayerBreadth", std::vector<std::uint64_t> {1, UINT64_MAX}, {3}, {});
+        p.addResult(qdtest::metric("x"), std::uint64_t {7}, {qddash::noNode}, {1});
+        p.addResult(qdtest::metric("x"), std::uint64_t {UINT32_MAX - 1}, {2}, {2});
+        p.addResult(qdtest::metric("x"), std::uint64_t {UINT32_MAX}, {2}, {2});
+        p.addResult(qdtest::metric("x"), std::uint64_t {9007199254740992}, {}, {});
+        p.addResult(qdtest::metric("qdcomp.LayerBreadth"), std::vector<std::uint64_t> {1, UINT64_MAX}, {3}, {});
     });
     // metric, value + 1 (0: big), count, nodes + 1 (0: none), 0 (for the
     // same) or count + 1, for...
@@ -147,13 +148,13 @@ TEST_F(RunPageTest, EachMetricNamesItsFiveWorstResults)
         // Rows 0 to 6; the highest first, ties in the order of the nodes
         // they are about (the first artifact, else the first `for`), then
         // of the rows.
-        p.addResult("m", std::uint64_t {1}, {0}, {0});
-        p.addResult("m", std::uint64_t {7}, {2}, {2});
-        p.addResult("m", std::uint64_t {7}, {}, {1});
-        p.addResult("m", std::uint64_t {7}, {qddash::ModelGraph::noNode}, {0});
-        p.addResult("m", std::uint64_t {9}, {1}, {1});
-        p.addResult("m", std::uint64_t {7}, {1, 0}, {0});
-        p.addResult("m", std::uint64_t {0}, {0}, {0});
+        p.addResult(qdtest::metric("m"), std::uint64_t {1}, {0}, {0});
+        p.addResult(qdtest::metric("m"), std::uint64_t {7}, {2}, {2});
+        p.addResult(qdtest::metric("m"), std::uint64_t {7}, {}, {1});
+        p.addResult(qdtest::metric("m"), std::uint64_t {7}, {qddash::noNode}, {0});
+        p.addResult(qdtest::metric("m"), std::uint64_t {9}, {1}, {1});
+        p.addResult(qdtest::metric("m"), std::uint64_t {7}, {1, 0}, {0});
+        p.addResult(qdtest::metric("m"), std::uint64_t {0}, {0}, {0});
     });
     std::vector<std::size_t> rows;
     for (const json& entry : summary["metrics"][0]["worst"]) {
@@ -172,11 +173,11 @@ TEST_F(RunPageTest, ResultsAboveTheirLimitAreMarked)
     limits.addOption("unused=1");
     const auto [summary, detail] = page(
         [&](qddash::RunPage& p) {
-            p.addResult("d", std::uint64_t {2}, {0}, {0});
-            p.addResult("e", std::uint64_t {9}, {0}, {0});
-            p.addResult("d", std::uint64_t {3}, {1}, {1});
+            p.addResult(qdtest::metric("d"), std::uint64_t {2}, {0}, {0});
+            p.addResult(qdtest::metric("e"), std::uint64_t {9}, {0}, {0});
+            p.addResult(qdtest::metric("d"), std::uint64_t {3}, {1}, {1});
             // A list is above when one of its counts is.
-            p.addResult("d", std::vector<std::uint64_t> {1, 5}, {2}, {2});
+            p.addResult(qdtest::metric("d"), std::vector<std::uint64_t> {1, 5}, {2}, {2});
         },
         limits);
     EXPECT_EQ(summary["limited"], true);
@@ -187,7 +188,8 @@ TEST_F(RunPageTest, ResultsAboveTheirLimitAreMarked)
     EXPECT_EQ(numbers(detail["over"]), (std::vector<std::uint32_t> {2, 3}));
 
     out_.str("");
-    const auto [unlimited, none] = page([&](qddash::RunPage& p) { p.addResult("d", std::uint64_t {3}, {0}, {0}); });
+    const auto [unlimited, none]
+        = page([&](qddash::RunPage& p) { p.addResult(qdtest::metric("d"), std::uint64_t {3}, {0}, {0}); });
     EXPECT_EQ(unlimited["limited"], false);
     EXPECT_EQ(numbers(none["over"]), std::vector<std::uint32_t> {});
 }

@@ -18,21 +18,25 @@ namespace {
 const char* const model = R"({"artifacts": [
   {"id": "a", "type": "t"}, {"id": "b,\"c\"", "type": "t"}, {"id": "null", "type": "t"}]})";
 
+const qddash::MetricHandle m("m", 0);
+const qddash::MetricHandle n("n", 1);
+const qddash::MetricHandle mn("m,n", 2);
+
 // Parts of a run: one with no rows and one of errors alone before the
-// first result, then results of two metrics with an error among them, then
-// one more result.
+// first result, then results with an error among them, then results of two
+// more metrics.
 std::vector<std::unique_ptr<qddash::RowBuffer>> parts()
 {
     std::vector<std::unique_ptr<qddash::RowBuffer>> parts;
-    for (int i = 0; i < 4; ++i) {
-        parts.push_back(std::make_unique<qddash::RowBuffer>());
+    for (const qddash::MetricHandle* metric : {&m, &n, &m, &mn, &n}) {
+        parts.push_back(std::make_unique<qddash::RowBuffer>(*metric));
     }
-    parts[1]->addError("n", {}, "no \"answer\"");
-    parts[2]->addResult("m", std::uint64_t {3}, {0, 1}, {0});
-    parts[2]->addError("m", {2}, "it failed");
-    parts[2]->addResult("m,n", std::vector<std::uint64_t> {1, 2}, {qddash::ModelGraph::noNode}, {});
-    parts[2]->addResult("m", std::vector<std::uint64_t> {}, {2}, {2});
-    parts[3]->addResult("n", std::uint64_t {0}, {1}, {1});
+    parts[1]->addError(n, {}, "no \"answer\"");
+    parts[2]->addResult(m, std::uint64_t {3}, {0, 1}, {0});
+    parts[2]->addError(m, {2}, "it failed");
+    parts[2]->addResult(m, std::vector<std::uint64_t> {}, {2}, {2});
+    parts[3]->addResult(mn, std::vector<std::uint64_t> {1, 2}, {qddash::noNode}, {});
+    parts[4]->addResult(n, std::uint64_t {0}, {1}, {1});
     return parts;
 }
 

@@ -19,9 +19,8 @@ TEST(AggregationRun, TakesTheFedCountOrErrorOrMakesTheCount)
     const qddash::ModelGraph graph = qdtest::twoRootModel();
     qdtest::FakeFactory factory({{u"feeder", [] { return std::make_unique<qdtest::OnePerArtifact>(); }}});
     const qddash::MetricTraits traits {"m", false, "feeder", "feeding count", false};
-    qddash::MetricTask task;
-    task.metric = "m";
-    task.traits = &traits;
+    const qddash::MetricHandle metric("m", 0, traits);
+    qddash::MetricTask task(metric);
     task.targets = {0, 1, 2};
     task.fedIn = std::make_shared<qddash::FedCounts>(3);
     task.fedIn->counts[0] = 5;

@@ -31,7 +31,7 @@ TEST_P(AnsweredTargets, ChoosesTheCandidatesWithAnAnswer)
 {
     const qddash::ModelGraph graph = qdtest::twoRootModel();
     // a b c d f, and a node of no artifact
-    const std::vector<qddash::NodeIndex> candidates {0, 1, 2, 3, 4, qddash::ModelGraph::noNode};
+    const std::vector<qddash::NodeIndex> candidates {0, 1, 2, 3, 4, qddash::noNode};
     std::string chosen;
     for (const bool c : qddash::answeredTargets(graph, GetParam().function, candidates, GetParam().named)) {
         chosen += c ? '1' : '0';

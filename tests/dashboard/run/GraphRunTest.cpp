@@ -18,9 +18,8 @@ namespace {
 std::vector<std::string> rowsOf(const qddash::ModelGraph& graph, qdtest::CountingGraphMetric& algorithm,
                                 const qddash::MetricTraits& traits, bool named = false)
 {
-    qddash::MetricTask task;
-    task.metric = "m";
-    task.traits = &traits;
+    const qddash::MetricHandle metric("m", 0, traits);
+    qddash::MetricTask task(metric);
     task.named = named;
     task.wrapper = dynamic_cast<const metric::tl::TELVARImplementedAlgorithmMixin*>(&algorithm);
     qdtest::RowRecorder rows;

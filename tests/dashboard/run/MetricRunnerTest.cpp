@@ -3,6 +3,7 @@
 // decision counts already made instead of fetching the scripts again.
 #include "dashboard/run/MetricRunner.hpp"
 
+#include "tests/dashboard/run/MetricHandles.hpp"
 #include "tests/dashboard/run/RowRecorder.hpp"
 
 #include "dashboard/model/ModelDescription.hpp"
@@ -43,14 +44,14 @@ std::string generatedModel(std::size_t artifacts)
 
 using Recorder = qdtest::RowRecorder;
 
-// Runs `ids` with runAll, every row to `sink`; says which runs were done in
-// which order in `done`.
-void runAll(qddash::MetricRunner& runner, const std::vector<std::string>& ids, qddash::ReportSink& sink,
+// Runs `metrics` with runAll, every row to `sink`; says which runs were
+// done in which order in `done`.
+void runAll(qddash::MetricRunner& runner, const std::vector<qddash::MetricHandle>& metrics, qddash::ReportSink& sink,
             std::size_t threads, std::vector<std::size_t>* done = nullptr)
 {
     std::vector<qddash::MetricRunner::Run> runs;
-    for (const std::string& id : ids) {
-        runs.push_back({id, false});
+    for (const qddash::MetricHandle& metric : metrics) {
+        runs.push_back({metric, false});
     }
     runner.runAll(
         runs, [&sink](std::size_t) -> qddash::ReportSink& { return sink; },
@@ -105,11 +106,11 @@ TEST_F(MetricRunnerTest, RunsOnThreadsGiveTheRowsOfEachRunInTurn)
         SCOPED_TRACE(m.why);
         const qddash::ModelGraph graph(qddash::readModelDescription(m.text, "m.json"), "m.json");
         const qddash::ModelInterpreter interpreter(graph, service->getFactory(), service->getPublishedIDs());
-        const std::vector<std::string>& ids = service->getPublishedIDs();
+        const std::vector<qddash::MetricHandle> ids = qdtest::handlesOf(service->getPublishedIDs());
 
         Recorder oneByOne;
         qddash::MetricRunner sequential(service->getFactory(), graph);
-        for (const std::string& id : ids) {
+        for (const qddash::MetricHandle& id : ids) {
             sequential.run(id, oneByOne);
         }
         Recorder threaded;
@@ -134,7 +135,9 @@ TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBeforeInT
         charts += graph.getArtifacts()[a]->getType() == "pv_chart" ? 1 : 0;
     }
     ASSERT_GT(charts, qddash::RunPlan::sliceSize / 4);
-    const std::string complexity = "qdcomp.CyclomaticComplexity";
+    const std::vector<qddash::MetricHandle> metrics
+        = qdtest::handlesOf({"qdcomp.TELVARDecisions", "qdcomp.TELVAReLOC", "qdcomp.CyclomaticComplexity"});
+    const qddash::MetricHandle& complexity = metrics[2];
 
     Recorder alone;
     {
@@ -148,7 +151,7 @@ TEST_F(MetricRunnerTest, CyclomaticComplexityTakesTheDecisionCountsMadeBeforeInT
         const qddash::ModelInterpreter interpreter(graph, service->getFactory(), service->getPublishedIDs());
         qddash::MetricRunner runner(service->getFactory(), graph);
         Recorder rows;
-        runAll(runner, {"qdcomp.TELVARDecisions", "qdcomp.TELVAReLOC", complexity}, rows, threads);
+        runAll(runner, metrics, rows, threads);
         // Each chart's script is fetched by the decision count and the
         // effective lines, each on the asking thread; cyclomatic complexity
         // does not ask.

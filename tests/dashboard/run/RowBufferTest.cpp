@@ -14,19 +14,20 @@ using Recorder = qdtest::RowRecorder;
 
 TEST(RowBuffer, ReplaysEveryRowInItsOrderToEachSink)
 {
-    const auto feed = [](qddash::ReportSink& sink) {
-        sink.addResult("a", std::uint64_t {7}, {1, 2}, {1});
+    const qddash::MetricHandle a("a", 0);
+    const auto feed = [&a](qddash::ReportSink& sink) {
+        sink.addResult(a, std::uint64_t {7}, {1, 2}, {1});
         // a value past 32 bits, the empty node, no artifacts
-        sink.addResult("b", std::uint64_t {0x123456789AULL}, {qddash::ModelGraph::noNode}, {});
-        sink.addError("a", {3}, "it failed");
-        sink.addResult("a", std::vector<std::uint64_t> {UINT64_MAX, 0, 5}, {}, {4, 5});
+        sink.addResult(a, std::uint64_t {0x123456789AULL}, {qddash::noNode}, {});
+        sink.addError(a, {3}, "it failed");
+        sink.addResult(a, std::vector<std::uint64_t> {UINT64_MAX, 0, 5}, {}, {4, 5});
         // an empty list and an empty message
-        sink.addResult("c", std::vector<std::uint64_t> {}, {6}, {6});
-        sink.addError("c", {}, "");
+        sink.addResult(a, std::vector<std::uint64_t> {}, {6}, {6});
+        sink.addError(a, {}, "");
     };
     Recorder direct;
     feed(direct);
-    qddash::RowBuffer buffer;
+    qddash::RowBuffer buffer(a);
     feed(buffer);
     Recorder replayed;
     buffer.replay(replayed);
@@ -49,6 +50,17 @@ TEST(RowBuffer, ReplaysEveryRowInItsOrderToEachSink)
         expected.push_back(direct.rows[i]);
     }
     EXPECT_EQ(parts, expected);
+}
+
+TEST(RowBuffer, RefusesARowOfAnotherMetric)
+{
+    const qddash::MetricHandle a("a", 0);
+    // Same id, another handle: rows tell metrics apart by their handles.
+    const qddash::MetricHandle other("a", 1);
+    qddash::RowBuffer buffer(a);
+    EXPECT_THROW(buffer.addResult(other, std::uint64_t {1}, {}, {}), std::logic_error);
+    EXPECT_THROW(buffer.addError(other, {}, "x"), std::logic_error);
+    EXPECT_EQ(buffer.getResultCount() + buffer.getErrorCount(), 0U);
 }
 
 } // namespace

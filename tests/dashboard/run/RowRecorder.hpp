@@ -15,12 +15,12 @@ namespace qdtest {
 
 class RowRecorder : public qddash::ReportSink {
 public:
-    void addResult(const std::string& metric, const qddash::ResultValue& value,
+    void addResult(const qddash::MetricHandle& metric, const qddash::ResultValue& value,
                    const std::vector<qddash::NodeIndex>& artifacts,
                    const std::vector<qddash::NodeIndex>& forArtifacts) override
     {
         std::ostringstream row;
-        row << metric << " = ";
+        row << metric.getID() << " = ";
         if (const auto* count = std::get_if<std::uint64_t>(&value)) {
             row << *count;
         } else {
@@ -33,10 +33,10 @@ public:
         row << " on " << text(artifacts) << "for " << text(forArtifacts);
         rows.push_back(row.str());
     }
-    void addError(const std::string& metric, const std::vector<qddash::NodeIndex>& forArtifacts,
+    void addError(const qddash::MetricHandle& metric, const std::vector<qddash::NodeIndex>& forArtifacts,
                   const std::string& message) override
     {
-        rows.push_back(metric + " raised " + message + " for " + text(forArtifacts));
+        rows.push_back(metric.getID() + " raised " + message + " for " + text(forArtifacts));
     }
 
     std::vector<std::string> rows;

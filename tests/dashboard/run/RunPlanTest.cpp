@@ -5,6 +5,7 @@
 #include "dashboard/run/RunPlan.hpp"
 
 #include "tests/dashboard/run/FakeMetrics.hpp"
+#include "tests/dashboard/run/MetricHandles.hpp"
 #include "tests/dashboard/run/RowRecorder.hpp"
 
 #include "dashboard/catalog/MetricCatalog.hpp"
@@ -58,9 +59,10 @@ TEST(RunPlan, SlicesPerArtifactRunsAndFeedsTheAggregationFromTheRunBefore)
 {
     const qddash::ModelGraph graph = functionsModel(qddash::RunPlan::sliceSize + 1);
     qdtest::FakeFactory made = factory();
-    const std::string decisions(qddash::metricid::telvarDecisions);
-    const std::string complexity(qddash::metricid::cyclomaticComplexity);
-    const qddash::RunPlan plan(made, graph, {{complexity}, {"graph"}, {decisions}, {"simple"}, {complexity}});
+    const std::vector<qddash::MetricHandle> metrics
+        = qdtest::handlesOf({std::string(qddash::metricid::cyclomaticComplexity), "graph",
+                             std::string(qddash::metricid::telvarDecisions), "simple"});
+    const qddash::RunPlan plan(made, graph, {{metrics[0]}, {metrics[1]}, {metrics[2]}, {metrics[3]}, {metrics[0]}});
 
     ASSERT_EQ(plan.size(), 9U);
     const std::vector<std::size_t> runOf {0, 0, 1, 2, 2, 3, 3, 4, 4};
@@ -84,7 +86,8 @@ TEST(RunPlan, ARunThatCannotBeSetUpIsOneTaskWithItsError)
 {
     const qddash::ModelGraph graph = functionsModel(3);
     qdtest::FakeFactory made = factory();
-    const qddash::RunPlan plan(made, graph, {{"missing"}, {"unfed"}});
+    const std::vector<qddash::MetricHandle> metrics = qdtest::handlesOf({"missing", "unfed"});
+    const qddash::RunPlan plan(made, graph, {{metrics[0]}, {metrics[1]}});
     ASSERT_EQ(plan.size(), 2U);
     EXPECT_EQ(errorsOf(plan.getTask(0)), (std::vector<std::string> {"missing raised no such algorithm for "}));
     EXPECT_EQ(errorsOf(plan.getTask(1)),
