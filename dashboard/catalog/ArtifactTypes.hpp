@@ -16,6 +16,14 @@ inline constexpr std::string_view referenceTypes[]
 inline constexpr std::string_view codeTypes[] = {"m_func", "m_method"};
 inline constexpr std::string_view chart = "pv_chart";
 inline constexpr std::string_view file = "qd_file";
+
+// Whether an artifact of `type` is a file, which holds others through
+// `parent`: any type that ends in "_file", the usual one `file`.
+inline bool isFile(std::string_view type)
+{
+    constexpr std::string_view suffix = "_file";
+    return type.size() >= suffix.size() && type.substr(type.size() - suffix.size()) == suffix;
+}
 } // namespace artifacttype
 
 } // namespace qddash

@@ -1,5 +1,6 @@
 #include "dashboard/limits/LimitCheck.hpp"
 
+#include "dashboard/rows/ResultPeak.hpp"
 #include "dashboard/sink/RowBuffer.hpp"
 
 #include <algorithm>
@@ -119,20 +120,6 @@ const LimitCheck::MetricLimits& LimitCheck::limitsOf(const MetricHandle& metric)
         limits = MetricLimits {true, limits_.find(id) || limits_.findIncrease(id)};
     }
     return limits;
-}
-
-bool LimitCheck::isAbove(const ResultValue& value, std::uint64_t limit)
-{
-    return peakOf(value) > limit;
-}
-
-std::uint64_t LimitCheck::peakOf(const ResultValue& value)
-{
-    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        return *count;
-    }
-    const auto& list = std::get<std::vector<std::uint64_t>>(value);
-    return list.empty() ? 0 : *std::max_element(list.begin(), list.end());
 }
 
 std::size_t LimitCheck::getFailingCount() const

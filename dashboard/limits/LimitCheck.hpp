@@ -13,8 +13,8 @@
 namespace qddash {
 
 // Takes the rows of the runs and keeps each result above its metric's
-// limit. A list value is above the limit when one of its counts is, and it
-// rose when its largest count did.
+// limit, each value measured by its peak (peakOf): a list value is above the
+// limit when one of its counts is, and it rose when its largest count did.
 //
 // With a baseline each violation is classed against the subject's row
 // there: new (not a violation that the baseline run recorded, or absent
@@ -37,11 +37,6 @@ public:
     // Once every row is in: pairs the chains that grew or shrank, and
     // takes the fixed ones from the baseline.
     void finish();
-
-    // Whether `value` is above `limit`: a count, or one of a list's counts.
-    static bool isAbove(const ResultValue& value, std::uint64_t limit);
-    // The count a value is measured by: the count, or a list's largest.
-    static std::uint64_t peakOf(const ResultValue& value);
 
     // In the order the results came.
     const std::vector<Violation>& getViolations() const { return violations_; }

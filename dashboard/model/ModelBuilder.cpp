@@ -504,6 +504,10 @@ void ModelBuilder::require(const Frame& top, Slot slot)
 
 void ModelBuilder::checkType(std::string_view type, std::size_t offset)
 {
+    // Every file type is one the program knows.
+    if (artifacttype::isFile(type)) {
+        return;
+    }
     auto at = nearTypes_.find(type);
     if (at == nearTypes_.end()) {
         std::vector<std::string> known;

@@ -1,9 +1,9 @@
 #include "dashboard/page/RunPage.hpp"
 
-#include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/page/PageDocument.hpp"
 #include "dashboard/page/PageJson.hpp"
 #include "dashboard/page/PageNumbers.hpp"
+#include "dashboard/rows/ResultPeak.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
 #include <stdexcept>
@@ -45,7 +45,7 @@ void RunPage::addResult(const MetricHandle& metric, const ResultValue& value, co
         if (rows.limit || rows.increaseLimited) {
             gate_->rowsByKey[rowKey(m, value, artifacts, forArtifacts)].push_back(static_cast<std::uint32_t>(row));
         }
-    } else if (rows.limit && LimitCheck::isAbove(value, *rows.limit)) {
+    } else if (rows.limit && isAbove(value, *rows.limit)) {
         ++rows.violations;
         over_.push_back(static_cast<std::uint32_t>(row));
     }

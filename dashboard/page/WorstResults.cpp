@@ -1,20 +1,12 @@
 #include "dashboard/page/WorstResults.hpp"
 
 #include "dashboard/pairing/RowSubject.hpp"
+#include "dashboard/rows/ResultPeak.hpp"
 
 #include <algorithm>
 
 namespace qddash {
 namespace {
-
-std::uint64_t rankOf(const ResultValue& value)
-{
-    if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        return *count;
-    }
-    const auto& list = std::get<std::vector<std::uint64_t>>(value);
-    return list.empty() ? 0 : *std::max_element(list.begin(), list.end());
-}
 
 // Worse first; the empty artifact (noNode, the largest index) last of equals.
 bool worse(const WorstResults::Entry& a, const WorstResults::Entry& b)
@@ -30,7 +22,7 @@ bool worse(const WorstResults::Entry& a, const WorstResults::Entry& b)
 void WorstResults::add(std::size_t row, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
                        const std::vector<NodeIndex>& forArtifacts)
 {
-    const std::uint64_t rank = rankOf(value);
+    const std::uint64_t rank = peakOf(value);
     const NodeIndex* subject = subjectArtifact(artifacts, forArtifacts);
     const NodeIndex node = subject != nullptr ? *subject : noNode;
     // Most rows of a large model fall below the last kept one: one compare.

@@ -9,7 +9,7 @@
 namespace qddash {
 
 // The few worst results of one metric, for its card: the highest values
-// (a list by its greatest count), ties in file order of the artifact each
+// (by their peak, peakOf), ties in file order of the artifact each
 // is about, then in the order they came.
 class WorstResults {
 public:

@@ -123,7 +123,7 @@ SarifLocator::Location SarifLocator::locate(const Violation& violation, const Vi
         fileAddress = place.path;
     } else if (place.node < artifacts.size()) {
         const alm::Artifact& artifact = artifacts[place.node];
-        if (isCodeType(artifact->getType()) || isFileType(artifact->getType())) {
+        if (isCodeType(artifact->getType()) || artifacttype::isFile(artifact->getType())) {
             fileAddress = place.address;
             if (artifact->getCode()) {
                 code = &*artifact->getCode();

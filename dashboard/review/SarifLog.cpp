@@ -1,10 +1,10 @@
 #include "dashboard/review/SarifLog.hpp"
 
 #include "dashboard/limits/Baseline.hpp"
-#include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/report/ReportText.hpp"
 #include "dashboard/review/MetricHelp.hpp"
 #include "dashboard/review/ViolationPlace.hpp"
+#include "dashboard/rows/ResultPeak.hpp"
 #include "dashboard/store/ModelDigest.hpp"
 
 #include <nlohmann/json.hpp>
@@ -82,7 +82,7 @@ std::string messageOf(const Violation& v, const ViolationPlace& place)
     std::string message = v.metric + " of " + (place.address.empty() ? id : place.address + " (" + id + ")") + " is "
         + valueText(v.value) + ", above ";
     if (v.rule == LimitRule::Increase && v.baseline) {
-        const std::uint64_t before = LimitCheck::peakOf(*v.baseline);
+        const std::uint64_t before = peakOf(*v.baseline);
         message += std::to_string(v.limit) + ", its value in the baseline " + std::to_string(before)
             + " plus the allowed increase " + std::to_string(v.limit - before);
     } else {

@@ -1,8 +1,8 @@
 #include "dashboard/review/ViolationNotes.hpp"
 
-#include "dashboard/limits/LimitCheck.hpp"
 #include "dashboard/report/ReportText.hpp"
 #include "dashboard/review/ViolationPlace.hpp"
+#include "dashboard/rows/ResultPeak.hpp"
 #include "dashboard/text/EscapedText.hpp"
 
 namespace qddash {
@@ -22,8 +22,8 @@ void writeViolationNotes(std::ostream& out, const std::vector<Violation>& violat
         std::string line = escaped(place.path) + ": error: " + v.metric + " " + valueText(v.value) + " above "
             + std::to_string(v.limit);
         if (v.rule == LimitRule::Increase && v.baseline) {
-            line += " (" + std::to_string(LimitCheck::peakOf(*v.baseline)) + " in the baseline + "
-                + std::to_string(v.limit - LimitCheck::peakOf(*v.baseline)) + ")";
+            line += " (" + std::to_string(peakOf(*v.baseline)) + " in the baseline + "
+                + std::to_string(v.limit - peakOf(*v.baseline)) + ")";
         }
         line += ": " + (place.address.empty() ? std::string() : escaped(place.address) + " ") + "("
             + (place.id ? escaped(*place.id) : std::string("null")) + ")";

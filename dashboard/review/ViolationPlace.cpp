@@ -1,15 +1,10 @@
 #include "dashboard/review/ViolationPlace.hpp"
 
+#include "dashboard/catalog/ArtifactTypes.hpp"
 #include "dashboard/pairing/RowSubject.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
 namespace qddash {
-
-bool isFileType(const std::string& type)
-{
-    const std::string suffix = "_file";
-    return type.size() >= suffix.size() && type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath)
 {
@@ -29,7 +24,7 @@ ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, cons
     // A parent chain is no longer than the artifacts, even one that loops.
     alm::Artifact parent = artifact->getParentArtifact();
     for (std::size_t steps = 0; !parent.isEmpty() && steps < artifacts.size(); ++steps) {
-        if (isFileType(parent->getType())) {
+        if (artifacttype::isFile(parent->getType())) {
             place.path = fl::i18n::ustring_to_utf8(parent->getAddress());
             place.inFileArtifact = true;
             break;

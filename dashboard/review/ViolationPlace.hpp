@@ -9,9 +9,9 @@
 namespace qddash {
 
 // Where a violation is, as an editor, CI or code review follows it: the
-// artifact it is about (subjectArtifact()), that artifact's address and id, and the path of the file
-// artifact that holds it: the nearest ancestor by `parent` whose type ends
-// in "_file", else the model file.
+// artifact it is about (subjectArtifact()), that artifact's address and id,
+// and the path of the file artifact that holds it: the nearest ancestor by
+// `parent` of a file type (artifacttype::isFile), else the model file.
 struct ViolationPlace {
     std::string path;
     std::string address;
@@ -20,10 +20,6 @@ struct ViolationPlace {
     NodeIndex node = noNode;
     bool inFileArtifact = false;
 };
-
-// Whether an artifact of `type` is a file that holds others: its type ends
-// in "_file".
-bool isFileType(const std::string& type);
 
 ViolationPlace placeOf(const Violation& violation, const ModelGraph& graph, const std::string& modelPath);
 

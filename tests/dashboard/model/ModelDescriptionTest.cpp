@@ -324,14 +324,16 @@ TEST(ModelDescription, NamesNearMissesAsWarnings)
 {
     // A type a slip away from one the metrics know, code that leaves a
     // string or comment open; not a known type, one far from every known
-    // type, or code that closes all it opens.
+    // type, a file type other than the usual one, or code that closes all it
+    // opens.
     const qddash::ModelDescription m = readModelDescription(R"({"artifacts": [
         {"id": "file", "type": "qd_file"},
         {"id": "r", "type": "qd_model_refrence"},
         {"id": "s", "type": "qd_subsystem"},
         {"id": "f", "type": "m_func", "code": "s = \"a # b\"\n#= c =#"},
         {"id": "g", "type": "m_method", "code": "x\ny = \"\"\"open"},
-        {"id": "c", "type": "pv_chrat", "parent": "file", "script": "#= a\n#= b =#"}]})",
+        {"id": "c", "type": "pv_chrat", "parent": "file", "script": "#= a\n#= b =#"},
+        {"id": "p", "type": "pd_file"}]})",
                                                             "m.json");
     EXPECT_EQ(m.warnings,
               (std::vector<std::string> {
