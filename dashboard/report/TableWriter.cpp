@@ -128,7 +128,7 @@ void TableWriter::writeFixedTable()
         limitWidth = std::max(limitWidth, std::to_string(f.limit).size());
         forWidth = std::max(forWidth, storedIdsText(f.forIds).size());
     }
-    out_ << "\n" << gate_->fixed.size() << " violation(s) of " << baselineRunText(gate_->baseline) << " fixed:\n";
+    out_ << "\n" << gate_->fixed.size() << " violation(s) of the baseline (run " << gate_->baseline.id << ") fixed:\n";
     const auto line = [&](const std::string& metric, const std::string& value, const std::string& limit,
                           const std::string& forIds, const std::string& artifacts) {
         std::string text = fmt::format("{:<{}}  {:>{}}  {:>{}}  {:<{}}  {}", metric, metricWidth, value, valueWidth,

@@ -172,6 +172,34 @@ TEST_F(DashboardSarifTest, LogOfAGatedRunIsValidForEveryReviewSystem)
     EXPECT_EQ(run["invocations"][0]["executionSuccessful"], false);
 }
 
+// Monday gated against Tuesday: safety's breadth, above its limit there, is
+// fixed, a result absent from this run that every review system takes.
+TEST_F(DashboardSarifTest, FixedViolationsAreAbsentResults)
+{
+    gatedRun("mon");
+    const json tue = gatedRun("tue", {"--baseline", "mon"});
+    std::vector<std::string> args = {"run",        fixtures + "week-mon.json",  "--store",    store_,
+                                     "--metric",   "qdcomp.TELVARDecisions",    "--metric",   "qdcomp.LayerBreadth",
+                                     "--max",      "qdcomp.TELVARDecisions=1",  "--max",      "qdcomp.LayerBreadth=1",
+                                     "--sarif",    scratch_.file("back.sarif"), "--baseline", "tue",
+                                     "--no-record"};
+    args.insert(args.end(), azurePipeline.begin(), azurePipeline.end());
+    const Outcome back = dashboard(args);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(validationFindings(scratch_.file("back.sarif"), "Sarif;Gh;Ado", scratch_), "");
+    const json log = json::parse(readFile(scratch_.file("back.sarif")));
+    const json& results = log["runs"][0]["results"];
+    ASSERT_EQ(results.size(), 3U) << results;
+    const json& fixed = results[2];
+    EXPECT_EQ(fixed["baselineState"], "absent");
+    EXPECT_EQ(fixed["level"], "none");
+    EXPECT_EQ(fixed["locations"][0]["logicalLocations"][0]["name"], "safety");
+    EXPECT_EQ(fixed["properties"]["baselineValue"], 2);
+    // The fingerprint of safety's result on Tuesday.
+    EXPECT_EQ(fixed["partialFingerprints"], tue["runs"][0]["results"][2]["partialFingerprints"]);
+    EXPECT_EQ(log["runs"][0]["properties"]["baseline"]["label"], "tue");
+}
+
 TEST_F(DashboardSarifTest, FingerprintsStayWithTheSubjectAcrossRuns)
 {
     const json mon = gatedRun("mon");
