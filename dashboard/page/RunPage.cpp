@@ -43,7 +43,8 @@ void RunPage::addResult(const MetricHandle& metric, const ResultValue& value, co
     ++rows.results;
     if (gate_) {
         if (rows.limit || rows.increaseLimited) {
-            gate_->rowsByKey[rowKey(m, value, artifacts, forArtifacts)].push_back(static_cast<std::uint32_t>(row));
+            gate_->limitedRows.emplace_back(rowHash(m, value, artifacts, forArtifacts),
+                                            static_cast<std::uint32_t>(row));
         }
     } else if (rows.limit && isAbove(value, *rows.limit)) {
         ++rows.violations;
@@ -71,50 +72,63 @@ void RunPage::setBaseline(const RunRecord& baseline)
     gate_->baseline = baseline;
 }
 
-// Each violation is the next of the rows alike in metric, value and nodes
-// that the check found one in; rows alike that far are the same on the page.
+// Each violation is the next limited row with its hash. A row before it
+// with the same hash (what a 64-bit hash of different rows almost never
+// has) would take its place on the page, not change the gate.
 void RunPage::setViolations(const std::vector<Violation>& violations)
 {
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>>& rows = gate_->limitedRows;
+    std::size_t next = 0;
     for (const Violation& v : violations) {
         const auto known = metricIndex_.find(v.metric);
         const std::uint32_t m = known != metricIndex_.end() ? known->second : UINT32_MAX;
-        const std::string key = rowKey(m, v.value, v.artifacts, v.forArtifacts);
-        const std::vector<std::uint32_t>& rows = gate_->rowsByKey[key];
-        std::size_t& taken = gate_->taken[key];
-        if (known == metricIndex_.end() || taken == rows.size()) {
-            throw std::logic_error("RunPage: a violation of " + v.metric + " is of no row of the run");
+        const std::uint64_t hash = rowHash(m, v.value, v.artifacts, v.forArtifacts);
+        while (next < rows.size() && rows[next].first != hash) {
+            ++next;
         }
-        gate_->violations.emplace(rows[taken++], &v);
+        if (known == metricIndex_.end() || next == rows.size()) {
+            throw std::logic_error("RunPage: a violation of " + v.metric + " is of no row of the run, in its order");
+        }
+        gate_->violations.emplace(rows[next++].second, &v);
         ++metrics_[m].violations;
         ++metrics_[m].classes[static_cast<std::size_t>(v.violationClass)];
     }
-    gate_->rowsByKey.clear();
-    gate_->taken.clear();
+    gate_->limitedRows = {};
     for (const auto& entry : gate_->violations) {
         over_.push_back(entry.first);
     }
 }
 
-std::string RunPage::rowKey(std::uint32_t metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                            const std::vector<NodeIndex>& forArtifacts) const
+// FNV-1a over the numbers, each list led by its length.
+std::uint64_t RunPage::rowHash(std::uint32_t metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
+                               const std::vector<NodeIndex>& forArtifacts)
 {
-    std::string key = std::to_string(metric) + ':';
+    std::uint64_t hash = 14695981039346656037ULL;
+    const auto add = [&hash](std::uint64_t n) {
+        for (int byte = 0; byte < 8; ++byte) {
+            hash = (hash ^ ((n >> (8 * byte)) & 0xFFU)) * 1099511628211ULL;
+        }
+    };
+    add(metric);
     if (const auto* count = std::get_if<std::uint64_t>(&value)) {
-        key += std::to_string(*count);
+        add(0);
+        add(*count);
     } else {
-        for (const std::uint64_t c : std::get<std::vector<std::uint64_t>>(value)) {
-            key += std::to_string(c) + ',';
+        const auto& list = std::get<std::vector<std::uint64_t>>(value);
+        add(list.size() + 1);
+        for (const std::uint64_t c : list) {
+            add(c);
         }
     }
-    key += ':';
+    add(artifacts.size());
     for (const NodeIndex n : artifacts) {
-        key += std::to_string(n) + ',';
+        add(n);
     }
-    key += ':';
+    add(forArtifacts.size());
     for (const NodeIndex n : forArtifacts) {
-        key += std::to_string(n) + ',';
+        add(n);
     }
-    return key;
+    return hash;
 }
 
 void RunPage::finish()

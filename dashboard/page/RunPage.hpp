@@ -17,7 +17,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,13 +73,14 @@ private:
         // A limit on its increase is set.
         bool increaseLimited = false;
     };
-    // Of a gated run: the violation of a row, by the row's number.
+    // What a gated run's page adds: the run it was checked against, each
+    // violation by its row's number, the baseline's fixed ones.
     struct Gate {
         RunRecord baseline;
-        // The rows of limited metrics by what tells them apart (metric,
-        // value, nodes), each kept until a violation is found in it.
-        std::unordered_map<std::string, std::vector<std::uint32_t>> rowsByKey;
-        std::unordered_map<std::string, std::size_t> taken;
+        // The rows of limited metrics in their order, each as the hash of
+        // what tells it apart (rowHash()) and its number; the violations,
+        // which come in the order of their rows, are found among them.
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> limitedRows;
         std::map<std::uint32_t, const Violation*> violations;
         std::vector<FixedViolation> fixed;
     };
@@ -95,9 +95,9 @@ private:
     void writeNodeList(const std::vector<NodeIndex>& nodes);
     void writeGate();
     void writeSubject(NodeIndex node);
-    // The row's metric index, value and nodes as one text.
-    std::string rowKey(std::uint32_t metric, const ResultValue& value, const std::vector<NodeIndex>& artifacts,
-                       const std::vector<NodeIndex>& forArtifacts) const;
+    // A hash of the row's metric index, value and nodes.
+    static std::uint64_t rowHash(std::uint32_t metric, const ResultValue& value,
+                                 const std::vector<NodeIndex>& artifacts, const std::vector<NodeIndex>& forArtifacts);
 
     const HierarchyLayers& layers_;
     const Limits* limits_ = nullptr;

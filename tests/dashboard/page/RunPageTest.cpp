@@ -5,6 +5,7 @@
 #include "dashboard/page/RunPage.hpp"
 
 #include "dashboard/limits/Limits.hpp"
+#include "dashboard/limits/Violation.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
@@ -17,7 +18,9 @@
 
 #include <cstdint>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +195,67 @@ TEST_F(RunPageTest, ResultsAboveTheirLimitAreMarked)
         = page([&](qddash::RunPage& p) { p.addResult(qdtest::metric("d"), std::uint64_t {3}, {0}, {0}); });
     EXPECT_EQ(unlimited["limited"], false);
     EXPECT_EQ(numbers(none["over"]), std::vector<std::uint32_t> {});
+}
+
+// A gated run's page marks the check's violations, not its own reading of
+// the maximum: one under it (an increase) too, each found at its row among
+// rows of the same metric before and after it.
+TEST_F(RunPageTest, AGatedRunMarksTheChecksViolationsWithTheirClasses)
+{
+    qddash::Limits limits;
+    limits.addOption("d=2");
+    qddash::RunRecord baseline;
+    baseline.id = 7;
+    baseline.info.label = "mon";
+    baseline.info.time = "2026-12-28T09:00:00Z";
+    qddash::Violation kept {
+        "d", std::uint64_t {3}, {0}, {0}, 2, qddash::ViolationClass::Kept, qddash::LimitRule::Max, std::uint64_t {3}};
+    qddash::Violation rose {"d",
+                            std::uint64_t {2},
+                            {2},
+                            {2},
+                            1,
+                            qddash::ViolationClass::Worse,
+                            qddash::LimitRule::Increase,
+                            std::uint64_t {0}};
+    const std::vector<qddash::Violation> violations {kept, rose};
+    const auto [summary, detail] = page(
+        [&](qddash::RunPage& p) {
+            p.setBaseline(baseline);
+            p.addResult(qdtest::metric("d"), std::uint64_t {3}, {0}, {0});
+            p.addResult(qdtest::metric("d"), std::uint64_t {2}, {1}, {1});
+            p.addResult(qdtest::metric("e"), std::uint64_t {9}, {2}, {2});
+            p.addResult(qdtest::metric("d"), std::uint64_t {2}, {2}, {2});
+            p.setViolations(violations);
+        },
+        limits);
+    EXPECT_EQ(numbers(detail["over"]), (std::vector<std::uint32_t> {0, 3}));
+    EXPECT_EQ(numbers(detail["classes"]), (std::vector<std::uint32_t> {3, 2}));
+    EXPECT_EQ(summary["violations"], 2);
+    EXPECT_EQ(summary["metrics"][0]["classes"], json::parse("[0, 1, 1]"));
+    const json& gate = summary["gate"];
+    EXPECT_EQ(gate["passed"], false);
+    EXPECT_EQ(gate["baseline"], json::parse(R"({"run": 7, "label": "mon", "time": "2026-12-28T09:00:00Z"})"));
+    EXPECT_EQ((std::vector<int> {gate["new"], gate["worse"], gate["kept"], gate["failing"]}),
+              (std::vector<int> {0, 1, 1, 1}));
+    // [row, metric, class, value, limit, baseline value, node, id, address]
+    ASSERT_EQ(gate["failingList"].size(), 1U);
+    EXPECT_EQ(gate["failingList"][0][0], 3);
+    EXPECT_EQ(gate["failingList"][0][2], "worse");
+    EXPECT_EQ(gate["failingList"][0][4], 1);
+    EXPECT_EQ(gate["failingList"][0][5], 0);
+    EXPECT_EQ(gate["failingList"][0][7], "q\"'&amp;");
+
+    // A violation that no row of the run has is a fault of the wiring.
+    out_.str("");
+    EXPECT_THROW(page(
+                     [&](qddash::RunPage& p) {
+                         p.setBaseline(baseline);
+                         p.addResult(qdtest::metric("d"), std::uint64_t {3}, {1}, {1});
+                         p.setViolations(violations);
+                     },
+                     limits),
+                 std::logic_error);
 }
 
 } // namespace
