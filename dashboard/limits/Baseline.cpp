@@ -19,7 +19,7 @@ Baseline::Baseline(BaselineRun run, GivenUuids given) : run_(std::move(run)), gi
 {
 }
 
-void Baseline::addViolation(FixedViolation violation)
+void Baseline::addViolation(BaselineViolation violation)
 {
     violation.subject = subjectOf(violation.metric, violation.artifacts, violation.forIds, given_).key;
     const std::string key = violation.subject;
@@ -35,8 +35,8 @@ void Baseline::addRow(const std::string& metric, const IdList& artifacts, const 
     // with its value, in order.
     const auto found = unmatched_.find(subject.key);
     if (found != unmatched_.end()) {
-        std::vector<FixedViolation>& waiting = found->second;
-        const auto match = std::find_if(waiting.begin(), waiting.end(), [&](const FixedViolation& v) {
+        std::vector<BaselineViolation>& waiting = found->second;
+        const auto match = std::find_if(waiting.begin(), waiting.end(), [&](const BaselineViolation& v) {
             return v.baseline == value && v.artifacts == artifacts && v.forIds == forIds;
         });
         if (match != waiting.end()) {
@@ -72,7 +72,7 @@ std::vector<std::optional<Baseline::Row>> Baseline::pairChains(const std::vector
     return rows;
 }
 
-std::vector<FixedViolation> Baseline::takeFixed()
+std::vector<BaselineViolation> Baseline::takeFixed()
 {
     std::vector<std::size_t> rows = fixed_;
     for (const auto& [row, violation] : violations_) {
@@ -81,7 +81,7 @@ std::vector<FixedViolation> Baseline::takeFixed()
         }
     }
     std::sort(rows.begin(), rows.end());
-    std::vector<FixedViolation> fixed;
+    std::vector<BaselineViolation> fixed;
     for (const std::size_t row : rows) {
         fixed.push_back(std::move(violations_.at(row)));
     }

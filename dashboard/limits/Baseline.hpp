@@ -36,7 +36,7 @@ public:
 
     // A violation the baseline run recorded; all of them come before the
     // rows.
-    void addViolation(FixedViolation violation);
+    void addViolation(BaselineViolation violation);
     // The baseline's next row.
     void addRow(const std::string& metric, const IdList& artifacts, const IdList& forIds, const ResultValue& value);
 
@@ -53,7 +53,7 @@ public:
 
     // The baseline's violations that are none now, in the baseline's
     // order: those whose subject is gone and those marked fixed.
-    std::vector<FixedViolation> takeFixed();
+    std::vector<BaselineViolation> takeFixed();
     // The metrics of which the baseline has rows.
     const std::set<std::string>& getMetrics() const { return metrics_; }
 
@@ -71,8 +71,8 @@ private:
     std::vector<Kept> rows_;
     // The violations not yet matched with their rows, by subject; then
     // those matched, by row.
-    std::unordered_map<std::string, std::vector<FixedViolation>> unmatched_;
-    std::unordered_map<std::size_t, FixedViolation> violations_;
+    std::unordered_map<std::string, std::vector<BaselineViolation>> unmatched_;
+    std::unordered_map<std::size_t, BaselineViolation> violations_;
     std::vector<std::size_t> fixed_;
     std::set<std::string> metrics_;
 };

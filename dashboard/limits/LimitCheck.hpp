@@ -43,7 +43,7 @@ public:
     // Those that fail the gate: all but the kept ones.
     std::size_t getFailingCount() const;
     // After finish(), in the baseline's order.
-    const std::vector<FixedViolation>& getFixed() const { return fixed_; }
+    const std::vector<BaselineViolation>& getFixed() const { return fixed_; }
 
 private:
     // A chain without a partner of its own, judged in finish(): its row,
@@ -74,7 +74,7 @@ private:
     Baseline* baseline_;
     std::vector<Violation> violations_;
     std::vector<Waiting> waiting_;
-    std::vector<FixedViolation> fixed_;
+    std::vector<BaselineViolation> fixed_;
     // By handle number.
     std::vector<MetricLimits> metricLimits_;
 };

@@ -35,9 +35,10 @@ struct Violation {
     std::optional<ResultValue> baseline;
 };
 
-// A violation of the baseline run that is none now: its subject is gone,
-// or within its limit. Named by the baseline's ids.
-struct FixedViolation {
+// A violation of a maximum that the baseline run recorded, named by the
+// baseline's ids: the gate's debt, fixed once its subject is gone or
+// within its limit.
+struct BaselineViolation {
     std::string metric;
     IdList artifacts;
     IdList forIds;

@@ -243,7 +243,7 @@ void RunPage::writeGate()
     };
     out_ << "],\"fixed\":[";
     for (std::size_t i = 0; i < gate_->fixed.size(); ++i) {
-        const FixedViolation& f = gate_->fixed[i];
+        const BaselineViolation& f = gate_->fixed[i];
         out_ << (i == 0 ? "\n[" : ",\n[") << pageJsonString(f.metric) << ',';
         writeIds(f.artifacts);
         out_ << ',';

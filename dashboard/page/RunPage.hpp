@@ -55,7 +55,7 @@ public:
     void setViolations(const std::vector<Violation>& violations);
     // The baseline's violations that are none now, before finish(); only
     // for a gated run.
-    void setFixed(std::vector<FixedViolation> fixed) { gate_->fixed = std::move(fixed); }
+    void setFixed(std::vector<BaselineViolation> fixed) { gate_->fixed = std::move(fixed); }
 
 private:
     struct MetricRows {
@@ -82,7 +82,7 @@ private:
         // which come in the order of their rows, are found among them.
         std::vector<std::pair<std::uint64_t, std::uint32_t>> limitedRows;
         std::map<std::uint32_t, const Violation*> violations;
-        std::vector<FixedViolation> fixed;
+        std::vector<BaselineViolation> fixed;
     };
 
     // The metric's index on the page, added when new.

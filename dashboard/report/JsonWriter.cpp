@@ -142,7 +142,7 @@ void JsonWriter::appendGate(std::string& text) const
     appendJsonString(text, gate_->baseline.time);
     text += "},\n  \"fixed\": [";
     for (std::size_t i = 0; i < gate_->fixed.size(); ++i) {
-        const FixedViolation& f = gate_->fixed[i];
+        const BaselineViolation& f = gate_->fixed[i];
         text += i == 0 ? "\n" : ",\n";
         text += "    {\n      \"metric\": ";
         appendJsonString(text, f.metric);

@@ -40,7 +40,7 @@ public:
     void setViolations(const std::vector<Violation>& violations) { violations_ = violations; }
     // The run gated against and its violations that are none now; given
     // once before finish() when the run was gated.
-    void setGate(const BaselineRun& baseline, const std::vector<FixedViolation>& fixed)
+    void setGate(const BaselineRun& baseline, const std::vector<BaselineViolation>& fixed)
     {
         gate_ = Gate {baseline, fixed};
     }
@@ -77,7 +77,7 @@ protected:
     std::optional<std::vector<Violation>> violations_;
     struct Gate {
         BaselineRun baseline;
-        std::vector<FixedViolation> fixed;
+        std::vector<BaselineViolation> fixed;
     };
     std::optional<Gate> gate_;
 

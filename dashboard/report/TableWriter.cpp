@@ -122,7 +122,7 @@ void TableWriter::writeFixedTable()
     std::size_t valueWidth = std::string("baseline").size();
     std::size_t limitWidth = std::string("limit").size();
     std::size_t forWidth = std::string("for").size();
-    for (const FixedViolation& f : gate_->fixed) {
+    for (const BaselineViolation& f : gate_->fixed) {
         metricWidth = std::max(metricWidth, f.metric.size());
         valueWidth = std::max(valueWidth, valueText(f.baseline).size());
         limitWidth = std::max(limitWidth, std::to_string(f.limit).size());
@@ -137,7 +137,7 @@ void TableWriter::writeFixedTable()
         out_ << text << "\n";
     };
     line("metric", "baseline", "limit", "for", "artifacts");
-    for (const FixedViolation& f : gate_->fixed) {
+    for (const BaselineViolation& f : gate_->fixed) {
         line(f.metric, valueText(f.baseline), std::to_string(f.limit), storedIdsText(f.forIds),
              storedIdsText(f.artifacts));
     }

@@ -148,7 +148,7 @@ Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool 
 
 // The result of a baseline's violation `f` that is none now, placed at the
 // model description: its subject may be gone from the model.
-Json fixedJson(const FixedViolation& f, const std::vector<std::string>& rules, const SarifLocator& locator,
+Json fixedJson(const BaselineViolation& f, const std::vector<std::string>& rules, const SarifLocator& locator,
                const ModelGraph& graph)
 {
     const std::optional<std::string>* subject = subjectArtifact(f.artifacts, f.forIds);
@@ -213,7 +213,7 @@ void SarifLog::addError(const MetricHandle& metric, const std::vector<NodeIndex>
     errors_.push_back(RunError {metric.getID(), forArtifacts, message});
 }
 
-void SarifLog::setGate(const BaselineRun& baseline, std::vector<FixedViolation> fixed)
+void SarifLog::setGate(const BaselineRun& baseline, std::vector<BaselineViolation> fixed)
 {
     baseline_ = baseline;
     fixed_ = std::move(fixed);
@@ -227,7 +227,7 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
             rules.push_back(v.metric);
         }
     }
-    for (const FixedViolation& f : fixed_) {
+    for (const BaselineViolation& f : fixed_) {
         if (std::find(rules.begin(), rules.end(), f.metric) == rules.end()) {
             rules.push_back(f.metric);
         }
@@ -288,7 +288,7 @@ void SarifLog::write(std::ostream& out, const std::vector<Violation>& violations
         out << (first ? "\n" : ",\n") << "        " << dumped(resultJson(v, rules, againstBaseline, graph_, locator_));
         first = false;
     }
-    for (const FixedViolation& f : fixed_) {
+    for (const BaselineViolation& f : fixed_) {
         out << (first ? "\n" : ",\n") << "        " << dumped(fixedJson(f, rules, locator_, graph_));
         first = false;
     }

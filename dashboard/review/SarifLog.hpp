@@ -43,7 +43,7 @@ public:
     // The run gated against, named in the run's properties, and its
     // violations that are none now, each a result whose baselineState is
     // "absent".
-    void setGate(const BaselineRun& baseline, std::vector<FixedViolation> fixed);
+    void setGate(const BaselineRun& baseline, std::vector<BaselineViolation> fixed);
 
     // The log of `violations`; `againstBaseline` when they were classed.
     void write(std::ostream& out, const std::vector<Violation>& violations, bool againstBaseline) const;
@@ -61,7 +61,7 @@ private:
     SarifAutomation automation_;
     std::vector<RunError> errors_;
     std::optional<BaselineRun> baseline_;
-    std::vector<FixedViolation> fixed_;
+    std::vector<BaselineViolation> fixed_;
 };
 
 } // namespace qddash

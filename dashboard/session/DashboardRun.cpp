@@ -253,7 +253,7 @@ void DashboardRun::readBaseline()
     // The baseline's debt: what it recorded above a maximum that is checked now.
     for (StoredViolation& v : store->getViolations(run.id)) {
         if (v.rule == LimitRule::Max && limits_.find(v.metric) && selection_->reports(v.metric)) {
-            baseline_->addViolation(FixedViolation {
+            baseline_->addViolation(BaselineViolation {
                 std::move(v.metric), std::move(v.artifacts), std::move(v.forIds), v.value, v.limit, {}});
         }
     }

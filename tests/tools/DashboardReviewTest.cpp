@@ -539,6 +539,40 @@ TEST_P(DashboardReviewTest, EveryChangeGetsTheClassAReviewerExpects)
     EXPECT_EQ(fresh().query("SELECT count(*) FROM qd_runs"), "1");
 }
 
+// diff pairs the rows of the stored runs as the gate pairs them.
+TEST_P(DashboardReviewTest, DiffPairsTheSubjectsTheGatePairs)
+{
+    const std::vector<std::string> hierarchy = {"--metric", "qdcomp.LayerBreadth", "--metric", "qdcomp.LayerDepth"};
+    const struct {
+        const char* change;
+        WeekModel model;
+        json summary;
+    } cases[] = {
+        // other's and gauge's breadth, gauge's chain; plant's rows keep
+        // their subjects though their `for` has other too
+        {"an unrelated top-level model added",
+         {"plant", true},
+         {{"changed", 0}, {"added", 3}, {"removed", 0}, {"unchanged", 7}}},
+        // plant's breadth row and the two chains from it name plant2
+        {"the root renamed, its uuid kept",
+         {"plant2"},
+         {{"changed", 3}, {"added", 0}, {"removed", 0}, {"unchanged", 4}}},
+        // estop's chain grew by brake: one change; estop's breadth 0 -> 1
+        // and brake's own breadth row
+        {"the leaf gains a child",
+         {"plant", false, true},
+         {{"changed", 2}, {"added", 1}, {"removed", 0}, {"unchanged", 5}}},
+    };
+    for (const auto& c : cases) {
+        renewStore();
+        ASSERT_EQ(run(with({scratch_.write("mon.json", modelText({})), "--label", "mon"}, hierarchy)).status, 0);
+        ASSERT_EQ(run(with({scratch_.write("tue.json", modelText(c.model)), "--label", "tue"}, hierarchy)).status, 0);
+        const Outcome diff = read("diff", {"mon", "tue"});
+        ASSERT_EQ(diff.status, 0) << c.change << ": " << diff.err;
+        EXPECT_EQ(parsed(diff)["summary"], c.summary) << c.change << "\n" << diff.out;
+    }
+}
+
 TEST_P(DashboardReviewTest, NoRecordLeavesTheStoreAsItWas)
 {
     const std::string mon = scratch_.write("mon.json", modelText({}));

@@ -174,7 +174,7 @@ TEST_F(DashboardSarifTest, LogOfAGatedRunIsValidForEveryReviewSystem)
 
 // Monday gated against Tuesday: safety's breadth, above its limit there, is
 // fixed, a result absent from this run that every review system takes.
-TEST_F(DashboardSarifTest, FixedViolationsAreAbsentResults)
+TEST_F(DashboardSarifTest, BaselineViolationsAreAbsentResults)
 {
     gatedRun("mon");
     const json tue = gatedRun("tue", {"--baseline", "mon"});
