@@ -50,16 +50,21 @@ public:
     explicit CountingGraphWrapper(const std::u16string& function) : TELVARImplementedAlgorithmMixin(function) { }
 };
 
-// Gives 1 for each artifact.
+// Gives 1 for each artifact; raises for `failAt`.
 class OnePerArtifact : public metric::SimpleMetric {
 public:
     metric::data::Result algorithm(std::shared_ptr<metric::data::ResultFactory> results,
                                    const std::vector<alm::Artifact>& artifacts) override
     {
+        if (failAt != nullptr && artifacts.at(0) == *failAt) {
+            throw std::runtime_error("no count here");
+        }
         metric::data::Result made = results->createResult(u"one", artifacts, metric::data::ValueType::Uint64);
         metric::data::setValue(made, 1);
         return made;
     }
+
+    const alm::Artifact* failAt = nullptr;
 };
 
 // Gives its one child's value, plus 100.
