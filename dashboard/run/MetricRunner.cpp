@@ -28,9 +28,10 @@ std::size_t MetricRunner::availableCores()
     return std::max(1U, std::thread::hardware_concurrency());
 }
 
-void MetricRunner::execute(MetricTask& task, std::exception_ptr& failure)
+void MetricRunner::execute(MetricTask& task, std::exception_ptr& failure, std::size_t textThreads)
 {
     try {
+        const bool graph = task.isGraph();
         if (auto* const* graphMetric = std::get_if<metric::GraphMetric*>(&task.family)) {
             graphRun_.run(task, **graphMetric, *task.rows);
         } else if (auto* const* aggregation = std::get_if<metric::AggregationMetric*>(&task.family)) {
@@ -41,7 +42,7 @@ void MetricRunner::execute(MetricTask& task, std::exception_ptr& failure)
         task.algorithm.reset();
         task.family = std::monostate {};
         if (rowText_ != nullptr) {
-            task.rows->writeText(*rowText_);
+            task.rows->writeText(*rowText_, graph ? textThreads : 1);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -89,7 +90,7 @@ void MetricRunner::runAll(const std::vector<Run>& runs, const SinkFor& sinkFor, 
     const std::shared_ptr<tvm::TVM> vm = tvm::Factory::getCurrentLocalTVM();
     OrderedExecutor(std::move(inTurn))
         .run(
-            threads, [&](std::size_t i) { execute(plan.getTask(i), failures[i]); }, handOver,
+            threads, [&](std::size_t i) { execute(plan.getTask(i), failures[i], threads); }, handOver,
             [vm](const std::function<void()>& work) {
                 const tvm::Factory::CurrentTVMScope current(vm);
                 work();

@@ -47,7 +47,9 @@ public:
     using RunDone = std::function<void(std::size_t index)>;
 
     // The results' text is also written as `format` writes it, on the thread
-    // that made them, and given with the rows (RowBuffer::textBy); null for none.
+    // that made them (a graph metric's, whose results are many, on as many
+    // threads as the run has), and given with the rows (RowBuffer::textBy);
+    // null for none.
     void writeRowsAs(const RowText* format) { rowText_ = format; }
 
     // Runs `metric` on this thread.
@@ -62,7 +64,8 @@ public:
 
 private:
     // Runs `task` as its family is run; what escapes it is kept in `failure`.
-    void execute(MetricTask& task, std::exception_ptr& failure);
+    // A graph metric's text is written on up to `textThreads` threads.
+    void execute(MetricTask& task, std::exception_ptr& failure, std::size_t textThreads);
 
     const ModelGraph& graph_;
     const RowText* rowText_ = nullptr;

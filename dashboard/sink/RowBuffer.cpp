@@ -1,6 +1,11 @@
 #include "dashboard/sink/RowBuffer.hpp"
 
+#include <algorithm>
+#include <exception>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 namespace qddash {
 namespace {
@@ -106,13 +111,18 @@ void RowBuffer::addError(const MetricHandle& metric, const std::vector<NodeIndex
 
 void RowBuffer::replay(ReportSink& sink, Rows rows) const
 {
+    replayWords(sink, rows, 0, words_.size());
+}
+
+void RowBuffer::replayWords(ReportSink& sink, Rows rows, std::size_t from, std::size_t to) const
+{
     // The lists are kept from row to row, so that a row costs no allocation.
     std::vector<NodeIndex> artifacts;
     std::vector<NodeIndex> forArtifacts;
     std::vector<std::uint64_t> list;
     ResultValue value;
-    std::size_t at = 0;
-    while (at < words_.size()) {
+    std::size_t at = from;
+    while (at < to) {
         const std::uint32_t kind = words_[at++];
         if (kind == Error) {
             const std::string& message = messages_[words_[at++]];
@@ -146,11 +156,70 @@ void RowBuffer::replay(ReportSink& sink, Rows rows) const
     }
 }
 
-void RowBuffer::writeText(const RowText& format)
+std::vector<std::size_t> RowBuffer::sliceStarts(std::size_t count) const
 {
+    const std::size_t perSlice = (resultCount_ + count - 1) / count;
+    std::vector<std::size_t> starts {0};
+    std::size_t results = 0;
+    std::size_t at = 0;
+    while (at < words_.size()) {
+        if (results == perSlice * starts.size() && words_[at] != Error) {
+            starts.push_back(at);
+        }
+        const std::uint32_t kind = words_[at];
+        at += kind == Scalar ? 3 : kind == List ? 2 + 2 * std::size_t {words_[at + 1]} : 2;
+        for (int lists = kind == Error ? 1 : 2; lists > 0; --lists) {
+            at += 1 + std::size_t {words_[at]};
+        }
+        results += kind == Error ? 0 : 1;
+    }
+    starts.push_back(words_.size());
+    return starts;
+}
+
+void RowBuffer::writeText(const RowText& format, std::size_t threads)
+{
+    // Below this many results a slice is not worth a thread.
+    constexpr std::size_t resultsEach = std::size_t {1} << 15U;
+    const std::size_t slices = std::max<std::size_t>(1, std::min(threads, resultCount_ / resultsEach));
     text_.clear();
-    TextSink sink(format, text_);
-    replay(sink, Rows::Results);
+    if (slices == 1) {
+        TextSink sink(format, text_);
+        replay(sink, Rows::Results);
+        textFormat_ = &format;
+        return;
+    }
+    const std::vector<std::size_t> starts = sliceStarts(slices);
+    std::vector<std::vector<std::string>> texts(starts.size() - 1);
+    std::vector<std::exception_ptr> failures(texts.size());
+    const auto writeSlice = [&](std::size_t slice) {
+        try {
+            TextSink sink(format, texts[slice]);
+            replayWords(sink, Rows::Results, starts[slice], starts[slice + 1]);
+        } catch (...) {
+            failures[slice] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::thread> helpers;
+        // The helpers are joined however this block is left.
+        const std::unique_ptr<std::vector<std::thread>, void (*)(std::vector<std::thread>*)> joined(
+            &helpers, [](std::vector<std::thread>* started) {
+                for (std::thread& helper : *started) {
+                    helper.join();
+                }
+            });
+        for (std::size_t slice = 1; slice < texts.size(); ++slice) {
+            helpers.emplace_back(writeSlice, slice);
+        }
+        writeSlice(0);
+    }
+    for (std::size_t slice = 0; slice < texts.size(); ++slice) {
+        if (failures[slice]) {
+            std::rethrow_exception(failures[slice]);
+        }
+        std::move(texts[slice].begin(), texts[slice].end(), std::back_inserter(text_));
+    }
     textFormat_ = &format;
 }
 

@@ -38,8 +38,9 @@ public:
     std::size_t getErrorCount() const { return messages_.size(); }
 
     // Writes the results' text as `format` writes it, to be taken in their
-    // turn in place of the rows (textBy).
-    void writeText(const RowText& format);
+    // turn in place of the rows (textBy): on up to `threads` threads, each
+    // writing a slice of the rows, where there are enough rows to share.
+    void writeText(const RowText& format, std::size_t threads = 1);
     // The results' text as `format` wrote it, in pieces of about 64 KiB (so
     // that a long text grows without copying and with little to spare), or null.
     const std::vector<std::string>* textBy(const RowText& format) const
@@ -51,6 +52,11 @@ private:
     enum Kind : std::uint32_t { Scalar, List, Error };
 
     void check(const MetricHandle& metric) const;
+    // replay() of the rows whose words begin in [`from`, `to`).
+    void replayWords(ReportSink& sink, Rows rows, std::size_t from, std::size_t to) const;
+    // Where each of `count` slices of about as many results begins in
+    // `words_`, and the end.
+    std::vector<std::size_t> sliceStarts(std::size_t count) const;
     void addIndices(const std::vector<NodeIndex>& indices);
 
     const MetricHandle& metric_;
