@@ -205,8 +205,9 @@ std::optional<std::size_t> ModelGraph::findArtifactIndex(const std::string& id) 
 
 alm::Artifact ModelGraph::findArtifact(const std::string& id) const
 {
+    // The query may have taken the artifacts over, in file order.
     const std::optional<std::size_t> index = findArtifactIndex(id);
-    return index ? artifacts_[*index] : alm::Artifact();
+    return index ? getArtifacts()[*index] : alm::Artifact();
 }
 
 const std::u16string* ModelGraph::findScript(const std::u16string& key) const

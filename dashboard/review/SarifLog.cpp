@@ -74,13 +74,36 @@ Json ruleJson(const std::string& metric)
     return rule;
 }
 
+// A result's location: `where` its file and line, the artifact of `id` at
+// `address` its logical location.
+Json locationJson(const SarifLocator::Location& where, const std::string& id, const std::string& address)
+{
+    Json logical {{"name", id}};
+    if (!address.empty()) {
+        logical["fullyQualifiedName"] = address;
+    }
+    Json location;
+    if (where.file) {
+        location["physicalLocation"]
+            = Json {{"artifactLocation", Json {{"uri", where.file->uri}, {"uriBaseId", where.file->baseId}}},
+                    {"region", Json {{"startLine", where.line}}}};
+    }
+    location["logicalLocations"] = Json::array({logical});
+    return location;
+}
+
+// The artifact at `place` as a message names it: its address and id.
+std::string artifactText(const ViolationPlace& place)
+{
+    const std::string id = place.id.value_or("null");
+    return place.address.empty() ? id : place.address + " (" + id + ")";
+}
+
 // What a reviewer reads of violation `v`: the metric, the artifact by
 // address and id, the value, the limit and the class.
 std::string messageOf(const Violation& v, const ViolationPlace& place)
 {
-    const std::string id = place.id.value_or("null");
-    std::string message = v.metric + " of " + (place.address.empty() ? id : place.address + " (" + id + ")") + " is "
-        + valueText(v.value) + ", above ";
+    std::string message = v.metric + " of " + artifactText(place) + " is " + valueText(v.value) + ", above ";
     if (v.rule == LimitRule::Increase && v.baseline) {
         const std::uint64_t before = peakOf(*v.baseline);
         message += std::to_string(v.limit) + ", its value in the baseline " + std::to_string(before)
@@ -105,24 +128,12 @@ Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool 
     const ViolationPlace place = placeOf(v, graph, "");
     const SarifLocator::Location where = locator.locate(v, place, graph);
     const auto ruleIndex = std::find(rules.begin(), rules.end(), v.metric) - rules.begin();
-    Json logical;
-    logical["name"] = place.id.value_or("null");
-    if (!place.address.empty()) {
-        logical["fullyQualifiedName"] = place.address;
-    }
-    Json location;
-    if (where.file) {
-        location["physicalLocation"]
-            = Json {{"artifactLocation", Json {{"uri", where.file->uri}, {"uriBaseId", where.file->baseId}}},
-                    {"region", Json {{"startLine", where.line}}}};
-    }
-    location["logicalLocations"] = Json::array({logical});
     Json result;
     result["ruleId"] = v.metric;
     result["ruleIndex"] = ruleIndex;
     result["level"] = isFailing(v.violationClass) ? "error" : "note";
     result["message"] = textJson(messageOf(v, place));
-    result["locations"] = Json::array({location});
+    result["locations"] = Json::array({locationJson(where, place.id.value_or("null"), place.address)});
     // The subject's key, the same in every run that has the subject.
     result["partialFingerprints"]
         = Json {{"qdSubject/v2", sha256Of(subjectOf(v.metric, v.artifacts, v.forArtifacts, graph).key)}};
@@ -146,8 +157,9 @@ Json resultJson(const Violation& v, const std::vector<std::string>& rules, bool 
     return result;
 }
 
-// The result of a baseline's violation `f` that is none now, placed at the
-// model description: its subject may be gone from the model.
+// The result of a baseline's violation `f` that is none now: placed at its
+// subject where this run's model still has an artifact of its id (it is
+// within its limit now), else at the model description.
 Json fixedJson(const BaselineViolation& f, const std::vector<std::string>& rules, const SarifLocator& locator,
                const ModelGraph& graph)
 {
@@ -155,26 +167,29 @@ Json fixedJson(const BaselineViolation& f, const std::vector<std::string>& rules
     const std::string id = subject != nullptr && *subject ? **subject : "null";
     Violation placed;
     placed.metric = f.metric;
-    const SarifLocator::Location where = locator.locate(placed, ViolationPlace {}, graph);
-    Json location;
-    if (where.file) {
-        location["physicalLocation"]
-            = Json {{"artifactLocation", Json {{"uri", where.file->uri}, {"uriBaseId", where.file->baseId}}},
-                    {"region", Json {{"startLine", where.line}}}};
+    placed.value = f.baseline;
+    placed.limit = f.limit;
+    const alm::Artifact artifact = subject != nullptr && *subject ? graph.findArtifact(**subject) : alm::Artifact();
+    if (!artifact.isEmpty()) {
+        placed.artifacts.push_back(graph.findNode(artifact));
     }
-    location["logicalLocations"] = Json::array({Json {{"name", id}}});
+    const ViolationPlace place = placeOf(placed, graph, "");
+    const SarifLocator::Location where = locator.locate(placed, place, graph);
     Json result;
     result["ruleId"] = f.metric;
     result["ruleIndex"] = std::find(rules.begin(), rules.end(), f.metric) - rules.begin();
     result["kind"] = "pass";
     result["level"] = "none";
-    result["message"]
-        = textJson(f.metric + " of " + id + " was " + valueText(f.baseline) + " in the baseline, above its limit "
-                   + std::to_string(f.limit) + "; fixed: gone or within its limit now.");
-    result["locations"] = Json::array({location});
+    result["message"] = textJson(f.metric + " of " + (place.id ? artifactText(place) : id) + " was "
+                                 + valueText(f.baseline) + " in the baseline, above its limit "
+                                 + std::to_string(f.limit) + "; fixed: gone or within its limit now.");
+    result["locations"] = Json::array({locationJson(where, id, place.address)});
     result["partialFingerprints"] = Json {{"qdSubject/v2", sha256Of(f.subject)}};
     result["baselineState"] = "absent";
     result["properties"] = Json {{"baselineValue", valueJson(f.baseline)}, {"limit", f.limit}, {"class", "fixed"}};
+    if (where.unplacedFile) {
+        result["properties"]["unplacedFile"] = *where.unplacedFile;
+    }
     return result;
 }
 

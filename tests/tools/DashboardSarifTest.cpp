@@ -70,7 +70,7 @@ std::string validationFindings(const std::string& log, const std::string& ruleKi
 class DashboardSarifTest : public testing::Test {
 protected:
     // A gated run of `day`'s model into the week's store, its SARIF log.
-    json gatedRun(const std::string& day, const std::vector<std::string>& more = {}) const
+    json gatedRun(const std::string& day, const std::vector<std::string>& more = {}, int status = 3) const
     {
         std::vector<std::string> args = {"run",      fixtures + "week-" + day + ".json",
                                          "--store",  store_,
@@ -83,7 +83,7 @@ protected:
                                          "--sarif",  scratch_.file(day + ".sarif")};
         args.insert(args.end(), more.begin(), more.end());
         const Outcome outcome = dashboard(args);
-        EXPECT_EQ(outcome.status, 3) << outcome.err;
+        EXPECT_EQ(outcome.status, status) << outcome.err;
         return json::parse(readFile(scratch_.file(day + ".sarif")), nullptr, false);
     }
 
@@ -217,6 +217,26 @@ TEST_F(DashboardSarifTest, FingerprintsStayWithTheSubjectAcrossRuns)
     // instance; only Azure DevOps asks for more.
     EXPECT_EQ(tue["runs"][0]["automationDetails"], (json {{"id", "qd-dashboard/tue"}}));
     EXPECT_EQ(validationFindings(scratch_.file("tue.sarif"), "Sarif;Gh", scratch_), "");
+}
+
+TEST_F(DashboardSarifTest, AFixedViolationIsPlacedAtItsSubject)
+{
+    gatedRun("tue");
+    // Against tue, mon fixed safety's breadth and keeps the rest: nothing
+    // fails but the wrapper without answers (exit status 1).
+    std::vector<std::string> monArgs = {"--baseline", "tue"};
+    monArgs.insert(monArgs.end(), azurePipeline.begin(), azurePipeline.end());
+    const json log = gatedRun("mon", monArgs, 1);
+    EXPECT_EQ(validationFindings(scratch_.file("mon.sarif"), "Sarif;Gh;Ado", scratch_), "");
+    const json& results = log["runs"][0]["results"];
+    ASSERT_EQ(results.size(), 3U) << results.dump(2);
+    const json& fixed = results[2];
+    EXPECT_EQ(fixed["baselineState"], "absent");
+    EXPECT_EQ(fixed["message"]["text"],
+              "qdcomp.LayerBreadth of Pump/Safety (safety) was 2 in the baseline, above "
+              "its limit 1; fixed: gone or within its limit now.");
+    EXPECT_EQ(fixed["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "models/pump.qdm");
+    EXPECT_EQ(fixed["locations"][0]["logicalLocations"][0]["fullyQualifiedName"], "Pump/Safety");
 }
 
 TEST_F(DashboardSarifTest, AFunctionIsPlacedWhereItsDecisionsPassTheLimit)
