@@ -32,10 +32,17 @@ export function runPage() {
   const metrics = summary.metrics;
   document.title = 'qd-dashboard: ' + summary.title;
   main.appendChild(el('header', {}, el('h1', {}, 'Metrics of ', literal(summary.title, 'model'))));
+  // The detail, decoded once for every section.
+  const model = detailReady.then(decode);
+  const table = resultsSection(model);
+  const tree = hierarchySection(model);
+  const goTo = async (metric, row, node) => {
+    await Promise.all([node === null ? null : tree.reveal(node), table.showRow(metric, row)]);
+    (node === null ? table.section : tree.section).details.scrollIntoView();
+  };
   // The gate's verdict first, its entries leading where the cards' do; a
   // fixed one, of the baseline, to the node of its id where the model
   // still has one.
-  const gateGoTo = (metric, row, node) => goTo(metric, row, node);
   const showId = async (id) => {
     const m = await model;
     for (let n = 0; n < m.nodeCount; ++n) {
@@ -47,7 +54,7 @@ export function runPage() {
     }
     return false;
   };
-  if (summary.gate) main.appendChild(gateSection(summary.gate, gateGoTo, showId));
+  if (summary.gate) main.appendChild(gateSection(summary.gate, goTo, showId));
   main.appendChild(
     el(
       'p',
@@ -65,14 +72,6 @@ export function runPage() {
     ),
   );
 
-  // The detail, decoded once for every section.
-  const model = detailReady.then(decode);
-  const table = resultsSection(model);
-  const tree = hierarchySection(model);
-  const goTo = async (metric, row, node) => {
-    await Promise.all([node === null ? null : tree.reveal(node), table.showRow(metric, row)]);
-    (node === null ? table.section : tree.section).details.scrollIntoView();
-  };
   // The count above the limits leads to those results.
   document.getElementById('limits')?.addEventListener('click', (event) => {
     event.preventDefault();
