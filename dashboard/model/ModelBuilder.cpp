@@ -3,7 +3,9 @@
 #include "dashboard/catalog/ArtifactTypes.hpp"
 #include "dashboard/text/NearestName.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
 
 namespace qddash {
@@ -43,6 +45,8 @@ enum class ModelBuilder::Slot : std::uint8_t {
     QueryRelationship,
     Answers,
     Answer,
+    // The value of an id key given twice, refused.
+    RefusedId,
     // A value passed over: one with a fault, or inside one.
     Skipped,
 };
@@ -232,6 +236,7 @@ void ModelBuilder::string(std::string_view value, std::size_t offset)
     case Slot::ItemId:
         if (value.empty()) {
             fault(offset, "must not be empty");
+            raw.refusedIds.emplace_back();
             return;
         }
         if (slot == Slot::ItemId) {
@@ -263,6 +268,7 @@ void ModelBuilder::string(std::string_view value, std::size_t offset)
     case Slot::ArtifactScript:
         raw.artifacts.back().script = std::string(value);
         raw.artifactOffsets.back().script = offset;
+        raw.scripted.push_back(raw.artifacts.size() - 1);
         return;
     case Slot::RelationshipSource:
         raw.relationships.back().source = value;
@@ -280,6 +286,9 @@ void ModelBuilder::string(std::string_view value, std::size_t offset)
         return;
     case Slot::QueryArtifact:
         add(raw.queryArtifacts);
+        return;
+    case Slot::RefusedId:
+        raw.refusedIds.emplace_back(value);
         return;
     default:
         failExpected(slot, offset, "a string");
@@ -363,6 +372,9 @@ void ModelBuilder::key(std::string_view name, std::size_t offset)
         if (name == keys[i].name) {
             if ((top.seen & (1U << i)) != 0) {
                 keyFault(offset, name, "duplicate key");
+                if (keys[i].slot == Slot::ArtifactId || keys[i].slot == Slot::ItemId) {
+                    top.element = Slot::RefusedId;
+                }
                 return;
             }
             top.seen |= 1U << i;
@@ -392,6 +404,7 @@ void ModelBuilder::endObject()
     case Container::Artifact:
         require(top, Slot::ArtifactId);
         require(top, Slot::ArtifactType);
+        checkCode();
         // Also where the uuid given was refused.
         if (raw.artifactOffsets.back().uuid == 0) {
             raw.artifacts.back().uuid = alm::Uuid::fromName(raw.artifacts.back().id);
@@ -487,7 +500,11 @@ void ModelBuilder::keyFault(std::size_t offset, std::string_view key, const std:
 
 void ModelBuilder::failExpected(Slot slot, std::size_t offset, std::string_view got)
 {
-    if (slot != Slot::Skipped) {
+    if (slot == Slot::ArtifactParent) {
+        // Given, though refused: the artifact is not one without a parent.
+        raw.artifactOffsets.back().parent = offset;
+    }
+    if (slot != Slot::Skipped && slot != Slot::RefusedId) {
         fault(offset, std::string(expectation(slot)) + ", got " + std::string(got));
     }
 }
@@ -528,6 +545,26 @@ void ModelBuilder::checkType(std::string_view type, std::size_t offset)
                 + JsonPath::quote(*at->second) + "?";
         });
     }
+}
+
+void ModelBuilder::checkCode()
+{
+    const std::size_t offset = raw.artifactOffsets.back().code;
+    const std::string& type = raw.artifacts.back().type;
+    const auto& codeTypes = artifacttype::codeTypes;
+    if (offset == 0 || std::find(std::begin(codeTypes), std::end(codeTypes), type) != std::end(codeTypes)) {
+        return;
+    }
+    // Code analysis reads the code of these types only; the metrics would
+    // look another type's code up as a chart's script, which it is not.
+    const auto near = nearTypes_.find(type);
+    const bool nearCode = near != nearTypes_.end() && near->second
+        && std::find(std::begin(codeTypes), std::end(codeTypes), *near->second) != std::end(codeTypes);
+    faults_.add(offset, [&] {
+        return pathThrough(frames_.size() - 1).field("code").text() + ": code is read only for the types "
+            + std::string(codeTypes[0]) + " and " + std::string(codeTypes[1]) + ", not " + JsonPath::quote(type)
+            + (nearCode ? "; did you mean " + JsonPath::quote(*near->second) + "?" : std::string());
+    });
 }
 
 void ModelBuilder::uuid(std::string_view text, std::size_t offset)

@@ -66,6 +66,11 @@ struct RawModel {
     std::vector<std::size_t> queryRelationshipOffsets;
     AnswerTable interpreter;
     std::vector<RawAnswer> answers;
+    // Ids refused where they stood (empty, or the second id of one node): a
+    // reference to one is not a fault of its own.
+    std::vector<std::string> refusedIds;
+    // The artifacts with a script, in file order.
+    std::vector<std::size_t> scripted;
 };
 
 // Takes a parser's events, in document order, and reads the description from
@@ -139,6 +144,9 @@ private:
     void require(const Frame& top, Slot slot);
     void uuid(std::string_view text, std::size_t offset);
     void checkType(std::string_view type, std::size_t offset);
+    // The fault of code on an artifact whose type code analysis does not
+    // read, at the end of the artifact's object.
+    void checkCode();
     std::string keyName(const Frame& f) const;
     JsonPath pathThrough(std::size_t count) const;
     JsonPath valuePath() const { return pathThrough(frames_.size()); }

@@ -6,8 +6,10 @@
 #include "dashboard/model/ModelBuilder.hpp"
 #include "dashboard/model/ModelText.hpp"
 #include "dashboard/model/OnDemandWalk.hpp"
+#include "dashboard/model/ScriptKey.hpp"
 #include "dashboard/text/NearestName.hpp"
 #include "host/ca_utils/TelvarCounts.hpp"
+#include "host/foundation/i18n/ustring.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 namespace qddash {
@@ -157,6 +160,9 @@ public:
     {
         const std::uint32_t n = byId_.empty() ? empty : nodeIn(byId_[slotOf(key, hash)]);
         if (n == empty) {
+            if (isRefused(key)) {
+                return std::nullopt;
+            }
             faults_.add(offset, [&] {
                 NearestName search(key);
                 for (const std::string_view id : ids_) {
@@ -195,6 +201,19 @@ public:
     static constexpr std::size_t lookAhead = 16;
 
 private:
+    // Whether `key` is an id refused where it stood, whose fault is the
+    // cause of the reference's; the set made at the first unknown id.
+    bool isRefused(std::string_view key)
+    {
+        if (raw_.refusedIds.empty()) {
+            return false;
+        }
+        if (refused_.empty()) {
+            refused_.insert(raw_.refusedIds.begin(), raw_.refusedIds.end());
+        }
+        return refused_.count(key) != 0;
+    }
+
     std::size_t idOffset(std::uint32_t n) const
     {
         return n < artifacts_.size() ? raw_.artifactOffsets[n].id : raw_.itemOffsets[n - artifacts_.size()];
@@ -258,6 +277,7 @@ private:
     const std::vector<std::string>& items_;
     std::vector<std::string_view> ids_;
     std::vector<std::uint64_t> byId_;
+    std::unordered_set<std::string_view> refused_;
 };
 
 void readQuery(FaultList& faults, Resolver& resolver, RawModel& raw, ModelDescription& model)
@@ -329,6 +349,67 @@ void readInterpreter(FaultList& faults, Resolver& resolver, RawModel& raw, Model
     }
     raw.answers = {};
     model.interpreter = std::move(raw.interpreter);
+}
+
+// The lookup key of each script (ScriptKey), the first artifact's where two
+// would share one; a parent's address that cannot give one is a fault too.
+void keyScripts(FaultList& faults, const RawModel& raw, ModelDescription& model)
+{
+    const Path artifacts = Path().field("artifacts");
+    std::vector<std::size_t> owners;
+    owners.reserve(raw.scripted.size());
+    model.scriptKeys.reserve(raw.scripted.size());
+    // Charts share few parents: the stem of the last one is kept.
+    std::optional<std::size_t> stemOf;
+    std::u16string stem;
+    for (const std::size_t i : raw.scripted) {
+        const ArtifactDescription& a = model.artifacts[i];
+        if (!a.parent) {
+            continue;
+        }
+        const std::string& parentAddress = model.artifacts[*a.parent].address;
+        if (parentAddress.find('\0') != std::string::npos) {
+            faults.add(raw.artifactOffsets[i].script, [&] {
+                return artifacts.index(i).field("script").text() + ": the address of its parent "
+                    + artifacts.index(*a.parent).text() + " holds a NUL character, so no lookup key can be made";
+            });
+            continue;
+        }
+        // The addresses are UTF-8, as the parsers checked.
+        if (stemOf != a.parent) {
+            stem = scriptStem(fl::i18n::utf8_to_ustring(parentAddress));
+            stemOf = a.parent;
+        }
+        model.scriptKeys.push_back(scriptKey(stem, fl::i18n::utf8_to_ustring(a.address)));
+        owners.push_back(i);
+    }
+    // Equal keys side by side: sorted by their hashes, then by file order.
+    std::vector<std::pair<std::size_t, std::size_t>> byHash(owners.size());
+    for (std::size_t k = 0; k < owners.size(); ++k) {
+        byHash[k] = {std::hash<std::u16string_view> {}(model.scriptKeys[k]), k};
+    }
+    std::sort(byHash.begin(), byHash.end());
+    // The first of each distinct key among those of one hash.
+    std::vector<std::size_t> firsts;
+    for (std::size_t n = 0; n < byHash.size(); ++n) {
+        if (n == 0 || byHash[n].first != byHash[n - 1].first) {
+            firsts.clear();
+        }
+        const std::size_t k = byHash[n].second;
+        const auto first = std::find_if(firsts.begin(), firsts.end(),
+                                        [&](std::size_t f) { return model.scriptKeys[f] == model.scriptKeys[k]; });
+        if (first == firsts.end()) {
+            firsts.push_back(k);
+            continue;
+        }
+        const std::size_t i = owners[k];
+        const std::size_t owner = owners[*first];
+        faults.add(raw.artifactOffsets[i].script, [&] {
+            return artifacts.index(i).field("script").text() + ": its lookup key "
+                + quoted(fl::i18n::ustring_to_utf8(model.scriptKeys[k])) + " is also that of "
+                + artifacts.index(owner).text();
+        });
+    }
 }
 
 // Code whose comment or string never closes: the counts take the rest of it
@@ -413,7 +494,7 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
                 model.artifacts[i].parent = resolver.artifact(*parent, hash, raw.artifactOffsets[i].parent, [&] {
                     return top.field("artifacts").index(i).field("parent");
                 });
-            } else if (model.artifacts[i].script) {
+            } else if (model.artifacts[i].script && raw.artifactOffsets[i].parent == 0) {
                 // A script is looked up by the stem of its parent's address.
                 faults->add(raw.artifactOffsets[i].script, [&] {
                     return top.field("artifacts").index(i).field("script").text()
@@ -422,6 +503,7 @@ ModelDescription readText(ModelText& text, const std::string& fileName, KnownFun
             }
         });
     raw.parents = {};
+    keyScripts(*faults, raw, model);
     model.relationships.reserve(raw.relationships.size());
     // Both ends of each relationship in turn: key 2i is relationship i's
     // source, key 2i + 1 its destination.

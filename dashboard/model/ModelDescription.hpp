@@ -66,6 +66,9 @@ struct ModelDescription {
     QueryDescription query;
     // Recorded answers: function name, then artifact index, then the count.
     std::map<std::string, std::map<std::size_t, std::uint64_t>> interpreter;
+    // The lookup key of each artifact's script, in the artifacts' order,
+    // no two alike.
+    std::vector<std::u16string> scriptKeys;
     // What the description holds that is likely not meant (a type a slip
     // away from one the metrics know, code whose comment or string never
     // closes), one a line as "FILE:LINE:COLUMN: warning: <json path>:

@@ -1,11 +1,7 @@
 #include "dashboard/model/ModelGraph.hpp"
 
-#include "dashboard/model/JsonPath.hpp"
-
-#include "host/fl/filesystem/Path.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -100,10 +96,10 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
         }
     }
 
-    // Scripts are looked up as the interpreter is asked for them: the stem of
-    // the parent's address in native form, ":", the artifact's address (the
-    // reader refuses a script without a parent).
+    // Scripts are looked up as the interpreter is asked for them, by the keys
+    // the reader made (no two alike).
     auto script = scripts.begin();
+    auto key = description.scriptKeys.begin();
     scriptKeys_.reserve(scripts.size());
     for (std::size_t i = 0; i < artifactCount; ++i) {
         const bool hasScript = script != scripts.end() && script->first == i;
@@ -113,32 +109,13 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
         if (!hasScript) {
             continue;
         }
-        std::u16string stem;
-        if (parents[i] != noNode) {
-            const std::u16string& parentAddress = artifacts_[parents[i]]->getAddress();
-            try {
-                stem = fl::filesystem::detail::extract_stem(
-                    parentAddress.empty() ? parentAddress
-                                          : fl::filesystem::detail::make_native_form(parentAddress, true));
-            } catch (const std::invalid_argument& e) {
-                throw ModelError(fileName + ": " + artifactPath(parents[i], "address") + ": " + e.what());
-            }
-        }
-        std::u16string key = stem + u":" + artifacts_[i]->getAddress();
-        const auto found = scripts_.find(key);
-        if (found != scripts_.end()) {
-            const auto owner = std::find_if(scriptKeys_.begin(), scriptKeys_.end(),
-                                            [&found](const auto& entry) { return entry.second == &found->first; });
-            throw ModelError(fileName + ": " + artifactPath(i, "script") + ": its lookup key "
-                             + JsonPath::quote(fl::i18n::ustring_to_utf8(key)) + " is also that of artifacts["
-                             + std::to_string(owner->first) + "]");
-        }
         std::u16string text = utf16(script->second, fileName, i, "script");
         std::string().swap(script->second);
-        const auto inserted = scripts_.emplace(std::move(key), std::move(text)).first;
+        const auto inserted = scripts_.emplace(std::move(*key++), std::move(text)).first;
         scriptKeys_.emplace_back(i, &inserted->first);
         ++script;
     }
+    description.scriptKeys = {};
     parents = {};
     scripts = {};
 

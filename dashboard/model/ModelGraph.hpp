@@ -25,8 +25,10 @@ namespace qddash {
 // scripts by their lookup key and the interpreter's recorded answers.
 class ModelGraph {
 public:
-    // Throws ModelError naming `fileName` when two scripts share a lookup key
-    // or a parent's address cannot be made a native path.
+    // Loads `description` as the reader gives it, every fault of the model
+    // found there (the scripts' keys too), so that loading it cannot fail on
+    // the model; one made otherwise may still be refused by a ModelError
+    // naming `fileName` (a text that is not UTF-8, too many nodes).
     ModelGraph(ModelDescription description, const std::string& fileName);
 
     ModelGraph(const ModelGraph&) = delete;

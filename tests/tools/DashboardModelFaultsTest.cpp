@@ -93,6 +93,12 @@ const Faulty faultyModels[] = {
      "bad.json:7:19: relationships[0].destination: missing (required)\n"
      "bad.json:7:35: relationships[0].destinaton: unknown key; did you mean \"destination\"?\n"
      "bad.json:7:86: relationships[1].destination: unknown id \"nowhere\"\n"},
+    {"a misspelt code type with code: a fault, where a warning and a raised run were",
+     R"({"artifacts": [
+  {"id": "m", "type": "qd_model"},
+  {"id": "f", "type": "m_fucn", "code": "function y = f(x)\n  y = 1\nend"}]})",
+     "bad.json:3:41: artifacts[1].code: code is read only for the types m_func and m_method, not \"m_fucn\"; did "
+     "you mean \"m_func\"?\n"},
     {"a wrong type says what it got",
      R"({"artifacts": [{"id": "a", "type": "t"}],
  "relationships": [{"source": "a", "destination": "a", "kind": "2", "connected": null}]})",

@@ -227,6 +227,31 @@ const Invalid invalidDescriptions[] = {
     {"relationship without source", R"({"artifacts": [], "relationships": [{"destination": "a"}]})",
      "bad.json:1:37: relationships[0].source: missing (required)\nbad.json:1:53: relationships[0].destination: unknown "
      "id \"a\""},
+    // Found while reading, so that loading the graph cannot fail on the
+    // model; different files with the same stem give the same key.
+    {"two scripts with one lookup key", R"({"artifacts": [
+        {"id": "f", "type": "qd_file", "address": "a/plant.qdm"},
+        {"id": "g", "type": "qd_file", "address": "b/plant.qdm"},
+        {"id": "c", "type": "pv_chart", "address": "C", "parent": "f", "script": "x"},
+        {"id": "d", "type": "pv_chart", "address": "C", "parent": "g", "script": "y"}]})",
+     "bad.json:5:82: artifacts[3].script: its lookup key \"plant:C\" is also that of artifacts[2]"},
+    {"a script's parent whose address holds a NUL",
+     R"({"artifacts": [{"id": "f", "type": "qd_file", "address": "a\u0000b"}, {"id": "c", "type": "pv_chart", "parent": "f", "script": "x"}]})",
+     "bad.json:1:128: artifacts[1].script: the address of its parent artifacts[0] holds a NUL character, so no "
+     "lookup key can be made"},
+    // No fault follows from one whose cause is already named.
+    {"an id given twice: the refused one is not unknown where it is named",
+     R"({"artifacts": [{"id": "m", "id": "n", "type": "t"}, {"id": "f", "type": "t", "parent": "n"}]})",
+     "bad.json:1:28: artifacts[0].id: duplicate key"},
+    {"a parent refused: the script still has one",
+     R"({"artifacts": [{"id": "c", "type": "pv_chart", "parent": 7, "script": "x"}]})",
+     "bad.json:1:58: artifacts[0].parent: expected a string, got 7"},
+    // Code of another type would be looked up as a chart's script.
+    {"code on a slip of a code type", R"({"artifacts": [{"id": "f", "type": "m_fucn", "code": "x = 1"}]})",
+     "bad.json:1:54: artifacts[0].code: code is read only for the types m_func and m_method, not \"m_fucn\"; did "
+     "you mean \"m_func\"?"},
+    {"code on a chart", R"({"artifacts": [{"id": "c", "type": "pv_chart", "code": "x = 1"}]})",
+     "bad.json:1:56: artifacts[0].code: code is read only for the types m_func and m_method, not \"pv_chart\""},
     {"nested deeper than any key allows", R"({"artifacts": [{"id": [[[[[[[[[[[[[[[[)",
      "bad.json:1:23: artifacts[0].id: expected a string, got an array\nbad.json:1:39: syntax error while parsing value "
      "- unexpected end of input; expected '[', '{', or a literal"},
@@ -450,23 +475,6 @@ TEST(ModelGraph, KeysScriptsByTheStemOfTheParentFile)
     EXPECT_EQ(graph.getScriptKey(3), u":");
     EXPECT_EQ(graph.getCodeArtifacts(), (std::vector<std::size_t> {1, 3}));
     EXPECT_EQ(graph.getArtifacts()[1]->getParentArtifact(), graph.getArtifacts()[0]);
-}
-
-TEST(ModelGraph, RefusesTwoScriptsWithOneLookupKey)
-{
-    // Different files with the same stem give the same key.
-    const char* text = R"({"artifacts": [
-        {"id": "f", "type": "qd_file", "address": "a/plant.qdm"},
-        {"id": "g", "type": "qd_file", "address": "b/plant.qdm"},
-        {"id": "c", "type": "pv_chart", "address": "C", "parent": "f", "script": "x"},
-        {"id": "d", "type": "pv_chart", "address": "C", "parent": "g", "script": "y"}]})";
-    try {
-        const qddash::ModelGraph graph(readModelDescription(text, "m.json"), "m.json");
-        FAIL() << "no error";
-    } catch (const ModelError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "m.json: artifacts[3].script: its lookup key \"plant:C\" is also that of artifacts[2]");
-    }
 }
 
 TEST(ModelGraph, MapsItemsBackToTheirIds)
