@@ -8,6 +8,7 @@
 // falls behind by orders of magnitude. Also a tiny model after 256 MiB of
 // white space.
 #include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +64,7 @@ void read(benchmark::State& state, const std::string& text, bool refused)
             if (refused) {
                 state.SkipWithError("the model was not refused");
             }
-        } catch (const qddash::ModelError&) {
+        } catch (const qddash::DashboardError&) {
             if (!refused) {
                 state.SkipWithError("the model was refused");
             }

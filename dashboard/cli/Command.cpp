@@ -1,6 +1,6 @@
 #include "dashboard/cli/Command.hpp"
 
-#include "dashboard/cli/UsageError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/text/MessageText.hpp"
 
 #include <fmt/format.h>
@@ -111,12 +111,13 @@ void Command::parse(const std::vector<std::string>& words) const
                 known.push_back(o.name);
             }
             known.insert(known.end(), {"--help", "--version"});
-            throw UsageError(fmt::format("{} has no option \"{}\"{}; {} {} --help lists its options", name_, name,
-                                         didYouMean(name, known), program_, name_));
+            throw DashboardError(ErrorCategory::Usage,
+                                 fmt::format("{} has no option \"{}\"{}; {} {} --help lists its options", name_, name,
+                                             didYouMean(name, known), program_, name_));
         }
         if (option->flag != nullptr) {
             if (equals != std::string::npos) {
-                throw UsageError(fmt::format("{} takes no value", name));
+                throw DashboardError(ErrorCategory::Usage, fmt::format("{} takes no value", name));
             }
             *option->flag = true;
             ++counts[static_cast<std::size_t>(option - options_.data())];
@@ -125,18 +126,21 @@ void Command::parse(const std::vector<std::string>& words) const
         } else if (i + 1 < words.size() && !isOptionWord(words[i + 1])) {
             take(*option, words[++i], counts);
         } else {
-            throw UsageError(fmt::format("{} needs a value: {}, {}", name, option->valueName, option->what));
+            throw DashboardError(ErrorCategory::Usage,
+                                 fmt::format("{} needs a value: {}, {}", name, option->valueName, option->what));
         }
     }
     if (arguments.size() > mostArguments_) {
-        throw UsageError(mostArguments_ == 0 ? fmt::format("unexpected argument \"{}\"; {} takes no arguments",
-                                                           arguments.front(), name_)
-                                             : fmt::format("unexpected argument \"{}\"; {} takes {} and options",
-                                                           arguments[mostArguments_], name_, argumentsUsage_));
+        throw DashboardError(ErrorCategory::Usage,
+                             mostArguments_ == 0 ? fmt::format("unexpected argument \"{}\"; {} takes no arguments",
+                                                               arguments.front(), name_)
+                                                 : fmt::format("unexpected argument \"{}\"; {} takes {} and options",
+                                                               arguments[mostArguments_], name_, argumentsUsage_));
     }
     for (const std::string& argument : arguments) {
         if (argument.empty()) {
-            throw UsageError(fmt::format("an empty argument; {} expects {}", name_, argumentsWhat_));
+            throw DashboardError(ErrorCategory::Usage,
+                                 fmt::format("an empty argument; {} expects {}", name_, argumentsWhat_));
         }
     }
     if (argument_ != nullptr && !arguments.empty()) {
@@ -168,18 +172,21 @@ Command::Option& Command::last()
 void Command::take(const Option& option, const std::string& value, std::vector<std::size_t>& counts) const
 {
     if (value.empty() && !option.mayBeEmpty) {
-        throw UsageError(
+        throw DashboardError(
+            ErrorCategory::Usage,
             fmt::format("{} is given an empty value; expected {}, {}", option.name, option.valueName, option.what));
     }
     if (!option.choices.empty()
         && std::find(option.choices.begin(), option.choices.end(), value) == option.choices.end()) {
-        throw UsageError(fmt::format("{} \"{}\": expected {}{}", option.name, value, listed(option.choices, "or"),
-                                     didYouMean(value, option.choices)));
+        throw DashboardError(ErrorCategory::Usage,
+                             fmt::format("{} \"{}\": expected {}{}", option.name, value, listed(option.choices, "or"),
+                                         didYouMean(value, option.choices)));
     }
     std::size_t& count = counts[static_cast<std::size_t>(&option - options_.data())];
     if (option.value != nullptr) {
         if (count != 0) {
-            throw UsageError(fmt::format("{} is given twice; it takes one value", option.name));
+            throw DashboardError(ErrorCategory::Usage,
+                                 fmt::format("{} is given twice; it takes one value", option.name));
         }
         *option.value = value;
     } else {
@@ -193,12 +200,14 @@ void Command::check(const std::vector<std::size_t>& counts) const
     for (std::size_t i = 0; i < options_.size(); ++i) {
         const Option& option = options_[i];
         if (option.required && counts[i] == 0) {
-            throw UsageError(fmt::format("{} needs {} {}, {}", name_, option.name, option.valueName, option.what));
+            throw DashboardError(ErrorCategory::Usage,
+                                 fmt::format("{} needs {} {}, {}", name_, option.name, option.valueName, option.what));
         }
         if (!option.needs.empty() && counts[i] != 0) {
             const Option* other = findOption(option.needs);
             if (other != nullptr && counts[static_cast<std::size_t>(other - options_.data())] == 0) {
-                throw UsageError(fmt::format("{} needs {} as well", option.name, option.needs));
+                throw DashboardError(ErrorCategory::Usage,
+                                     fmt::format("{} needs {} as well", option.name, option.needs));
             }
         }
     }

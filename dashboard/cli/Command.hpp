@@ -71,7 +71,7 @@ public:
     const Option* findOption(const std::string& name) const;
 
     // Reads `words`, the command line after the command's name, into the
-    // targets. Help and version are the caller's. Throws UsageError.
+    // targets. Help and version are the caller's. Throws a usage error.
     void parse(const std::vector<std::string>& words) const;
 
 private:

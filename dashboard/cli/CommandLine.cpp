@@ -1,6 +1,6 @@
 #include "dashboard/cli/CommandLine.hpp"
 
-#include "dashboard/cli/UsageError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/text/MessageText.hpp"
 
 #include <fmt/format.h>
@@ -38,7 +38,8 @@ CommandLine::Request CommandLine::parse(int argc, const char* const* argv) const
 {
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
     if (words.empty()) {
-        throw UsageError(
+        throw DashboardError(
+            ErrorCategory::Usage,
             fmt::format("a command is expected: {} ({} --help describes them)", listed(names(), "or"), program_));
     }
     const std::string& first = words.front();
@@ -49,15 +50,18 @@ CommandLine::Request CommandLine::parse(int argc, const char* const* argv) const
         return {Action::Version, nullptr};
     }
     if (Command::isOptionWord(first)) {
-        throw UsageError(fmt::format("unknown option \"{}\"{} before the command; expected a command ({}), --help or "
-                                     "--version",
-                                     first, didYouMean(first, {"--help", "--version"}), listed(names(), "or")));
+        throw DashboardError(
+            ErrorCategory::Usage,
+            fmt::format("unknown option \"{}\"{} before the command; expected a command ({}), --help or "
+                        "--version",
+                        first, didYouMean(first, {"--help", "--version"}), listed(names(), "or")));
     }
     const auto command
         = std::find_if(commands_.begin(), commands_.end(), [&](const Command& c) { return c.getName() == first; });
     if (command == commands_.end()) {
-        throw UsageError(fmt::format("unknown command \"{}\"{}; the commands are {}", first, didYouMean(first, names()),
-                                     listed(names(), "and")));
+        throw DashboardError(ErrorCategory::Usage,
+                             fmt::format("unknown command \"{}\"{}; the commands are {}", first,
+                                         didYouMean(first, names()), listed(names(), "and")));
     }
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     for (const std::string& word : rest) {
@@ -71,7 +75,8 @@ CommandLine::Request CommandLine::parse(int argc, const char* const* argv) const
             return {Action::Version, &*command};
         }
         if (word.rfind("--help=", 0) == 0 || word.rfind("--version=", 0) == 0) {
-            throw UsageError(fmt::format("{} takes no value", word.substr(0, word.find('='))));
+            throw DashboardError(ErrorCategory::Usage,
+                                 fmt::format("{} takes no value", word.substr(0, word.find('='))));
         }
     }
     command->parse(rest);

@@ -28,7 +28,7 @@ public:
     Command& add(std::string name, std::string summary);
 
     // What `argv` asks for, its values in the commands' targets. Throws
-    // UsageError.
+    // a usage error.
     Request parse(int argc, const char* const* argv) const;
 
     const std::string& getProgram() const { return program_; }

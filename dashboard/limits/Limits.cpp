@@ -174,7 +174,7 @@ private:
     {
         FaultList faults(name_);
         faults.add(at, [&] { return message; });
-        throw LimitsError(faults.message(text_));
+        throw DashboardError(ErrorCategory::Limits, faults.message(text_));
     }
 
     const std::string& text_;
@@ -199,16 +199,16 @@ void Limits::addFile(const std::string& path)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-        throw LimitsError(path + ": cannot read the limits (" + std::strerror(EISDIR) + ")");
+        throw DashboardError(ErrorCategory::Limits, path + ": cannot read the limits (" + std::strerror(EISDIR) + ")");
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw LimitsError(path + ": cannot read the limits (" + std::strerror(errno) + ")");
+        throw DashboardError(ErrorCategory::Limits, path + ": cannot read the limits (" + std::strerror(errno) + ")");
     }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) {
-        throw LimitsError(path + ": cannot read the limits (" + std::strerror(errno) + ")");
+        throw DashboardError(ErrorCategory::Limits, path + ": cannot read the limits (" + std::strerror(errno) + ")");
     }
     addFileText(text.str(), path);
 }
@@ -235,18 +235,21 @@ void Limits::addOption(const std::string& option, const char* name, Kind& kind)
     const std::string flag = std::string(name) + " ";
     const std::size_t equals = option.find('=');
     if (equals == std::string::npos || equals == 0) {
-        throw LimitsError(flag + quotedText(option) + ": expected ID=N, e.g. qdcomp.TELVARDecisions=10");
+        throw DashboardError(ErrorCategory::Limits,
+                             flag + quotedText(option) + ": expected ID=N, e.g. qdcomp.TELVARDecisions=10");
     }
     const std::string metric = option.substr(0, equals);
     const std::optional<std::uint64_t> limit = countOf(option.substr(equals + 1));
     if (!limit) {
-        throw LimitsError(flag + quotedText(option)
-                          + ": the limit must be a whole number from 0 to "
-                            "18446744073709551615");
+        throw DashboardError(ErrorCategory::Limits,
+                             flag + quotedText(option)
+                                 + ": the limit must be a whole number from 0 to "
+                                   "18446744073709551615");
     }
     if (kind.fromOptions.count(metric) != 0) {
-        throw LimitsError(flag + quotedText(option) + ": " + quotedText(metric) + " already has a limit given by "
-                          + name);
+        throw DashboardError(ErrorCategory::Limits,
+                             flag + quotedText(option) + ": " + quotedText(metric) + " already has a limit given by "
+                                 + name);
     }
     kind.fromOptions[metric] = *limit;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dashboard/status/DashboardError.hpp"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -9,13 +11,6 @@
 
 namespace qddash {
 
-// A limit could not be read; the message names the option or the file and
-// what was wrong.
-class LimitsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The largest value each metric may take, and the most it may rise over a
 // baseline run, from --max ID=N and --max-increase ID=N options and a
 // --limits file ({"ID": {"max": N, "increase": M}}). A limit given on the
@@ -24,11 +19,11 @@ class Limits {
 public:
     Limits() = default;
 
-    // Reads the file at `path`; throws LimitsError naming it and the entry.
+    // Reads the file at `path`; throws a limits error naming it and the entry.
     void addFile(const std::string& path);
     // Parses the JSON text of a limits file; `name` is how errors name it.
     void addFileText(const std::string& text, const std::string& name);
-    // One --max option's value, "ID=N"; throws LimitsError for another form
+    // One --max option's value, "ID=N"; throws a limits error for another form
     // or for a metric given twice on the command line.
     void addOption(const std::string& option);
     // One --max-increase option's value, "ID=N", checked as addOption().

@@ -53,8 +53,9 @@ public:
     {
         const std::size_t count = artifacts_.size() + items_.size();
         if (count >= UINT32_MAX) {
-            throw ModelError(faults_.getFileName()
-                             + ": artifacts: more artifacts and items than this program can hold");
+            throw DashboardError(ErrorCategory::Model,
+                                 faults_.getFileName()
+                                     + ": artifacts: more artifacts and items than this program can hold");
         }
         // The ids side by side: the artifacts' deque takes two loads to
         // reach one.
@@ -445,11 +446,11 @@ void warnUnterminatedCode(FaultList& warnings, const RawModel& raw, const ModelD
     }
 }
 
-// Throws the ModelError that lists `faults`; does nothing without faults.
+// Throws the model error that lists `faults`; does nothing without faults.
 void raise(const FaultList& faults, const ModelText& text)
 {
     if (!faults.empty()) {
-        throw ModelError(faults.message(std::string_view(text.data(), text.size())));
+        throw DashboardError(ErrorCategory::Model, faults.message(std::string_view(text.data(), text.size())));
     }
 }
 
@@ -560,7 +561,7 @@ ModelDescription readModelDescriptionFile(const std::string& path, KnownFunction
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        throw ModelError(path + ": cannot be read (" + std::strerror(errno) + ")");
+        throw DashboardError(ErrorCategory::Model, path + ": cannot be read (" + std::strerror(errno) + ")");
     }
     struct Closer {
         int descriptor;

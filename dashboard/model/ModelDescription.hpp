@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/status/DashboardError.hpp"
 #include "host/alm/Uuid.hpp"
 
 #include <cstddef>
@@ -13,15 +14,6 @@
 #include <vector>
 
 namespace qddash {
-
-// An invalid model description. The message is complete: each fault on a
-// line of its own, in file order, as "FILE:LINE:COLUMN: <json path>: message"
-// ("FILE:LINE:COLUMN: message" for JSON syntax), at most twenty and then how
-// many more.
-class ModelError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One end of a relationship or a query root/leaf: an artifact or an item of
 // the description, by its index in `artifacts` or `items`.
@@ -82,17 +74,19 @@ struct ModelDescription {
 using KnownFunctions = const std::set<std::string>*;
 
 // Reads the model description `text` (UTF-8 JSON), naming `fileName` in
-// errors. Throws ModelError naming every fault; nothing else escapes apart
-// from std::bad_alloc.
+// errors. Throws a DashboardError of category Model naming every fault: each
+// on a line of its own, in file order, as "FILE:LINE:COLUMN: <json path>:
+// message" ("FILE:LINE:COLUMN: message" for JSON syntax), at most twenty and
+// then how many more; nothing else escapes apart from std::bad_alloc.
 ModelDescription readModelDescription(const std::string& text, const std::string& fileName,
                                       KnownFunctions functions = nullptr);
 
 // Reads the description from the open `descriptor` (a file, a pipe, a FIFO:
 // it is read whole first, never rewound), naming `fileName` in errors; a
-// failed read is a ModelError too.
+// failed read is a model error too.
 ModelDescription readModelDescription(int descriptor, const std::string& fileName, KnownFunctions functions = nullptr);
 
-// Reads the file at `path`; a file that cannot be read is a ModelError too.
+// Reads the file at `path`; a file that cannot be read is a model error too.
 ModelDescription readModelDescriptionFile(const std::string& path, KnownFunctions functions = nullptr);
 
 } // namespace qddash

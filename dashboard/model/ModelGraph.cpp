@@ -18,7 +18,7 @@ std::u16string utf16(const std::string& text, const std::string& fileName, std::
     try {
         return fl::i18n::utf8_to_ustring(text);
     } catch (const std::invalid_argument& e) {
-        throw ModelError(fileName + ": " + artifactPath(index, key) + ": " + e.what());
+        throw DashboardError(ErrorCategory::Model, fileName + ": " + artifactPath(index, key) + ": " + e.what());
     }
 }
 
@@ -53,7 +53,7 @@ ModelGraph::ModelGraph(ModelDescription description, const std::string& fileName
 {
     std::deque<ArtifactDescription>& artifacts = description.artifacts;
     if (artifacts.size() + description.items.size() >= noNode) {
-        throw ModelError(fileName + ": more artifacts and items than this program can hold");
+        throw DashboardError(ErrorCategory::Model, fileName + ": more artifacts and items than this program can hold");
     }
     const std::size_t artifactCount = artifacts.size();
     artifacts_.reserve(artifactCount);

@@ -27,7 +27,7 @@ class ModelGraph {
 public:
     // Loads `description` as the reader gives it, every fault of the model
     // found there (the scripts' keys too), so that loading it cannot fail on
-    // the model; one made otherwise may still be refused by a ModelError
+    // the model; one made otherwise may still be refused by a model error
     // naming `fileName` (a text that is not UTF-8, too many nodes).
     ModelGraph(ModelDescription description, const std::string& fileName);
 

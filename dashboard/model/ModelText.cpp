@@ -35,7 +35,7 @@ ModelText::ModelText(int descriptor, const std::string& fileName)
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            throw ModelError(fileName + ": cannot be read (" + std::strerror(errno) + ")");
+            throw DashboardError(ErrorCategory::Model, fileName + ": cannot be read (" + std::strerror(errno) + ")");
         }
     }
     std::memset(data_.get() + size_, ' ', padding);

@@ -16,7 +16,7 @@ public:
     // A copy of `text`.
     explicit ModelText(const std::string& text);
     // Everything `descriptor` gives (a file, a pipe, a FIFO: read once to its
-    // end, never rewound); a failed read throws ModelError naming `fileName`.
+    // end, never rewound); a failed read throws a model error naming `fileName`.
     ModelText(int descriptor, const std::string& fileName);
 
     char* data() { return data_.get(); }

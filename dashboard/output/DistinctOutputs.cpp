@@ -1,7 +1,7 @@
 #include "dashboard/output/DistinctOutputs.hpp"
 
-#include "dashboard/cli/UsageError.hpp"
 #include "dashboard/output/FileIdentity.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 namespace qddash {
 
@@ -17,8 +17,9 @@ void requireDistinctOutputs(const std::vector<NamedFile>& outputs, const std::ve
         const FileIdentity identity(output.path);
         for (std::size_t i = 0; i < seen.size() && !identity.isCharacterDevice(); ++i) {
             if (seen[i] == identity) {
-                throw UsageError(output.what + " names the same file as " + named[i]->what
-                                 + ": an output may not replace an input or another output");
+                throw DashboardError(ErrorCategory::Usage,
+                                     output.what + " names the same file as " + named[i]->what
+                                         + ": an output may not replace an input or another output");
             }
         }
         seen.push_back(identity);

@@ -12,7 +12,7 @@ struct NamedFile {
     std::string path;
 };
 
-// Throws UsageError when one of `outputs` is the same file (FileIdentity) as
+// Throws a usage error when one of `outputs` is the same file (FileIdentity) as
 // one of `inputs` or another of `outputs`, which writing it would destroy or
 // lose; character devices (/dev/null) may be shared. Called before anything
 // is read or written.

@@ -1,7 +1,7 @@
 #include "dashboard/output/OutputCommit.hpp"
 
-#include "dashboard/output/OutputError.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <exception>
 
@@ -31,7 +31,7 @@ void OutputCommit::commit()
     for (const std::unique_ptr<OutputFile>& file : files_) {
         try {
             file->place(rename_);
-        } catch (const OutputError&) {
+        } catch (const DashboardError&) {
             if (!failure) {
                 failure = std::current_exception();
             }

@@ -18,13 +18,13 @@ public:
     // `rename` renames a temporary into place (::rename but in tests).
     explicit OutputCommit(OutputFile::RenameStep rename = ::rename);
 
-    // Opens the file at `path` as one of the outputs; throws OutputError.
+    // Opens the file at `path` as one of the outputs; throws an output error.
     OutputFile& open(const std::string& path);
 
-    // Writes every file out to its temporary; throws OutputError naming the
+    // Writes every file out to its temporary; throws an output error naming the
     // first that cannot be written, when none has been replaced.
     void finish();
-    // Renames every file into place, trying each; throws OutputError naming
+    // Renames every file into place, trying each; throws an output error naming
     // the first that could not be.
     void commit();
     // Removes every temporary, leaving each file as it was.

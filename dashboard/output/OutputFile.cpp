@@ -1,7 +1,7 @@
 #include "dashboard/output/OutputFile.hpp"
 
-#include "dashboard/output/OutputError.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,7 +23,7 @@ std::string reason(int error)
 
 [[noreturn]] void cannotWrite(const std::string& name, int error)
 {
-    throw OutputError(name + ": cannot be written (" + reason(error) + ")");
+    throw DashboardError(ErrorCategory::Output, name + ": cannot be written (" + reason(error) + ")");
 }
 
 // Opens /dev/null on `descriptor` when it is closed; whether it was.

@@ -16,7 +16,7 @@ namespace qddash {
 // that fails or is interrupted leaves the file as it was. A file that is no
 // regular file (a device such as /dev/null, a FIFO) is written directly:
 // there is nothing in it to keep. Every write is checked; a failure makes
-// the stream bad and commit() throw OutputError with the output's name and
+// the stream bad and commit() throw an output error with the output's name and
 // the system's reason.
 class OutputFile {
 public:
@@ -25,7 +25,7 @@ public:
     // file opened later becomes it, and a closed standard output is reported
     // as this output's failure (EBADF).
     static std::unique_ptr<OutputFile> openStandardOutput();
-    // The file at `path`; throws OutputError when it cannot be created.
+    // The file at `path`; throws an output error when it cannot be created.
     static std::unique_ptr<OutputFile> open(const std::string& path);
 
     // An output not committed is discarded: its temporary is removed.
@@ -39,17 +39,17 @@ public:
     const std::string& getName() const { return name_; }
     // Whether a write has failed so far.
     bool hasFailed() const { return buffer_.getError() != 0; }
-    // Throws OutputError when a write has failed so far.
+    // Throws an output error when a write has failed so far.
     void check() const;
     // Writes everything out; a file is then closed and, written through a
-    // temporary, renamed into place. Throws OutputError.
+    // temporary, renamed into place. Throws an output error.
     void commit();
 
     // commit() in two steps, so that several outputs are replaced together:
     // finish() writes everything out and closes the file, leaving the
     // temporary where it is; place() renames it into place by `rename`
     // (which returns 0, or -1 and sets errno, as ::rename does). Both throw
-    // OutputError.
+    // an output error.
     using RenameStep = int (*)(const char* from, const char* to);
     void finish();
     void place(RenameStep rename = ::rename);

@@ -1,6 +1,7 @@
 #include "dashboard/page/StoreHistory.hpp"
 
 #include "dashboard/page/HistoryPage.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/RunDiff.hpp"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ void writeStoreHistoryPage(RunStore& store, const std::vector<std::string>& labe
     std::vector<RunRecord> runs = store.getRuns();
     for (const std::string& label : labels) {
         if (std::none_of(runs.begin(), runs.end(), [&](const RunRecord& r) { return r.info.label == label; })) {
-            throw std::invalid_argument(store.getName() + ": no run has the label \"" + label + "\"");
+            throw DashboardError(ErrorCategory::Usage, store.getName() + ": no run has the label \"" + label + "\"");
         }
     }
     if (!labels.empty()) {

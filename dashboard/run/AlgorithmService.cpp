@@ -60,13 +60,15 @@ struct AlgorithmService::Framework {
     {
         struct stat info { };
         if (::stat(path.c_str(), &info) != 0) {
-            throw ServiceError(std::string(what) + " was not found at " + path + " (" + std::strerror(errno) + ")");
+            throw DashboardError(ErrorCategory::Service,
+                                 std::string(what) + " was not found at " + path + " (" + std::strerror(errno) + ")");
         }
         qd::loader::BundleFile file;
         try {
             file = qd::loader::BundleFile::check(path, hostFramework);
         } catch (const std::exception& e) {
-            throw ServiceError(std::string(what) + " at " + path + " could not be loaded: " + e.what());
+            throw DashboardError(ErrorCategory::Service,
+                                 std::string(what) + " at " + path + " could not be loaded: " + e.what());
         }
         std::vector<cppmicroservices::Bundle> installed;
         try {
@@ -76,10 +78,11 @@ struct AlgorithmService::Framework {
                 bundles.push_back(b);
             }
         } catch (const std::exception& e) {
-            throw ServiceError(std::string(what) + " at " + path + " could not be loaded: " + e.what());
+            throw DashboardError(ErrorCategory::Service,
+                                 std::string(what) + " at " + path + " could not be loaded: " + e.what());
         }
         if (installed.empty()) {
-            throw ServiceError(std::string(what) + " at " + path + " holds no bundle");
+            throw DashboardError(ErrorCategory::Service, std::string(what) + " at " + path + " holds no bundle");
         }
     }
 };
@@ -89,7 +92,7 @@ AlgorithmService::AlgorithmService(const std::string& bundlePath) : framework_(s
     try {
         framework_->framework.Start();
     } catch (const std::exception& e) {
-        throw ServiceError(std::string("the service framework did not start: ") + e.what());
+        throw DashboardError(ErrorCategory::Service, std::string("the service framework did not start: ") + e.what());
     }
     framework_->install(ProgramFiles::declarativeServices(), "the declarative-services runtime");
     framework_->install(bundlePath, "the algorithm bundle");
@@ -97,11 +100,13 @@ AlgorithmService::AlgorithmService(const std::string& bundlePath) : framework_(s
     cppmicroservices::BundleContext context = framework_->framework.GetBundleContext();
     const auto reference = context.GetServiceReference<metric::IAlgorithmFactory>();
     if (!reference) {
-        throw ServiceError("the bundle at " + bundlePath + " registered no metric::IAlgorithmFactory service");
+        throw DashboardError(ErrorCategory::Service,
+                             "the bundle at " + bundlePath + " registered no metric::IAlgorithmFactory service");
     }
     factory_ = context.GetService(reference);
     if (!factory_) {
-        throw ServiceError("the metric::IAlgorithmFactory service of " + bundlePath + " could not be obtained");
+        throw DashboardError(ErrorCategory::Service,
+                             "the metric::IAlgorithmFactory service of " + bundlePath + " could not be obtained");
     }
     std::vector<std::string> repeated;
     try {
@@ -115,8 +120,10 @@ AlgorithmService::AlgorithmService(const std::string& bundlePath) : framework_(s
             }
         }
     } catch (const std::exception& e) {
-        throw ServiceError("the service of " + bundlePath
-                           + " has no readable \"MetricAlgorithmFactoryService.AlgorithmID\" property: " + e.what());
+        throw DashboardError(ErrorCategory::Service,
+                             "the service of " + bundlePath
+                                 + " has no readable \"MetricAlgorithmFactoryService.AlgorithmID\" property: "
+                                 + e.what());
     }
     for (const std::string& id : repeated) {
         warnings_.push_back(

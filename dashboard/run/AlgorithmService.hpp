@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dashboard/status/DashboardError.hpp"
 #include "host/metric/IAlgorithmFactory.hpp"
 
 #include <memory>
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace qddash {
-
-// The service could not be obtained: a bundle that is missing or does not
-// load, or no factory registered. The message names the path tried.
-class ServiceError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The algorithm service as the dashboard host obtains it: a started service
 // framework with the declarative-services runtime and the algorithm bundle,

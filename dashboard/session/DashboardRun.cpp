@@ -3,16 +3,15 @@
 #include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/output/DistinctOutputs.hpp"
-#include "dashboard/output/OutputError.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/report/DotPicture.hpp"
 #include "dashboard/review/ViolationNotes.hpp"
 #include "dashboard/run/MetricRunner.hpp"
 #include "dashboard/run/ProgramFiles.hpp"
 #include "dashboard/session/RunSink.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/ModelDigest.hpp"
 #include "dashboard/store/RunName.hpp"
-#include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoreTarget.hpp"
 #include "dashboard/text/EscapedText.hpp"
 #include "dashboard/text/MessageText.hpp"
@@ -49,13 +48,15 @@ SarifAutomation sarifAutomationOf(const RunSettings& settings)
     for (const std::string& property : settings.sarifIdProperties) {
         const auto equals = property.find('=');
         if (equals == std::string::npos || equals == 0) {
-            throw RunSettingsError(fmt::format("--sarif-id-property \"{}\": expected K=V", property));
+            throw DashboardError(ErrorCategory::Settings,
+                                 fmt::format("--sarif-id-property \"{}\": expected K=V", property));
         }
         const std::string name = property.substr(0, equals);
         const bool given = std::any_of(automation.properties.begin(), automation.properties.end(),
                                        [&](const auto& p) { return p.first == name; });
         if (given) {
-            throw RunSettingsError(fmt::format("--sarif-id-property \"{}\" is given twice", name));
+            throw DashboardError(ErrorCategory::Settings,
+                                 fmt::format("--sarif-id-property \"{}\" is given twice", name));
         }
         automation.properties.emplace_back(name, property.substr(equals + 1));
     }
@@ -83,7 +84,7 @@ DashboardRun::DashboardRun(RunSettings settings, OutputFile& out, std::ostream& 
 
 DashboardRun::~DashboardRun() = default;
 
-RunVerdict DashboardRun::run()
+ExitStatus DashboardRun::run()
 {
     requireDistinctFiles();
     openFiles();
@@ -165,7 +166,7 @@ void DashboardRun::readModel()
         for (const std::string& warning : description.warnings) {
             faults += (faults.empty() ? "" : "\n") + warning;
         }
-        throw ModelError(faults);
+        throw DashboardError(ErrorCategory::Model, faults);
     }
     for (const std::string& warning : description.warnings) {
         notes_ << warning << "\n";
@@ -191,7 +192,7 @@ ModelDescription DashboardRun::readDescription()
     std::ostringstream text;
     text << std::cin.rdbuf();
     if (std::cin.bad()) {
-        throw ModelError(modelPath_ + ": cannot be read (" + std::strerror(errno) + ")");
+        throw DashboardError(ErrorCategory::Model, modelPath_ + ": cannot be read (" + std::strerror(errno) + ")");
     }
     digest_ = sha256Of(text.str());
     return readModelDescription(text.str(), modelPath_, &functions);
@@ -212,8 +213,9 @@ void DashboardRun::readLimits()
     const std::vector<std::string>& published = service_->getPublishedIDs();
     for (const std::string& id : limits_.getMetrics()) {
         if (std::find(published.begin(), published.end(), id) == published.end()) {
-            throw RunSettingsError(fmt::format("a limit is given for \"{}\", which is not a metric of the bundle{}", id,
-                                               suggestedMetric(id, published)));
+            throw DashboardError(ErrorCategory::Settings,
+                                 fmt::format("a limit is given for \"{}\", which is not a metric of the bundle{}", id,
+                                             suggestedMetric(id, published)));
         }
     }
     // A limit on a metric that does not run would pass unseen.
@@ -227,7 +229,8 @@ void DashboardRun::readLimits()
     if (settings_.baseline.empty()) {
         for (const std::string& id : limits_.getMetrics()) {
             if (limits_.findIncrease(id)) {
-                throw RunSettingsError(
+                throw DashboardError(
+                    ErrorCategory::Settings,
                     fmt::format("the increase limit on \"{}\" needs --baseline: it limits the rise over a stored run",
                                 escaped(id)));
             }
@@ -243,7 +246,7 @@ void DashboardRun::readBaseline()
         return;
     }
     if (settings_.store.empty()) {
-        throw RunSettingsError("--baseline names a run of the store: it needs --store");
+        throw DashboardError(ErrorCategory::Settings, "--baseline names a run of the store: it needs --store");
     }
     const std::unique_ptr<RunStore> store = openRunStore(settings_.store, StoreAccess::ReadOnly);
     const std::vector<RunRecord> runs = store->getRuns();
@@ -416,7 +419,7 @@ void DashboardRun::finishReport()
     }
 }
 
-RunVerdict DashboardRun::commit()
+ExitStatus DashboardRun::commit()
 {
     out_.commit();
     if (dotFile_ != nullptr) {
@@ -445,24 +448,27 @@ RunVerdict DashboardRun::commit()
     // writes without ending the program, so that the run is stored exactly
     // when the files are new; the notes come after the renames.
     const std::vector<Violation>& violations = limitCheck_->getViolations();
-    const RunVerdict verdict = limitCheck_->getFailingCount() != 0 ? RunVerdict::LimitViolated
-        : writer_->getErrorCount() == 0                            ? RunVerdict::Ok
-                                                                   : RunVerdict::RunRaised;
+    const ExitStatus verdict = limitCheck_->getFailingCount() != 0 ? ExitStatus::LimitViolated
+        : writer_->getErrorCount() == 0                            ? ExitStatus::Ok
+                                                                   : ExitStatus::RunRaised;
     std::optional<HeldSignals> held;
     std::string stored;
     if (recorder_) {
         progress_.show("storing the run in " + recorder_->getName());
         try {
-            const std::int64_t id = recorder_->commit(violations, exitStatusOf(verdict), [&held] { held.emplace(); });
+            const std::int64_t id = recorder_->commit(violations, exitCode(verdict), [&held] { held.emplace(); });
             stored = "qd-dashboard: stored as run " + std::to_string(id) + " in " + recorder_->getName() + "\n";
-        } catch (const StoreError& e) {
+        } catch (const DashboardError& e) {
+            if (e.getCategory() != ErrorCategory::Store) {
+                throw;
+            }
             progress_.clear();
             files_.discard();
             notes_ << "qd-dashboard: the run was not stored: " << e.what() << "\n";
             // Closed at once, so that what the failed write left is rolled
             // back even when the program ends without destroying the run.
             recorder_.reset();
-            return RunVerdict::NotStored;
+            return ExitStatus::OutputFailed;
         }
         progress_.clear();
     } else {
@@ -470,7 +476,7 @@ RunVerdict DashboardRun::commit()
     }
     try {
         files_.commit();
-    } catch (const OutputError&) {
+    } catch (const DashboardError&) {
         notes_ << stored;
         throw;
     }

@@ -16,8 +16,8 @@
 #include "dashboard/run/Progress.hpp"
 #include "dashboard/session/MetricSelection.hpp"
 #include "dashboard/session/RunSettings.hpp"
-#include "dashboard/session/RunVerdict.hpp"
 #include "dashboard/sink/FanOutSink.hpp"
+#include "dashboard/status/ExitStatus.hpp"
 #include "dashboard/store/RunRecorder.hpp"
 #include "dashboard/store/StoredRun.hpp"
 
@@ -48,10 +48,13 @@ public:
     DashboardRun(const DashboardRun&) = delete;
     DashboardRun& operator=(const DashboardRun&) = delete;
 
-    // Makes the run; call once. Throws what stops it before any metric runs
-    // (RunSettingsError, ModelError, ServiceError, LimitsError, StoreError)
-    // and OutputError when an output cannot be written.
-    RunVerdict run();
+    // Makes the run; call once. Throws a DashboardError for what stops it
+    // before any metric runs (its settings, the model, the service, the
+    // limits, the store) and when an output cannot be written. The status
+    // of a run that got to its end: where several hold, the store's failure
+    // comes first, then a violated limit (the verdict a gate asks for), then
+    // a run that raised.
+    ExitStatus run();
 
 private:
     void requireDistinctFiles() const;
@@ -66,7 +69,7 @@ private:
     void connectSinks();
     void runMetrics();
     void finishReport();
-    RunVerdict commit();
+    ExitStatus commit();
 
     bool drawsPicture() const { return !settings_.dot.empty() || !settings_.html.empty(); }
 

@@ -32,7 +32,8 @@ MetricSelection::MetricSelection(const std::vector<std::string>& asked, const st
 {
     for (const std::string& id : asked) {
         if (!contains(published, id)) {
-            throw RunSettingsError(fmt::format("unknown metric \"{}\"{}", id, suggestedMetric(id, published)));
+            throw DashboardError(ErrorCategory::Settings,
+                                 fmt::format("unknown metric \"{}\"{}", id, suggestedMetric(id, published)));
         }
         if (!contains(ids_, id)) {
             ids_.push_back(id);

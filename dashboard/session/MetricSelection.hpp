@@ -14,7 +14,7 @@ namespace qddash {
 class MetricSelection {
 public:
     // `asked` by name, out of `published`; `drawsPicture` when a picture or
-    // a page is written. Throws RunSettingsError for a metric not published,
+    // a page is written. Throws a settings error for a metric not published,
     // with suggestedMetric().
     MetricSelection(const std::vector<std::string>& asked, const std::vector<std::string>& published,
                     bool drawsPicture);

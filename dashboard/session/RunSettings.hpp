@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dashboard/status/DashboardError.hpp"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,13 +41,6 @@ struct RunSettings {
     bool strict = false;
     // The run is gated against the store's baseline and not recorded.
     bool noRecord = false;
-};
-
-// Settings that no run can follow: a metric or a limit the bundle does not
-// publish. The message names it.
-class RunSettingsError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 } // namespace qddash

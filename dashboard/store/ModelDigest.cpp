@@ -1,6 +1,5 @@
 #include "dashboard/store/ModelDigest.hpp"
-
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <openssl/evp.h>
 
@@ -19,7 +18,7 @@ public:
     Sha256() : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free)
     {
         if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-            throw StoreError("SHA-256 is not available");
+            throw DashboardError(ErrorCategory::Store, "SHA-256 is not available");
         }
     }
 
@@ -49,7 +48,8 @@ std::string sha256OfFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw StoreError(path + ": cannot read the model to take its digest (" + std::strerror(errno) + ")");
+        throw DashboardError(ErrorCategory::Store,
+                             path + ": cannot read the model to take its digest (" + std::strerror(errno) + ")");
     }
     Sha256 sha;
     std::vector<char> block(std::size_t {1} << 16U);
@@ -58,7 +58,7 @@ std::string sha256OfFile(const std::string& path)
         sha.add(block.data(), static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) {
-        throw StoreError(path + ": cannot read the model to take its digest");
+        throw DashboardError(ErrorCategory::Store, path + ": cannot read the model to take its digest");
     }
     return sha.hex();
 }

@@ -5,7 +5,7 @@
 namespace qddash {
 
 // The SHA-256 of the bytes of the file at `path`, as 64 lower-case hex
-// digits. Throws StoreError naming the file when it cannot be read.
+// digits. Throws a store error naming the file when it cannot be read.
 std::string sha256OfFile(const std::string& path);
 
 // The SHA-256 of `bytes`, likewise.

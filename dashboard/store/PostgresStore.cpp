@@ -1,7 +1,7 @@
 #include "dashboard/store/PostgresStore.hpp"
 
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/RowCodec.hpp"
-#include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoreTarget.hpp"
 #include "dashboard/store/StoredText.hpp"
 #include "dashboard/store/ValueColumns.hpp"
@@ -135,7 +135,7 @@ PostgresStore::PostgresStore(const std::string& uri, StoreAccess access)
 {
     conn_.reset(PQconnectdb(connectionUri(uri).c_str()));
     if (!conn_) {
-        throw StoreError(name_ + ": cannot connect: out of memory");
+        throw DashboardError(ErrorCategory::Store, name_ + ": cannot connect: out of memory");
     }
     PQsetNoticeProcessor(conn_.get(), ignoreNotice, nullptr);
     if (PQstatus(conn_.get()) != CONNECTION_OK) {
@@ -163,7 +163,7 @@ void PostgresStore::fail(const char* what, const PGresult* result) const
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) {
         reason.pop_back();
     }
-    throw StoreError(name_ + ": " + what + ": " + scrubbedMessage(reason, uri_));
+    throw DashboardError(ErrorCategory::Store, name_ + ": " + what + ": " + scrubbedMessage(reason, uri_));
 }
 
 PostgresStore::Result PostgresStore::exec(const char* sql, const std::vector<std::string>& params, const char* what)
@@ -187,7 +187,9 @@ StoreState PostgresStore::readState()
 {
     const Result schema = exec("SELECT current_schema() IS NOT NULL", {}, "cannot read the store's tables");
     if (field(schema.get(), 0, 0) != "t") {
-        throw StoreError(name_ + ": no schema to keep the store's tables in (the search_path names none that exists)");
+        throw DashboardError(
+            ErrorCategory::Store,
+            name_ + ": no schema to keep the store's tables in (the search_path names none that exists)");
     }
     // Tables, views and the like of the schema the tables go to; sequences
     // and indices come with tables.

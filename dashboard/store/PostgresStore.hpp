@@ -22,7 +22,7 @@ namespace qddash {
 // number used up. Opened to read, the store is one read-only transaction.
 class PostgresStore : public RunStore {
 public:
-    // Throws StoreError, naming the URI with its secrets masked, when the
+    // Throws a store error, naming the URI with its secrets masked, when the
     // server cannot be reached, or the schema holds anything but a store of
     // a known schema or nothing (nothing, too, with any access but
     // StoreAccess::CreateIfMissing).
@@ -47,7 +47,7 @@ private:
     using Connection = std::unique_ptr<pg_conn, void (*)(pg_conn*)>;
     using Result = std::unique_ptr<pg_result, void (*)(pg_result*)>;
 
-    // Runs `sql` with `params` bound as texts; throws StoreError saying
+    // Runs `sql` with `params` bound as texts; throws a store error saying
     // `what` failed unless the outcome is a command's or a query's success.
     Result exec(const char* sql, const std::vector<std::string>& params, const char* what);
     [[noreturn]] void fail(const char* what, const pg_result* result) const;

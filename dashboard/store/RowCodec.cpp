@@ -1,6 +1,6 @@
 #include "dashboard/store/RowCodec.hpp"
 
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/StoredText.hpp"
 #include "dashboard/store/ValueColumns.hpp"
 
@@ -114,7 +114,8 @@ std::pair<std::string, alm::Uuid> givenUuidFromRow(const StoredRow& row)
     try {
         return {row.text(0), alm::Uuid::fromString(uuid)};
     } catch (const std::invalid_argument& e) {
-        throw StoreError(std::string("qd_artifacts: the uuid of \"") + row.text(0) + "\": " + e.what());
+        throw DashboardError(ErrorCategory::Store,
+                             std::string("qd_artifacts: the uuid of \"") + row.text(0) + "\": " + e.what());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "dashboard/store/RunName.hpp"
 
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/text/EscapedText.hpp"
 #include "dashboard/text/NearestName.hpp"
 
@@ -37,7 +37,7 @@ std::string quoted(const std::string& text)
     }
     std::string message = store + ": no run " + quoted(name) + " (" + why + "); ";
     if (runs.empty()) {
-        throw StoreError(message + "the store holds no runs");
+        throw DashboardError(ErrorCategory::Store, message + "the store holds no runs");
     }
     message += "name a run by its number (" + std::to_string(runs.front().id) + " to " + std::to_string(runs.back().id)
         + "), last, last~N";
@@ -51,7 +51,7 @@ std::string quoted(const std::string& text)
     if (const std::optional<std::string> near = nearestName(name, labels)) {
         message += "; did you mean " + quoted(*near) + "?";
     }
-    throw StoreError(message);
+    throw DashboardError(ErrorCategory::Store, message);
 }
 
 } // namespace

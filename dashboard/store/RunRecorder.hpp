@@ -20,7 +20,7 @@ namespace qddash {
 // is written by commit(); destroyed before, it leaves the store as it was.
 class RunRecorder {
 public:
-    // Throws StoreError when the store cannot be opened or is not one.
+    // Throws a store error when the store cannot be opened or is not one.
     explicit RunRecorder(const std::string& target);
 
     // Begins the run, its artifacts named by their ids in `graph`.

@@ -130,7 +130,7 @@ enum class StoreAccess { CreateIfMissing, ReadOnly, MustExistToWrite };
 
 // The store named by `target`: a postgresql:// (or postgres://) URI opens
 // PostgresStore, anything else is the path of an SQLite file (SqliteStore).
-// Throws StoreError when it cannot be opened or holds something else.
+// Throws a store error when it cannot be opened or holds something else.
 std::unique_ptr<RunStore> openRunStore(const std::string& target, StoreAccess access);
 
 } // namespace qddash

@@ -1,7 +1,7 @@
 #include "dashboard/store/SqliteStore.hpp"
 
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/RowCodec.hpp"
-#include "dashboard/store/StoreError.hpp"
 #include "dashboard/store/StoredText.hpp"
 #include "dashboard/store/ValueColumns.hpp"
 
@@ -146,7 +146,7 @@ SqliteStore::SqliteStore(const std::string& path, StoreAccess access)
 {
     if (!std::filesystem::exists(path)) {
         if (access != StoreAccess::CreateIfMissing) {
-            throw StoreError(path + ": no store there (a run with --store creates one)");
+            throw DashboardError(ErrorCategory::Store, path + ": no store there (a run with --store creates one)");
         }
         // Created by the run, once the run has begun.
         return;
@@ -179,7 +179,7 @@ void SqliteStore::open(int flags)
     if (rc != SQLITE_OK) {
         const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         db_.reset();
-        throw StoreError(path_ + ": cannot open the store: " + reason);
+        throw DashboardError(ErrorCategory::Store, path_ + ": cannot open the store: " + reason);
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMs);
@@ -191,10 +191,11 @@ void SqliteStore::check(int rc, const char* what) const
         return;
     }
     if ((rc & 0xFF) == SQLITE_BUSY) {
-        throw StoreError(path_ + ": " + what + ": the store stayed locked by another writer for "
-                         + std::to_string(busyTimeoutMs / 60000) + " minutes");
+        throw DashboardError(ErrorCategory::Store,
+                             path_ + ": " + what + ": the store stayed locked by another writer for "
+                                 + std::to_string(busyTimeoutMs / 60000) + " minutes");
     }
-    throw StoreError(path_ + ": " + what + ": " + sqlite3_errmsg(db_.get()));
+    throw DashboardError(ErrorCategory::Store, path_ + ": " + what + ": " + sqlite3_errmsg(db_.get()));
 }
 
 void SqliteStore::exec(const char* sql, const char* what)
@@ -233,7 +234,7 @@ StoreState SqliteStore::readStateRecovering()
 {
     try {
         return readState();
-    } catch (const StoreError&) {
+    } catch (const DashboardError&) {
         if (sqlite3_extended_errcode(db_.get()) != SQLITE_READONLY_ROLLBACK) {
             throw;
         }
@@ -243,9 +244,10 @@ StoreState SqliteStore::readStateRecovering()
     try {
         open(SQLITE_OPEN_READWRITE);
         readState();
-    } catch (const StoreError& e) {
-        throw StoreError(path_ + ": a run that ended while writing left its journal (" + path_
-                         + "-journal) to roll back, which needs write access to the store (" + e.what() + ")");
+    } catch (const DashboardError& e) {
+        throw DashboardError(ErrorCategory::Store,
+                             path_ + ": a run that ended while writing left its journal (" + path_
+                                 + "-journal) to roll back, which needs write access to the store (" + e.what() + ")");
     }
     open(SQLITE_OPEN_READONLY);
     return readState();
@@ -403,7 +405,7 @@ void SqliteStore::restore()
     try {
         open(SQLITE_OPEN_READWRITE);
         readState();
-    } catch (const StoreError&) {
+    } catch (const DashboardError&) {
         // The failure that brought us here is the one to report.
     }
     db_.reset();

@@ -25,7 +25,7 @@ class SqliteStore : public RunStore {
 public:
     static constexpr int busyTimeoutMs = 10 * 60 * 1000;
 
-    // Throws StoreError when `path` cannot be opened (or, with any access
+    // Throws a store error when `path` cannot be opened (or, with any access
     // but StoreAccess::CreateIfMissing, when there is no file or no store in
     // it), is not an SQLite database, or holds anything but a store of a
     // known schema or nothing. Opening reads only; a missing file is created
@@ -51,7 +51,7 @@ private:
     using Connection = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
     using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 
-    // Throws StoreError saying what failed unless `rc` is a success code.
+    // Throws a store error saying what failed unless `rc` is a success code.
     void check(int rc, const char* what) const;
     void exec(const char* sql, const char* what);
     Statement prepare(const char* sql) const;

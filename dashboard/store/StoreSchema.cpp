@@ -1,6 +1,5 @@
 #include "dashboard/store/StoreSchema.hpp"
-
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <algorithm>
 #include <set>
@@ -254,17 +253,20 @@ void refuseUnusable(const StoreState& state, const std::string& name, bool needs
         return;
     case StoreState::Kind::Empty:
         if (needsRuns) {
-            throw StoreError(name + ": the store is empty, it holds no runs (a run with --store records one)");
+            throw DashboardError(ErrorCategory::Store,
+                                 name + ": the store is empty, it holds no runs (a run with --store records one)");
         }
         return;
     case StoreState::Kind::Newer:
-        throw StoreError(name + ": the store has schema version " + std::to_string(state.version)
-                         + ", written by a newer qd-dashboard; this one reads up to version "
-                         + std::to_string(knownSchemas().back().version)
-                         + " (left unchanged; use a newer qd-dashboard)");
+        throw DashboardError(ErrorCategory::Store,
+                             name + ": the store has schema version " + std::to_string(state.version)
+                                 + ", written by a newer qd-dashboard; this one reads up to version "
+                                 + std::to_string(knownSchemas().back().version)
+                                 + " (left unchanged; use a newer qd-dashboard)");
     case StoreState::Kind::Foreign:
-        throw StoreError(name + ": not a store of qd-dashboard: " + state.reason
-                         + " (left unchanged; give --store a new file or a database of its own)");
+        throw DashboardError(ErrorCategory::Store,
+                             name + ": not a store of qd-dashboard: " + state.reason
+                                 + " (left unchanged; give --store a new file or a database of its own)");
     }
 }
 

@@ -51,7 +51,7 @@ struct StoreState {
 StoreState classifyStore(const FoundTables& tables, std::optional<long long> version,
                          const std::vector<TableShape>& ownTables);
 
-// Throws StoreError for a store named `name` that this program cannot take:
+// Throws a store error for a store named `name` that this program cannot take:
 // a foreign one, a newer schema, and (when `needsRuns`, for the commands
 // that read) an empty one.
 void refuseUnusable(const StoreState& state, const std::string& name, bool needsRuns);

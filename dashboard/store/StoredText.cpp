@@ -1,6 +1,5 @@
 #include "dashboard/store/StoredText.hpp"
-
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +16,8 @@ std::string dumped(const nlohmann::json& json)
 
 [[noreturn]] void badColumn(const char* column, const std::string& text)
 {
-    throw StoreError(std::string("a stored ") + column + " is not readable: \"" + text.substr(0, 80) + "\"");
+    throw DashboardError(ErrorCategory::Store,
+                         std::string("a stored ") + column + " is not readable: \"" + text.substr(0, 80) + "\"");
 }
 
 nlohmann::json parsed(const std::string& text, const char* column)

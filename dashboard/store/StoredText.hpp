@@ -11,11 +11,11 @@ namespace qddash {
 // exactly when their texts do and a stored row reads back as it was.
 
 std::string idsColumn(const IdList& ids);
-// Throws StoreError naming `column` when the text is not a list of ids.
+// Throws a store error naming `column` when the text is not a list of ids.
 IdList idsFromColumn(const std::string& text, const char* column);
 
 std::string valueColumn(const ResultValue& value);
-// Throws StoreError naming `column` when the text is not a count or a list
+// Throws a store error naming `column` when the text is not a count or a list
 // of counts.
 ResultValue valueFromColumn(const std::string& text, const char* column);
 

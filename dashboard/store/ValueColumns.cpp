@@ -1,6 +1,6 @@
 #include "dashboard/store/ValueColumns.hpp"
 
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/StoredText.hpp"
 
 namespace qddash {
@@ -36,8 +36,9 @@ ResultValue valueFromColumns(std::string_view type, std::optional<std::uint64_t>
             return list;
         }
     }
-    throw StoreError(std::string("a stored ") + column + " of type \"" + std::string(type)
-                     + "\" is not readable by this qd-dashboard");
+    throw DashboardError(ErrorCategory::Store,
+                         std::string("a stored ") + column + " of type \"" + std::string(type)
+                             + "\" is not readable by this qd-dashboard");
 }
 
 } // namespace qddash

@@ -24,7 +24,7 @@ ValueColumns valueColumns(const ResultValue& value);
 
 // The value of columns read back. A count is taken from `text` where the
 // engine's integer could not hold it and kept its decimal form there.
-// Throws StoreError naming `column` for a type or text this program cannot
+// Throws a store error naming `column` for a type or text this program cannot
 // read.
 ResultValue valueFromColumns(std::string_view type, std::optional<std::uint64_t> count,
                              const std::optional<std::string>& text, const char* column);

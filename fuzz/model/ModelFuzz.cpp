@@ -1,11 +1,12 @@
 // Arbitrary bytes as a model description: the reader either refuses them with
-// a ModelError or gives a description that loads into the artifact database.
+// a model error or gives a description that loads into the artifact database.
 // Anything else that escapes, or a sanitizer report, is a fault; so is a
 // text taken that a strict JSON parser refuses (the fast parser reads the
 // document in pieces, and the pieces must never add up to more than JSON).
 
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::size_t i : graph.getCodeArtifacts()) {
             (void)graph.getArtifactId(i);
         }
-    } catch (const qddash::ModelError&) {
+    } catch (const qddash::DashboardError& e) {
+        if (e.getCategory() != qddash::ErrorCategory::Model) {
+            std::abort();
+        }
     }
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "tools/qd-dashboard/MetricCommands.hpp"
 
-#include "tools/qd-dashboard/ExitStatus.hpp"
 #include "tools/qd-dashboard/ProgramEnd.hpp"
 
 #include "dashboard/run/AlgorithmService.hpp"
@@ -10,7 +9,7 @@
 
 namespace qdcli {
 
-int listMetrics(const std::string& bundle, qddash::OutputFile& out)
+qddash::ExitStatus listMetrics(const std::string& bundle, qddash::OutputFile& out)
 {
     const qddash::AlgorithmService service(bundle.empty() ? qddash::AlgorithmService::defaultBundlePath() : bundle);
     for (const std::string& warning : service.getWarnings()) {
@@ -20,14 +19,16 @@ int listMetrics(const std::string& bundle, qddash::OutputFile& out)
         out.stream() << id << "\n";
     }
     out.commit();
-    return exitOk;
+    return qddash::ExitStatus::Ok;
 }
 
-int runMetrics(const RunOptions& options, qddash::OutputFile& out)
+qddash::ExitStatus runMetrics(const RunOptions& options, qddash::OutputFile& out)
 {
     qddash::DashboardRun run(options, out, std::cerr);
-    // The run has committed every output once it gives its verdict.
-    return endRun(exitStatusOf(run.run()));
+    // The run has committed every output once it gives its status.
+    const qddash::ExitStatus status = run.run();
+    endRun(qddash::exitCode(status));
+    return status;
 }
 
 } // namespace qdcli

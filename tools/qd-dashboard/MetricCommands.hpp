@@ -4,6 +4,7 @@
 
 #include "dashboard/output/OutputFile.hpp"
 #include "dashboard/session/RunSettings.hpp"
+#include "dashboard/status/ExitStatus.hpp"
 
 #include <string>
 
@@ -12,11 +13,11 @@ namespace qdcli {
 using RunOptions = qddash::RunSettings;
 
 // Prints the identifiers the bundle at `bundle` (the default one when empty)
-// publishes; the exit status.
-int listMetrics(const std::string& bundle, qddash::OutputFile& out);
+// publishes.
+qddash::ExitStatus listMetrics(const std::string& bundle, qddash::OutputFile& out);
 
 // Runs the metrics `options` asks for and writes their report to `out` and
-// the files it names; the exit status.
-int runMetrics(const RunOptions& options, qddash::OutputFile& out);
+// the files it names.
+qddash::ExitStatus runMetrics(const RunOptions& options, qddash::OutputFile& out);
 
 } // namespace qdcli

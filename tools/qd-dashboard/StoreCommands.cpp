@@ -1,12 +1,11 @@
 #include "tools/qd-dashboard/StoreCommands.hpp"
 
-#include "tools/qd-dashboard/ExitStatus.hpp"
-
 #include "dashboard/history/HistoryFilter.hpp"
 #include "dashboard/history/HistoryWriter.hpp"
 #include "dashboard/output/DistinctOutputs.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/page/StoreHistory.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/RunDiff.hpp"
 #include "dashboard/store/RunName.hpp"
 #include "dashboard/store/RunStore.hpp"
@@ -25,15 +24,17 @@
 namespace qdcli {
 namespace {
 
-// Throws Stop for the first of `asked` that no stored run has, with the
+// Throws a usage error for the first of `asked` that no stored run has, with the
 // nearest of those there are.
 void requireKnown(const std::vector<std::string>& asked, const std::set<std::string>& known, const char* what)
 {
     for (const std::string& name : asked) {
         if (known.count(name) == 0) {
             const std::optional<std::string> near = qddash::nearestName(name, {known.begin(), known.end()});
-            throw Stop(fmt::format("no stored run has the {} \"{}\"{}", what, name,
-                                   near ? fmt::format("; did you mean \"{}\"?", *near) : std::string()));
+            throw qddash::DashboardError(
+                qddash::ErrorCategory::Usage,
+                fmt::format("no stored run has the {} \"{}\"{}", what, name,
+                            near ? fmt::format("; did you mean \"{}\"?", *near) : std::string()));
         }
     }
 }
@@ -68,20 +69,21 @@ void checkFilter(const StoreOptions& options, qddash::RunStore& store, const std
     requireKnown(options.artifacts, artifacts, "artifact");
 }
 
-// The runs of `store`; throws Stop when it holds none, which none of the
+// The runs of `store`; throws a store error when it holds none, which none of the
 // reading commands can show.
 std::vector<qddash::RunRecord> storedRuns(qddash::RunStore& store)
 {
     std::vector<qddash::RunRecord> runs = store.getRuns();
     if (runs.empty()) {
-        throw Stop(store.getName() + ": the store holds no runs (a run with --store records one)");
+        throw qddash::DashboardError(qddash::ErrorCategory::Store,
+                                     store.getName() + ": the store holds no runs (a run with --store records one)");
     }
     return runs;
 }
 
 } // namespace
 
-int showHistory(const StoreOptions& options, qddash::OutputFile& out)
+qddash::ExitStatus showHistory(const StoreOptions& options, qddash::OutputFile& out)
 {
     const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
     const qddash::HistoryFilter filter(options.metrics, options.artifacts);
@@ -114,18 +116,21 @@ int showHistory(const StoreOptions& options, qddash::OutputFile& out)
     checkFilter(options, *store, all, metricsShown, artifactsShown);
     qddash::makeHistoryWriter(options.format, out.stream())->writeHistory(runs, values);
     out.commit();
-    return exitOk;
+    return qddash::ExitStatus::Ok;
 }
 
-int showDiff(const StoreOptions& options, qddash::OutputFile& out)
+qddash::ExitStatus showDiff(const StoreOptions& options, qddash::OutputFile& out)
 {
     if (options.runs.size() == 1) {
-        throw Stop("diff takes two runs (RUN_A RUN_B) or none for the last two");
+        throw qddash::DashboardError(qddash::ErrorCategory::Usage,
+                                     "diff takes two runs (RUN_A RUN_B) or none for the last two");
     }
     const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
     const std::vector<qddash::RunRecord> runs = storedRuns(*store);
     if (options.runs.empty() && runs.size() < 2) {
-        throw Stop(fmt::format("{}: diff needs two runs and the store holds {}", store->getName(), runs.size()));
+        throw qddash::DashboardError(
+            qddash::ErrorCategory::Store,
+            fmt::format("{}: diff needs two runs and the store holds {}", store->getName(), runs.size()));
     }
     const qddash::RunRecord& from
         = qddash::findRun(runs, options.runs.empty() ? "last~1" : options.runs[0], store->getName());
@@ -140,13 +145,14 @@ int showDiff(const StoreOptions& options, qddash::OutputFile& out)
     if (options.format == "csv") {
         std::cerr << "qd-dashboard: " << qddash::HistoryWriter::summaryText(difference.summary) << "\n";
     }
-    return exitOk;
+    return qddash::ExitStatus::Ok;
 }
 
-int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
+qddash::ExitStatus pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
 {
     if (options.keepLast.has_value() == !options.runs.empty()) {
-        throw Stop("prune takes either --keep-last N or the runs to remove (RUN...)");
+        throw qddash::DashboardError(qddash::ErrorCategory::Usage,
+                                     "prune takes either --keep-last N or the runs to remove (RUN...)");
     }
     const std::unique_ptr<qddash::RunStore> store
         = qddash::openRunStore(options.store, qddash::StoreAccess::MustExistToWrite);
@@ -172,10 +178,10 @@ int pruneRuns(const PruneOptions& options, qddash::OutputFile& out)
                                     store->getName(), runs.size() - count.runs);
         out.commit();
     });
-    return exitOk;
+    return qddash::ExitStatus::Ok;
 }
 
-int writeReport(const ReportOptions& options)
+qddash::ExitStatus writeReport(const ReportOptions& options)
 {
     std::vector<qddash::NamedFile> inputs;
     if (!qddash::isPostgresUri(options.store)) {
@@ -185,13 +191,9 @@ int writeReport(const ReportOptions& options)
     const std::unique_ptr<qddash::OutputFile> page = qddash::OutputFile::open(options.html);
     const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
     storedRuns(*store);
-    try {
-        qddash::writeStoreHistoryPage(*store, options.labels, page->stream());
-    } catch (const std::invalid_argument& e) {
-        throw Stop(e.what());
-    }
+    qddash::writeStoreHistoryPage(*store, options.labels, page->stream());
     page->commit();
-    return exitOk;
+    return qddash::ExitStatus::Ok;
 }
 
 } // namespace qdcli

@@ -3,6 +3,7 @@
 // The commands that read a store: history, diff and report.
 
 #include "dashboard/output/OutputFile.hpp"
+#include "dashboard/status/ExitStatus.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -34,17 +35,16 @@ struct ReportOptions {
     std::vector<std::string> labels;
 };
 
-// Prints the stored runs and their values, oldest first; the exit status.
-int showHistory(const StoreOptions& options, qddash::OutputFile& out);
+// Prints the stored runs and their values, oldest first.
+qddash::ExitStatus showHistory(const StoreOptions& options, qddash::OutputFile& out);
 
-// Prints the rows that changed between two stored runs; the exit status.
-int showDiff(const StoreOptions& options, qddash::OutputFile& out);
+// Prints the rows that changed between two stored runs.
+qddash::ExitStatus showDiff(const StoreOptions& options, qddash::OutputFile& out);
 
-// Removes runs from a store and says how many runs and rows went; the exit
-// status.
-int pruneRuns(const PruneOptions& options, qddash::OutputFile& out);
+// Removes runs from a store and says how many runs and rows went.
+qddash::ExitStatus pruneRuns(const PruneOptions& options, qddash::OutputFile& out);
 
-// Writes the history page of a store; the exit status.
-int writeReport(const ReportOptions& options);
+// Writes the history page of a store.
+qddash::ExitStatus writeReport(const ReportOptions& options);
 
 } // namespace qdcli

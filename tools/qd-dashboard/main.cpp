@@ -14,17 +14,14 @@
 // history and diff show what a store holds: 0 shown, 2 not (usage error, no
 // store, no such run), 4 the output could not be written.
 
-#include "tools/qd-dashboard/ExitStatus.hpp"
 #include "tools/qd-dashboard/MetricCommands.hpp"
 #include "tools/qd-dashboard/StoreCommands.hpp"
 
 #include "dashboard/cli/CommandHelp.hpp"
 #include "dashboard/cli/CommandLine.hpp"
-#include "dashboard/cli/UsageError.hpp"
-#include "dashboard/model/ModelDescription.hpp"
-#include "dashboard/output/OutputError.hpp"
 #include "dashboard/output/OutputFile.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "dashboard/store/StoreTarget.hpp"
 #include "dashboard/text/EscapingStreamBuffer.hpp"
 
@@ -62,7 +59,8 @@ std::optional<std::size_t> countOf(const char* option, const std::string& text, 
     const char* const end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, count);
     if (error != std::errc() || stop != end || count < least) {
-        throw qddash::UsageError(fmt::format("{} \"{}\": expected a whole number from {} up", option, text, least));
+        throw qddash::DashboardError(qddash::ErrorCategory::Usage,
+                                     fmt::format("{} \"{}\": expected a whole number from {} up", option, text, least));
     }
     return count;
 }
@@ -199,7 +197,7 @@ qddash::CommandLine describe(Options& options)
     return line;
 }
 
-int runCommand(const std::string& command, Options& options, qddash::OutputFile& out)
+qddash::ExitStatus runCommand(const std::string& command, Options& options, qddash::OutputFile& out)
 {
     if (command == "list") {
         return qdcli::listMetrics(options.listBundle, out);
@@ -218,7 +216,7 @@ int runCommand(const std::string& command, Options& options, qddash::OutputFile&
     return command == "history" ? qdcli::showHistory(options.store, out) : qdcli::showDiff(options.store, out);
 }
 
-int runCommandLine(int argc, const char* const* argv, qddash::OutputFile& out)
+qddash::ExitStatus runCommandLine(int argc, const char* const* argv, qddash::OutputFile& out)
 {
     Options options;
     const qddash::CommandLine line = describe(options);
@@ -233,20 +231,19 @@ int runCommandLine(int argc, const char* const* argv, qddash::OutputFile& out)
                                                     : qddash::commandHelp(line, *request.command));
     }
     out.commit();
-    return qdcli::exitOk;
+    return qddash::ExitStatus::Ok;
 }
 
-// Reports what stopped the program on standard error; the exit status.
-int reportFailure(const std::exception& failure)
+// Reports what stopped the program on standard error. A model's messages
+// begin with the model's name, as compilers' do (`namesItsFile`); the
+// others with the program's, and a store's password in them is masked.
+void reportFailure(const char* message, bool namesItsFile)
 {
-    // A model's messages begin with the model's name, as compilers' do; the
-    // others with the program's, and a store's password in them is masked.
-    if (dynamic_cast<const qddash::ModelError*>(&failure) != nullptr) {
-        std::cerr << failure.what() << "\n";
+    if (namesItsFile) {
+        std::cerr << message << "\n";
     } else {
-        std::cerr << "qd-dashboard: " << qddash::maskedUris(failure.what()) << "\n";
+        std::cerr << "qd-dashboard: " << qddash::maskedUris(message) << "\n";
     }
-    return dynamic_cast<const qddash::OutputError*>(&failure) != nullptr ? qdcli::exitOutputFailed : qdcli::exitNotRun;
 }
 
 } // namespace
@@ -259,8 +256,15 @@ int main(int argc, char** argv)
     const qddash::EscapingStreamBuffer errors(std::cerr);
     const std::unique_ptr<qddash::OutputFile> out = qddash::OutputFile::openStandardOutput();
     try {
-        return runCommandLine(argc, argv, *out);
+        return qddash::exitCode(runCommandLine(argc, argv, *out));
+    } catch (const qddash::DashboardError& e) {
+        const qddash::ErrorEnding& ending = qddash::errorEnding(e.getCategory());
+        reportFailure(e.what(), ending.namesItsFile);
+        return qddash::exitCode(ending.status);
     } catch (const std::exception& e) {
-        return reportFailure(e);
+        // What no category names (memory, a thread that cannot start) stops
+        // the program before it has run.
+        reportFailure(e.what(), false);
+        return qddash::exitCode(qddash::ExitStatus::NotRun);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "dashboard/model/ModelDescription.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-using qddash::ModelError;
+using qddash::DashboardError;
 using qddash::NodeRef;
 using qddash::readModelDescription;
 
@@ -97,7 +98,7 @@ TEST_P(ModelDescriptionInvalid, IsRefusedWithItsLocation)
     try {
         readModelDescription(GetParam().text, "bad.json");
         FAIL() << "no error";
-    } catch (const ModelError& e) {
+    } catch (const DashboardError& e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
     }
 }
@@ -279,7 +280,7 @@ TEST(ModelDescription, ReadsAFileInBlocksAndLocatesItsSyntaxErrors)
     const auto errorOf = [](const auto& read) {
         try {
             read();
-        } catch (const ModelError& e) {
+        } catch (const DashboardError& e) {
             return std::string(e.what());
         }
         return std::string("no error");
@@ -292,7 +293,7 @@ TEST(ModelDescription, ReadsAFileInBlocksAndLocatesItsSyntaxErrors)
     try {
         qddash::readModelDescriptionFile(testing::TempDir());
         FAIL() << "no error";
-    } catch (const ModelError& e) {
+    } catch (const DashboardError& e) {
         EXPECT_EQ(std::string(e.what()), testing::TempDir() + ": cannot be read (Is a directory)");
     }
 }
@@ -339,7 +340,7 @@ TEST(ModelDescription, ReadsALargeModelInPiecesAsOneDocument)
         try {
             readModelDescription(model(c.at, c.extra), "big.json");
             ADD_FAILURE() << c.why << ": no error";
-        } catch (const ModelError& e) {
+        } catch (const DashboardError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.why;
         }
     }
@@ -398,7 +399,7 @@ TEST(ModelDescription, QuotesOnlyAnExcerptOfLongTexts)
         try {
             readModelDescription(c.text, "bad.json");
             ADD_FAILURE() << c.why << ": no error";
-        } catch (const ModelError& e) {
+        } catch (const DashboardError& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << c.why;
         }
     }
@@ -413,7 +414,7 @@ TEST(ModelDescription, RefusesAFunctionNoAlgorithmRunsWhereItsNameStands)
     try {
         readModelDescription(text, "m.json", &functions);
         FAIL() << "no error";
-    } catch (const ModelError& e) {
+    } catch (const DashboardError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "m.json:2:60: interpreter[\"metric.internal.algorithms.Nope\"]: no algorithm of the service runs "
                   "this function\n"
@@ -442,7 +443,7 @@ TEST(ModelDescription, ReadsAPipeOnceAndLocatesItsSyntaxErrors)
     try {
         qddash::readModelDescription(ends[0], "pipe");
         ADD_FAILURE() << "no error";
-    } catch (const ModelError& e) {
+    } catch (const DashboardError& e) {
         EXPECT_EQ(std::string(e.what()).rfind("pipe:3003:3: syntax error while parsing array", 0), 0U) << e.what();
     }
     writer.join();
@@ -454,7 +455,7 @@ TEST(ModelDescription, ReportsAFileThatCannotBeRead)
     try {
         qddash::readModelDescriptionFile("/nonexistent/model.json");
         FAIL() << "no error";
-    } catch (const ModelError& e) {
+    } catch (const DashboardError& e) {
         EXPECT_EQ(std::string(e.what()), "/nonexistent/model.json: cannot be read (No such file or directory)");
     }
 }

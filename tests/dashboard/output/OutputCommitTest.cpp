@@ -5,8 +5,8 @@
 
 #include "dashboard/output/OutputCommit.hpp"
 
-#include "dashboard/output/OutputError.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ TEST(OutputCommit, FileThatCannotBeWrittenReplacesNone)
         qddash::OutputCommit commit;
         dir.writeNew(commit);
         commit.open("/dev/full").stream() << "lost";
-        EXPECT_THROW(commit.finish(), qddash::OutputError);
+        EXPECT_THROW(commit.finish(), qddash::DashboardError);
     }
     EXPECT_EQ(dir.read("picture.dot"), "old picture.dot");
     EXPECT_EQ(dir.read("run.html"), "old run.html");
@@ -138,7 +138,7 @@ TEST(OutputCommit, FailedRenameNamesItsFileAndTheOthersAreStillReplaced)
         try {
             commit.commit();
             FAIL() << "no error";
-        } catch (const qddash::OutputError& e) {
+        } catch (const qddash::DashboardError& e) {
             EXPECT_EQ(std::string(e.what()),
                       dir.path("picture.dot") + ": cannot be written (Invalid cross-device link)");
         }

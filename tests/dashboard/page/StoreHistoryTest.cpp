@@ -2,6 +2,7 @@
 // over them and the last difference, read back from its data blocks.
 
 #include "dashboard/page/StoreHistory.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include "dashboard/store/RunStore.hpp"
 #include "tests/dashboard/page/PageBlocks.hpp"
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -133,7 +135,12 @@ TEST_F(StoreHistoryTest, LabelsChooseTheRuns)
     EXPECT_EQ(summary["difference"]["disappeared"], 2);
     EXPECT_EQ(detail["changes"][0], json::parse(R"([0, ["speed"], ["speed"], null, 4, null, null])"));
 
-    EXPECT_THROW(page({"r1", "no such label"}), std::invalid_argument);
+    EXPECT_THAT(
+        [&] {
+            page({"r1", "no such label"});
+        },
+        testing::Throws<qddash::DashboardError>(
+            testing::Property(&qddash::DashboardError::getCategory, qddash::ErrorCategory::Usage)));
 }
 
 TEST_F(StoreHistoryTest, OneRunHasNoDifferenceAndNoRunIsAnEmptyHistory)

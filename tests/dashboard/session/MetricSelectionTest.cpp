@@ -2,6 +2,7 @@
 // them feed only the picture.
 
 #include "dashboard/session/MetricSelection.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include "dashboard/session/RunSettings.hpp"
 
@@ -84,7 +85,7 @@ TEST(MetricSelection, RefusesAnUnpublishedMetricSuggestingTheNearestOrListingAll
         try {
             const qddash::MetricSelection refused({"qdcomp.LayerDepth", c.id}, published, false);
             ADD_FAILURE() << c.id << ": no error";
-        } catch (const qddash::RunSettingsError& e) {
+        } catch (const qddash::DashboardError& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }

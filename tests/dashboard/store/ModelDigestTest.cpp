@@ -1,7 +1,7 @@
 // The model's SHA-256 as a run records it.
 
 #include "dashboard/store/ModelDigest.hpp"
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ TEST(ModelDigest, KnownDigestsOfTextAndFile)
     std::ofstream(path, std::ios::binary) << text;
     EXPECT_EQ(qddash::sha256OfFile(path), qddash::sha256Of(text));
     std::remove(path.c_str());
-    EXPECT_THROW(qddash::sha256OfFile(path), qddash::StoreError);
+    EXPECT_THROW(qddash::sha256OfFile(path), qddash::DashboardError);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // refused and left as it was.
 
 #include "dashboard/store/RunStore.hpp"
-#include "dashboard/store/StoreError.hpp"
+#include "dashboard/status/DashboardError.hpp"
 #include "tests/dashboard/store/TestStores.hpp"
 
 #include <gmock/gmock.h>
@@ -285,7 +285,7 @@ TEST_P(RunStoreTest, NewerSchemaIsRefusedAndLeftAsItWas)
     try {
         open();
         FAIL() << "a store of schema 7 was opened";
-    } catch (const qddash::StoreError& e) {
+    } catch (const qddash::DashboardError& e) {
         EXPECT_THAT(e.what(), testing::HasSubstr("schema version 7, written by a newer qd-dashboard"));
         EXPECT_THAT(e.what(), testing::HasSubstr("reads up to version " + std::to_string(RunStore::schemaVersion)));
     }
@@ -299,9 +299,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, RunStoreTest, testing::Values(Engine::Sqlite, 
 TEST(SqliteStore, ReadingCommandsNeedAStore)
 {
     const FreshStore fresh(Engine::Sqlite);
-    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::ReadOnly), qddash::StoreError);
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::ReadOnly), qddash::DashboardError);
     // Not created by the attempt.
-    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::ReadOnly), qddash::StoreError);
+    EXPECT_THROW(openRunStore(fresh.target(), StoreAccess::ReadOnly), qddash::DashboardError);
 }
 
 TEST(SqliteStore, FileThatIsNotAStoreIsNamed)
@@ -315,7 +315,7 @@ TEST(SqliteStore, FileThatIsNotAStoreIsNamed)
     try {
         openRunStore(path, StoreAccess::CreateIfMissing);
         ADD_FAILURE() << "a text file was opened as a store";
-    } catch (const qddash::StoreError& e) {
+    } catch (const qddash::DashboardError& e) {
         EXPECT_THAT(e.what(), testing::StartsWith(path + ": "));
         EXPECT_THAT(e.what(), testing::HasSubstr("not a database"));
     }
@@ -341,7 +341,7 @@ TEST(PostgresStore, PasswordIsNeverShown)
         try {
             openRunStore(uri, StoreAccess::CreateIfMissing);
             ADD_FAILURE() << "connected to " << uri;
-        } catch (const qddash::StoreError& e) {
+        } catch (const qddash::DashboardError& e) {
             EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("s3cr"))) << e.what();
             EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("et@"))) << e.what();
             EXPECT_THAT(e.what(), testing::HasSubstr("***")) << e.what();
