@@ -219,11 +219,11 @@ Masking maskingOf(const std::string& uri)
     const std::size_t at = uri.rfind('@');
     const bool userPart = at != std::string::npos && at >= start;
     if (userPart) {
-        whole.spans.push_back(Span {start, at});
+        whole.spans.emplace_back(start, at);
     }
     const std::size_t query = uri.find('?', userPart ? at : start);
     if (query != std::string::npos) {
-        whole.spans.push_back(Span {query + 1, uri.size()});
+        whole.spans.emplace_back(query + 1, uri.size());
     }
     return whole;
 }
