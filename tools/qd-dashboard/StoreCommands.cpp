@@ -10,11 +10,9 @@
 #include "dashboard/store/RunName.hpp"
 #include "dashboard/store/RunStore.hpp"
 #include "dashboard/store/StoreTarget.hpp"
-#include "dashboard/text/NearestName.hpp"
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -23,51 +21,6 @@
 
 namespace qdcli {
 namespace {
-
-// Throws a usage error for the first of `asked` that no stored run has, with the
-// nearest of those there are.
-void requireKnown(const std::vector<std::string>& asked, const std::set<std::string>& known, const char* what)
-{
-    for (const std::string& name : asked) {
-        if (known.count(name) == 0) {
-            const std::optional<std::string> near = qddash::nearestName(name, {known.begin(), known.end()});
-            throw qddash::DashboardError(
-                qddash::ErrorCategory::Usage,
-                fmt::format("no stored run has the {} \"{}\"{}", what, name,
-                            near ? fmt::format("; did you mean \"{}\"?", *near) : std::string()));
-        }
-    }
-}
-
-// The metrics and artifacts named by the stored runs, for the check of what
-// history was asked to show: read only when something asked for was not in
-// the runs shown.
-void checkFilter(const StoreOptions& options, qddash::RunStore& store, const std::vector<qddash::RunRecord>& runs,
-                 const std::set<std::string>& metricsShown, const std::set<std::string>& artifactsShown)
-{
-    const auto allShown = [](const std::vector<std::string>& asked, const std::set<std::string>& shown) {
-        return std::all_of(asked.begin(), asked.end(), [&](const std::string& a) { return shown.count(a) != 0; });
-    };
-    if (allShown(options.metrics, metricsShown) && allShown(options.artifacts, artifactsShown)) {
-        return;
-    }
-    std::set<std::string> metrics;
-    std::set<std::string> artifacts;
-    for (const qddash::RunRecord& run : runs) {
-        for (const qddash::StoredResult& result : store.getResults(run.id)) {
-            metrics.insert(result.metric);
-            for (const qddash::IdList* ids : {&result.artifacts, &result.forIds}) {
-                for (const std::optional<std::string>& id : *ids) {
-                    if (id) {
-                        artifacts.insert(*id);
-                    }
-                }
-            }
-        }
-    }
-    requireKnown(options.metrics, metrics, "metric");
-    requireKnown(options.artifacts, artifacts, "artifact");
-}
 
 // The runs of `store`; throws a store error when it holds none, which none of the
 // reading commands can show.
@@ -86,34 +39,27 @@ std::vector<qddash::RunRecord> storedRuns(qddash::RunStore& store)
 qddash::ExitStatus showHistory(const StoreOptions& options, qddash::OutputFile& out)
 {
     const std::unique_ptr<qddash::RunStore> store = qddash::openRunStore(options.store, qddash::StoreAccess::ReadOnly);
-    const qddash::HistoryFilter filter(options.metrics, options.artifacts);
+    qddash::HistoryFilter filter(options.metrics, options.artifacts);
     const std::vector<qddash::RunRecord> all = storedRuns(*store);
     const std::size_t from = options.last && *options.last < all.size() ? all.size() - *options.last : 0;
     const std::vector<qddash::RunRecord> runs(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
-    const std::set<std::string> askedMetrics(options.metrics.begin(), options.metrics.end());
-    const std::set<std::string> askedArtifacts(options.artifacts.begin(), options.artifacts.end());
-    std::set<std::string> metricsShown;
-    std::set<std::string> artifactsShown;
     std::vector<qddash::HistoryValue> values;
     for (const qddash::RunRecord& run : runs) {
-        for (qddash::StoredResult& result : store->getResults(run.id)) {
-            if (!filter.keeps(result)) {
-                continue;
+        store->forEachResult(run.id, [&](const qddash::StoredResult& result) {
+            filter.note(result);
+            if (filter.keeps(result)) {
+                values.push_back(qddash::HistoryValue {run.id, result});
             }
-            if (askedMetrics.count(result.metric) != 0) {
-                metricsShown.insert(result.metric);
-            }
-            for (const qddash::IdList* ids : {&result.artifacts, &result.forIds}) {
-                for (const std::optional<std::string>& id : *ids) {
-                    if (id && askedArtifacts.count(*id) != 0) {
-                        artifactsShown.insert(*id);
-                    }
-                }
-            }
-            values.push_back(qddash::HistoryValue {run.id, std::move(result)});
-        }
+        });
     }
-    checkFilter(options, *store, all, metricsShown, artifactsShown);
+    // What was asked for and not in the runs shown may be in the older ones,
+    // each read once.
+    if (!filter.foundAll()) {
+        for (std::size_t i = 0; i < from; ++i) {
+            store->forEachResult(all[i].id, [&](const qddash::StoredResult& result) { filter.note(result); });
+        }
+        filter.requireFound();
+    }
     qddash::makeHistoryWriter(options.format, out.stream())->writeHistory(runs, values);
     out.commit();
     return qddash::ExitStatus::Ok;
