@@ -27,6 +27,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -37,13 +39,15 @@
 
 namespace {
 
-// What the command line sets, one member per command.
+// What the command line sets, one member per command (and the texts of
+// counts, judged by the command that takes them).
 struct Options {
     std::string listBundle;
     qdcli::RunOptions run;
     qdcli::ReportOptions report;
-    qdcli::StoreOptions store;
+    qdcli::StoreOptions history;
     std::string lastRuns;
+    qdcli::StoreOptions diff;
     qdcli::PruneOptions prune;
     std::string keepLast;
 };
@@ -89,8 +93,14 @@ void addMetrics(qddash::Command& command, std::vector<std::string>& target, cons
     command.repeatable("--metric", "ID", "a metric identifier (qd-dashboard list prints them)", help, target);
 }
 
-void describeRun(qddash::Command& run, qdcli::RunOptions& options)
+void describeList(qddash::Command& list, Options& options)
 {
+    addBundle(list, options.listBundle);
+}
+
+void describeRun(qddash::Command& run, Options& all)
+{
+    qdcli::RunOptions& options = all.run;
     run.argument("[MODEL]", "a model file, or - for standard input",
                  "The model description (JSON), - for standard input; without it, the bundled example.", options.model);
     addMetrics(run, options.metrics, "Run only this metric; repeat the option for several (default: all).");
@@ -143,37 +153,41 @@ void describeRun(qddash::Command& run, qdcli::RunOptions& options)
              options.strict);
 }
 
-void describeStoreCommands(qddash::CommandLine& line, Options& options)
+void describeReport(qddash::Command& report, Options& options)
 {
-    qddash::Command& report = line.add("report", "Write a self-contained HTML page of a store's history.");
     addStoreToRead(report, options.report.store);
     report.option("--html", "FILE", "the page to write", "The page to write.", options.report.html).required();
     report.repeatable("--label", "TEXT", "a run's label",
                       "Only the runs with this label; repeat the option for several (default: every run).",
                       options.report.labels);
+}
 
-    qddash::Command& history = line.add("history", "Print the stored runs and their values, oldest first.");
-    addStoreToRead(history, options.store.store);
-    addMetrics(history, options.store.metrics,
+void describeHistory(qddash::Command& history, Options& options)
+{
+    addStoreToRead(history, options.history.store);
+    addMetrics(history, options.history.metrics,
                "Only this metric's values; repeat the option for several (default: all).");
     history.option("--last", "N", "how many of the newest runs to show", "Only the last N runs (default: all).",
                    options.lastRuns);
     history.repeatable("--artifact", "ID", "an artifact's id",
                        "Only the values that name this artifact, or were made for it; repeat the option for several "
                        "(default: all).",
-                       options.store.artifacts);
-    addFormat(history, options.store.format);
+                       options.history.artifacts);
+    addFormat(history, options.history.format);
+}
 
-    qddash::Command& diff
-        = line.add("diff", "Print the rows that changed, appeared or disappeared between two stored runs.");
-    addStoreToRead(diff, options.store.store);
+void describeDiff(qddash::Command& diff, Options& options)
+{
+    addStoreToRead(diff, options.diff.store);
     diff.arguments("[RUN_A RUN_B]", "runs",
                    "The two runs to compare, each a run's number, a label (its newest run), last or last~N "
                    "(default: last~1 last).",
-                   2, options.store.runs);
-    addFormat(diff, options.store.format);
+                   2, options.diff.runs);
+    addFormat(diff, options.diff.format);
+}
 
-    qddash::Command& prune = line.add("prune", "Remove stored runs and their rows in one transaction.");
+void describePrune(qddash::Command& prune, Options& options)
+{
     addStoreToRead(prune, options.prune.store);
     prune.option("--keep-last", "N", "how many of the newest runs to keep", "Remove every run but the last N.",
                  options.keepLast);
@@ -182,8 +196,60 @@ void describeStoreCommands(qddash::CommandLine& line, Options& options)
                     static_cast<std::size_t>(-1), options.prune.runs);
 }
 
-qddash::CommandLine describe(Options& options)
+qddash::ExitStatus listMetrics(Options& options, qddash::OutputFile& out)
 {
+    return qdcli::listMetrics(options.listBundle, out);
+}
+
+qddash::ExitStatus runMetrics(Options& options, qddash::OutputFile& out)
+{
+    return qdcli::runMetrics(options.run, out);
+}
+
+qddash::ExitStatus writeReport(Options& options, qddash::OutputFile& /*out*/)
+{
+    return qdcli::writeReport(options.report);
+}
+
+qddash::ExitStatus showHistory(Options& options, qddash::OutputFile& out)
+{
+    options.history.last = countOf("--last", options.lastRuns, 1);
+    return qdcli::showHistory(options.history, out);
+}
+
+qddash::ExitStatus showDiff(Options& options, qddash::OutputFile& out)
+{
+    return qdcli::showDiff(options.diff, out);
+}
+
+qddash::ExitStatus pruneRuns(Options& options, qddash::OutputFile& out)
+{
+    options.prune.keepLast = countOf("--keep-last", options.keepLast, 0);
+    return qdcli::pruneRuns(options.prune, out);
+}
+
+// One command of the program: its name and summary as its help shows
+// them, its options and arguments (bound to Options) and what it does.
+struct CommandEntry {
+    const char* name;
+    const char* summary;
+    void (*describe)(qddash::Command& command, Options& options);
+    qddash::ExitStatus (*run)(Options& options, qddash::OutputFile& out);
+};
+
+// The program's commands, in the order its help lists them.
+const std::array<CommandEntry, 6> commands = {{
+    {"list", "Print the metric identifiers the bundle publishes, one a line.", describeList, listMetrics},
+    {"run", "Run metrics on a model description and print their results.", describeRun, runMetrics},
+    {"report", "Write a self-contained HTML page of a store's history.", describeReport, writeReport},
+    {"history", "Print the stored runs and their values, oldest first.", describeHistory, showHistory},
+    {"diff", "Print the rows that changed, appeared or disappeared between two stored runs.", describeDiff, showDiff},
+    {"prune", "Remove stored runs and their rows in one transaction.", describePrune, pruneRuns},
+}};
+
+qddash::ExitStatus runCommandLine(int argc, const char* const* argv, qddash::OutputFile& out)
+{
+    Options options;
     qddash::CommandLine line(
         "qd-dashboard", "Runs the dashboard's metric algorithms from the algorithm bundle on a model description.",
         "Exit status: 0 all runs succeeded, 1 some run raised, 2 nothing was run (usage, model or bundle error), 3 a "
@@ -191,38 +257,17 @@ qddash::CommandLine describe(Options& options)
         "store), 128+N ended by signal N (SIGINT, SIGTERM, SIGHUP, SIGPIPE; temporary files removed). Files (--dot, "
         "--html) replace the old ones only when complete. The model format, the options and the output: "
         "docs/model-format.md; what each metric measures: docs/metrics.md.");
-    addBundle(line.add("list", "Print the metric identifiers the bundle publishes, one a line."), options.listBundle);
-    describeRun(line.add("run", "Run metrics on a model description and print their results."), options.run);
-    describeStoreCommands(line, options);
-    return line;
-}
-
-qddash::ExitStatus runCommand(const std::string& command, Options& options, qddash::OutputFile& out)
-{
-    if (command == "list") {
-        return qdcli::listMetrics(options.listBundle, out);
+    // The command of each entry, at the entry's place.
+    std::vector<const qddash::Command*> described;
+    for (const CommandEntry& entry : commands) {
+        qddash::Command& command = line.add(entry.name, entry.summary);
+        entry.describe(command, options);
+        described.push_back(&command);
     }
-    if (command == "run") {
-        return qdcli::runMetrics(options.run, out);
-    }
-    if (command == "report") {
-        return qdcli::writeReport(options.report);
-    }
-    if (command == "prune") {
-        options.prune.keepLast = countOf("--keep-last", options.keepLast, 0);
-        return qdcli::pruneRuns(options.prune, out);
-    }
-    options.store.last = countOf("--last", options.lastRuns, 1);
-    return command == "history" ? qdcli::showHistory(options.store, out) : qdcli::showDiff(options.store, out);
-}
-
-qddash::ExitStatus runCommandLine(int argc, const char* const* argv, qddash::OutputFile& out)
-{
-    Options options;
-    const qddash::CommandLine line = describe(options);
     const qddash::CommandLine::Request request = line.parse(argc, argv);
     if (request.action == qddash::CommandLine::Action::Run) {
-        return runCommand(request.command->getName(), options, out);
+        const auto at = std::find(described.begin(), described.end(), request.command);
+        return commands.at(static_cast<std::size_t>(at - described.begin())).run(options, out);
     }
     if (request.action == qddash::CommandLine::Action::Version) {
         out.stream() << "qd-dashboard " << QD_VERSION << "\n";
