@@ -6,9 +6,13 @@
 #include "dashboard/store/ValueColumns.hpp"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <array>
-#include <filesystem>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -139,12 +143,35 @@ private:
     sqlite3_stmt* statement_;
 };
 
+// What a file that is no regular file is, as messages name it.
+std::string kindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    return S_ISSOCK(mode) ? "a socket" : "no regular file";
+}
+
 } // namespace
 
 SqliteStore::SqliteStore(const std::string& path, StoreAccess access)
     : path_(path), db_(nullptr, sqlite3_close_v2), stage_(nullptr, sqlite3_finalize)
 {
-    if (!std::filesystem::exists(path)) {
+    struct stat info { };
+    const bool found = ::stat(path.c_str(), &info) == 0;
+    // Opening a FIFO would wait for a writer; nothing but a file holds a store.
+    if (found && !S_ISREG(info.st_mode)) {
+        throw DashboardError(ErrorCategory::Store,
+                             path + ": " + kindOfFile(info.st_mode)
+                                 + ", not a file: a store is an SQLite file (or a postgresql:// URI)");
+    }
+    if (!found && errno == ENOENT) {
         if (access != StoreAccess::CreateIfMissing) {
             throw DashboardError(ErrorCategory::Store, path + ": no store there (a run with --store creates one)");
         }
@@ -183,6 +210,30 @@ void SqliteStore::open(int flags)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, busyTimeoutMs);
+}
+
+void SqliteStore::openAsItIs()
+{
+    std::string uri = "file:";
+    for (const char c : path_) {
+        if (std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("/._-~", c) != nullptr) {
+            uri += c;
+        } else {
+            std::array<char, 4> escape {};
+            std::snprintf(escape.data(), escape.size(), "%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            uri += escape.data();
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    db_.reset(db);
+    if (rc != SQLITE_OK) {
+        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        db_.reset();
+        throw DashboardError(ErrorCategory::Store, path_ + ": cannot open the store: " + reason);
+    }
+    sqlite3_extended_result_codes(db, 1);
 }
 
 void SqliteStore::check(int rc, const char* what) const
@@ -240,7 +291,15 @@ StoreState SqliteStore::readStateRecovering()
         }
     }
     // A writer ended in the middle of a write: SQLite rolls its journal
-    // back on the first read of a connection that may write.
+    // back on the first read of a connection that may write. Only a file
+    // that is a store, or was empty, is rolled back: what it holds is told
+    // first from the file as it is, the journal ignored, so that another
+    // program's database and its journal are left untouched.
+    openAsItIs();
+    const StoreState found = readState();
+    if (found.kind != StoreState::Kind::Known && found.kind != StoreState::Kind::Empty) {
+        refuseUnusable(found, path_, false);
+    }
     try {
         open(SQLITE_OPEN_READWRITE);
         readState();

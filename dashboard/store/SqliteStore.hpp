@@ -56,6 +56,9 @@ private:
     void exec(const char* sql, const char* what);
     Statement prepare(const char* sql) const;
     void open(int flags);
+    // Opens the file read-only as it is (SQLite's immutable mode), without
+    // looking at or rolling back a journal beside it.
+    void openAsItIs();
     StoreState readState();
     // Reads the state on a read-only connection, rolling back first what an
     // interrupted writer left in the journal.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -285,28 +286,91 @@ TEST(DashboardStoreWrites, FailedWriteLeavesTheStoreAsItWasWithoutAJournal)
     before.expectAsItWas();
 }
 
+// Runs `sql` on the SQLite file at `path` in a process that ends in the
+// middle of its transaction, its pages spilled into the file: the journal it
+// leaves is for the next one to roll back.
+void cutWrite(const std::string& path, const std::string& sql)
+{
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, ("PRAGMA cache_size = 1; BEGIN IMMEDIATE; " + sql).c_str(), nullptr, nullptr, nullptr);
+        ::_exit(0);
+    }
+    ::waitpid(writer, nullptr, 0);
+}
+
 TEST(DashboardStoreWrites, ReaderRollsBackAWriteThatWasCut)
 {
     const FreshStore fresh(Engine::Sqlite);
     ASSERT_EQ(dashboard({"run", "--store", fresh.target(), "--label", "kept"}).status, 0);
     const StoreFile before(fresh.target());
-    // A writer that ends in the middle of its transaction, its pages spilled
-    // into the file: the journal it leaves is for the next one to roll back.
-    const pid_t writer = ::fork();
-    if (writer == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(fresh.target().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db,
-                     "PRAGMA cache_size = 1; BEGIN IMMEDIATE; "
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-                     "INSERT INTO qd_results (run, seq, metric, artifacts, for_ids, value_type, value_text) "
-                     "SELECT 1, 1000 + i, 'm', '[]', '[]', 'Uint64Vector', hex(randomblob(500)) FROM n",
-                     nullptr, nullptr, nullptr);
-        ::_exit(0);
-    }
-    ::waitpid(writer, nullptr, 0);
+    cutWrite(fresh.target(),
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+             "INSERT INTO qd_results (run, seq, metric, artifacts, for_ids, value_type, value_text) "
+             "SELECT 1, 1000 + i, 'm', '[]', '[]', 'Uint64Vector', hex(randomblob(500)) FROM n");
     ASSERT_TRUE(std::filesystem::exists(fresh.target() + "-journal"));
     before.expectAsItWas();
+}
+
+TEST(DashboardStoreWrites, ForeignFileWithAWriteToRollBackIsRefusedUntouched)
+{
+    const FreshStore fresh(Engine::Sqlite);
+    const std::string& path = fresh.target();
+    std::ofstream(path).close();
+    fresh.query("CREATE TABLE notes AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                "SELECT i AS id, hex(randomblob(300)) AS text FROM n");
+    cutWrite(path, "UPDATE notes SET text = hex(randomblob(400))");
+    const std::string file = readFile(path);
+    const std::string journal = readFile(path + "-journal");
+    ASSERT_FALSE(journal.empty());
+    const Scratch scratch;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>> {{"run", "--store", path},
+                                                {"history", "--store", path},
+                                                {"diff", "--store", path},
+                                                {"prune", "--store", path, "--keep-last", "1"},
+                                                {"report", "--store", path, "--html", scratch.file("page.html")}}) {
+        const Outcome o = dashboard(args);
+        EXPECT_EQ(o.status, 2) << args[0] << ": " << o.err;
+        EXPECT_THAT(o.err, HasSubstr("not a store of qd-dashboard: it holds tables of another kind (notes)"))
+            << args[0];
+        // Compared whole, not printed: a megabyte of pages.
+        EXPECT_TRUE(readFile(path) == file) << args[0] << " rolled the file back";
+        EXPECT_TRUE(readFile(path + "-journal") == journal) << args[0] << " changed the journal";
+    }
+}
+
+TEST(DashboardStore, FileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const Scratch scratch;
+    const std::string fifo = scratch.file("runs.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* kind;
+    } files[] = {
+        // Opened, it would wait for a writer that never comes.
+        {fifo, "a FIFO"},
+        {"/dev/null", "a device"},
+        {scratch.file(""), "a directory"},
+    };
+    for (const auto& f : files) {
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+                 {"run", "--store", f.path},
+                 {"history", "--store", f.path},
+                 {"diff", "--store", f.path},
+                 {"prune", "--store", f.path, "--keep-last", "1"},
+                 {"report", "--store", f.path, "--html", scratch.file("page.html")}}) {
+            const Outcome o = dashboard(args);
+            EXPECT_EQ(o.status, 2) << f.kind << ", " << args[0] << ": " << o.err;
+            EXPECT_EQ(o.err,
+                      "qd-dashboard: " + f.path + ": " + f.kind
+                          + ", not a file: a store is an SQLite file (or a postgresql:// URI)\n")
+                << args[0];
+        }
+    }
 }
 
 } // namespace
