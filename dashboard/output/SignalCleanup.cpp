@@ -33,6 +33,16 @@ sigset_t cleanedSet()
     return set;
 }
 
+void unlinkTemporaries()
+{
+    for (std::atomic<const char*>& slot : temporaries) {
+        const char* path = slot.exchange(nullptr);
+        if (path != nullptr) {
+            ::unlink(path);
+        }
+    }
+}
+
 extern "C" void removeTemporariesAndDie(int signal)
 {
     // Another thread holds the signals: keep this one for release().
@@ -40,12 +50,7 @@ extern "C" void removeTemporariesAndDie(int signal)
     if (held.compare_exchange_strong(expected, signal) || expected != notHeld) {
         return;
     }
-    for (std::atomic<const char*>& slot : temporaries) {
-        const char* path = slot.exchange(nullptr);
-        if (path != nullptr) {
-            ::unlink(path);
-        }
-    }
+    unlinkTemporaries();
     struct sigaction standard { };
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -53,6 +58,24 @@ extern "C" void removeTemporariesAndDie(int signal)
     ::raise(signal);
     // The signal is blocked while its handler runs; it is delivered, with
     // its default action, once the handler returns.
+}
+
+// The signals of a fault of the program itself (a stack that overflowed,
+// std::terminate): its temporaries go, and the signal's default action
+// follows, a core dump where the system keeps one.
+constexpr std::array<int, 5> faultSignals = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+
+// A stack of its own for the fault handler, which a stack that overflowed
+// leaves no room on.
+alignas(16) std::array<char, 65536> faultStack;
+
+extern "C" void removeTemporariesOnFault(int signal)
+{
+    unlinkTemporaries();
+    // Installed with SA_RESETHAND: the signal, blocked while this runs, is
+    // delivered with its default action once it returns, whether it was a
+    // fault or sent.
+    ::raise(signal);
 }
 
 } // namespace
@@ -76,6 +99,18 @@ void SignalCleanup::install()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+    stack_t alternate {};
+    alternate.ss_sp = faultStack.data();
+    alternate.ss_size = faultStack.size();
+    ::sigaltstack(&alternate, nullptr);
+    struct sigaction fault { };
+    fault.sa_handler = removeTemporariesOnFault;
+    fault.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    sigemptyset(&fault.sa_mask);
+    for (const int s : faultSignals) {
+        ::sigaction(s, &fault, nullptr);
+    }
 }
 
 std::size_t SignalCleanup::add(const char* path)

@@ -10,7 +10,9 @@ namespace qddash {
 // default action, so that the caller sees the signal's status (128 + N in a
 // shell); a signal that was ignored when the program started stays ignored.
 // SIGXFSZ is ignored: a write beyond the file size limit then fails
-// with EFBIG and is reported like any other failed write.
+// with EFBIG and is reported like any other failed write. A fault of the
+// program (SIGSEGV, also of a stack that overflowed, SIGBUS, SIGABRT,
+// SIGFPE, SIGILL) removes the temporaries too, then has its default action.
 class SignalCleanup {
 public:
     static constexpr std::size_t capacity = 16;

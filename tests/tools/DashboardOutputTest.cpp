@@ -270,8 +270,9 @@ TEST(DashboardOutput, FilesKeepTheirOldBytesWhenARunFails)
 
     // Ended by a signal while it reads its model from a FIFO: the program
     // has opened the FIFO once the test's open for writing returns, and its
-    // temporaries are made before that.
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // temporaries are made before that. SIGSEGV and SIGABRT stand for the
+    // program's own faults (a stack that overflowed, std::terminate).
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGABRT}) {
         DashboardProcess running({"run", fifo, "--dot", old.picture(), "--html", old.page()}, Launch {});
         const int writer = ::open(fifo.c_str(), O_WRONLY);
         ASSERT_GE(writer, 0);

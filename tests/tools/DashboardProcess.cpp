@@ -224,6 +224,9 @@ DashboardProcess::DashboardProcess(const std::vector<std::string>& args, const L
         for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
             ::signal(s, SIG_DFL);
         }
+        // A signal of a fault that a test sends leaves no core file.
+        const rlimit noCore {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         if (launch.fileSizeLimit) {
             const rlimit limit {*launch.fileSizeLimit, *launch.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
