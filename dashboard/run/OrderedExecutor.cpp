@@ -1,6 +1,8 @@
 #include "dashboard/run/OrderedExecutor.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -21,7 +23,15 @@ public:
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
 
-    void start(std::function<void()> work) { threads_.emplace_back(std::move(work)); }
+    void start(std::function<void()> work)
+    {
+        try {
+            threads_.emplace_back(std::move(work));
+        } catch (const std::system_error& e) {
+            // A limit on processes or memory: say what could not be had.
+            throw std::runtime_error("cannot start a worker thread: " + e.code().message());
+        }
+    }
 
 private:
     std::function<void()> stop_;

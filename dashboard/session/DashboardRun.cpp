@@ -27,6 +27,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace qddash {
@@ -371,7 +372,11 @@ void DashboardRun::runMetrics()
             out_.check();
             // Once layer depth's rows are in, its leaves are looked for beside the runs after it.
             if (selection.getID(i) == metricid::layerDepth && selection.reports(metricid::layerDepth)) {
-                leavesFound_ = std::async(std::launch::async, [this] { return leavesWithoutDepth_->find(); });
+                try {
+                    leavesFound_ = std::async(std::launch::async, [this] { return leavesWithoutDepth_->find(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: finishReport() looks for them here.
+                }
             }
         },
         MetricRunner::availableCores());

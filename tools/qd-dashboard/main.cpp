@@ -33,6 +33,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -306,6 +307,10 @@ int main(int argc, char** argv)
         const qddash::ErrorEnding& ending = qddash::errorEnding(e.getCategory());
         reportFailure(e.what(), ending.namesItsFile);
         return qddash::exitCode(ending.status);
+    } catch (const std::bad_alloc& e) {
+        // What could not be had, where the library's words name only the type.
+        reportFailure((std::string("out of memory (") + e.what() + ")").c_str(), false);
+        return qddash::exitCode(qddash::ExitStatus::NotRun);
     } catch (const std::exception& e) {
         // What no category names (memory, a thread that cannot start) stops
         // the program before it has run.
