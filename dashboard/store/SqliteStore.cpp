@@ -200,8 +200,13 @@ SqliteStore::~SqliteStore()
 
 void SqliteStore::open(int flags)
 {
+    open(path_, flags);
+}
+
+void SqliteStore::open(const std::string& file, int flags)
+{
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path_.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     db_.reset(db);
     if (rc != SQLITE_OK) {
         const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -327,9 +332,22 @@ void SqliteStore::setUp(const StoreState& state)
 
 void SqliteStore::startRun()
 {
-    if (!db_) {
-        open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Without a file yet, the rows wait on a connection of their own (to
+    // a private temporary database), so that a first run that fails
+    // leaves no file behind: the store's file is made by the write.
+    stagedAside_ = !db_;
+    if (stagedAside_) {
+        open("", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     }
+    createStagingTable();
+    exec("BEGIN", "cannot stage a run");
+    stage_ = prepare("INSERT INTO temp.qd_staged_results (seq, metric, artifacts, for_ids, value_type, value, "
+                     "value_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    staged_ = 0;
+}
+
+void SqliteStore::createStagingTable()
+{
     exec("CREATE TEMP TABLE IF NOT EXISTS qd_staged_results (seq INTEGER PRIMARY KEY, metric TEXT NOT NULL, "
          "artifacts TEXT NOT NULL, for_ids TEXT NOT NULL, value_type TEXT NOT NULL, value INTEGER, "
          "value_text TEXT)",
@@ -338,10 +356,37 @@ void SqliteStore::startRun()
     // temporary file.
     exec("PRAGMA temp.cache_size = -32768", "cannot stage a run");
     exec("DELETE FROM temp.qd_staged_results", "cannot stage a run");
+}
+
+void SqliteStore::openFileWithStagedRows()
+{
+    Connection staging = std::move(db_);
+    db_ = Connection(nullptr, sqlite3_close_v2);
+    open(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    createStagingTable();
     exec("BEGIN", "cannot stage a run");
-    stage_ = prepare("INSERT INTO temp.qd_staged_results (seq, metric, artifacts, for_ids, value_type, value, "
-                     "value_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    staged_ = 0;
+    const Statement insert = prepare("INSERT INTO temp.qd_staged_results (seq, metric, artifacts, for_ids, "
+                                     "value_type, value, value_text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(staging.get(),
+                       "SELECT seq, metric, artifacts, for_ids, value_type, value, value_text "
+                       "FROM temp.qd_staged_results ORDER BY seq",
+                       -1, &rows, nullptr);
+    const Statement owned(rows, sqlite3_finalize);
+    int rc = 0;
+    while ((rc = sqlite3_step(rows)) == SQLITE_ROW) {
+        for (int column = 0; column < 7; ++column) {
+            sqlite3_bind_value(insert.get(), column + 1, sqlite3_column_value(rows, column));
+        }
+        const int inserted = sqlite3_step(insert.get());
+        sqlite3_reset(insert.get());
+        check(inserted, "cannot stage a result");
+    }
+    if (rc != SQLITE_DONE) {
+        throw DashboardError(ErrorCategory::Store, path_ + ": cannot stage a run: " + sqlite3_errmsg(staging.get()));
+    }
+    exec("COMMIT", "cannot stage a run");
+    stagedAside_ = false;
 }
 
 void SqliteStore::stageResult(const StoredResult& result)
@@ -361,6 +406,9 @@ std::int64_t SqliteStore::writeRun(int status, const std::function<void()>& lock
     try {
         stage_.reset();
         exec("COMMIT", "cannot stage a run");
+        if (stagedAside_) {
+            openFileWithStagedRows();
+        }
         exec("BEGIN IMMEDIATE", "cannot lock the store to write the run");
         if (locked) {
             locked();

@@ -29,7 +29,7 @@ public:
     // but StoreAccess::CreateIfMissing, when there is no file or no store in
     // it), is not an SQLite database, or holds anything but a store of a
     // known schema or nothing. Opening reads only; a missing file is created
-    // by beginRun().
+    // by commitRun(), so that a run that fails before leaves none.
     SqliteStore(const std::string& path, StoreAccess access);
     ~SqliteStore() override;
 
@@ -56,6 +56,12 @@ private:
     void exec(const char* sql, const char* what);
     Statement prepare(const char* sql) const;
     void open(int flags);
+    // Opens `file` ("" for a private temporary database) as the connection.
+    void open(const std::string& file, int flags);
+    void createStagingTable();
+    // Makes the store's file, opened as the connection, and moves the rows
+    // staged aside into its own staging table.
+    void openFileWithStagedRows();
     // Opens the file read-only as it is (SQLite's immutable mode), without
     // looking at or rolling back a journal beside it.
     void openAsItIs();
@@ -77,6 +83,9 @@ private:
     // readers.
     StoreState state_;
     std::int64_t staged_ = 0;
+    // Whether the open run's rows are staged on a private connection, the
+    // store's file not made yet.
+    bool stagedAside_ = false;
     Statement stage_;
 };
 

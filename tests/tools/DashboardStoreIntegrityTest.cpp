@@ -25,6 +25,7 @@
 using qdtest::dashboard;
 using qdtest::Engine;
 using qdtest::FreshStore;
+using qdtest::Launch;
 using qdtest::Outcome;
 using qdtest::readFile;
 using qdtest::Scratch;
@@ -340,6 +341,24 @@ TEST(DashboardStoreWrites, ForeignFileWithAWriteToRollBackIsRefusedUntouched)
         EXPECT_TRUE(readFile(path) == file) << args[0] << " rolled the file back";
         EXPECT_TRUE(readFile(path + "-journal") == journal) << args[0] << " changed the journal";
     }
+}
+
+TEST(DashboardStoreWrites, FailedFirstRunLeavesNoFile)
+{
+    const Scratch scratch;
+    const std::string store = scratch.file("runs.db");
+    Launch full;
+    full.outputPath = "/dev/full";
+    // The report is lost after the run has begun in the store.
+    const Outcome lost = qdtest::DashboardProcess({"run", "--store", store}, full).wait();
+    EXPECT_EQ(lost.status, 4) << lost.err;
+    EXPECT_FALSE(std::filesystem::exists(store));
+    // The first run that completes makes it, with every row.
+    const Outcome made = dashboard({"run", "--store", store});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const Outcome shown = dashboard({"history", "--store", store, "--format", "csv"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_THAT(shown.out, HasSubstr("qdcomp.LayerDepth"));
 }
 
 TEST(DashboardStore, FileThatIsNoRegularFileIsRefusedAtOnce)
