@@ -85,6 +85,55 @@ Children groupBySlot(const std::vector<std::pair<std::uint32_t, Child>>& links, 
     return grouped;
 }
 
+// Memory is asked for some iterations ahead: these loops wait mostly on
+// scattered objects.
+constexpr std::size_t ahead = 16;
+
+// Enters each artifact of the query into `index`; the slot where each one's
+// children are gathered.
+std::vector<std::uint32_t> indexArtifacts(const std::vector<alm::Artifact>& artifacts, ItemIndex& index)
+{
+    std::vector<std::uint32_t> slot(artifacts.size());
+    for (std::size_t i = 0; i < artifacts.size(); ++i) {
+        if (i + ahead < artifacts.size() && !artifacts[i + ahead].isEmpty()) {
+            index.prefetch(artifacts[i + ahead].getImpl().get());
+        }
+        if (artifacts[i].isEmpty()) {
+            throw std::invalid_argument("qdcomp.LayerBreadth: artifact " + std::to_string(i)
+                                        + " of the query is empty");
+        }
+        slot[i] = index.insert(artifacts[i].getImpl().get(), static_cast<std::uint32_t>(index.size()));
+    }
+    return slot;
+}
+
+// The children of each slot of `index`, grouped in relationship order.
+Children gatherChildren(const std::vector<alm::Relationship>& relationships, const ItemIndex& index)
+{
+    std::vector<std::pair<std::uint32_t, Child>> links;
+    links.reserve(relationships.size());
+    for (std::size_t r = 0; r < relationships.size(); ++r) {
+        if (r + 2 * ahead < relationships.size()) {
+            __builtin_prefetch(relationships[r + 2 * ahead].getImpl().get());
+        }
+        if (r + ahead < relationships.size()) {
+            index.prefetch(relationships[r + ahead].getImpl()->getSourceItem().getImpl().get());
+        }
+        const alm::Relationship::Impl& relationship = *relationships[r].getImpl();
+        const std::uint32_t kind = relationship.getKind();
+        if ((kind != 1 && kind != 2) || !relationship.getIsConnected()) {
+            continue;
+        }
+        // Only an artifact of the query is found, so no other source counts.
+        const std::uint32_t parent = index.find(relationship.getSourceItem().getImpl().get());
+        if (parent != ItemIndex::none) {
+            const alm::Item& child = relationship.getDestinationItem();
+            links.emplace_back(parent, Child {child.getImpl().get(), &child});
+        }
+    }
+    return groupBySlot(links, index.size());
+}
+
 } // namespace
 
 LayerBreadth::LayerBreadth()
@@ -108,45 +157,8 @@ std::vector<data::Result> LayerBreadth::algorithm(std::shared_ptr<data::ResultFa
         throw std::length_error("qdcomp.LayerBreadth: too many artifacts");
     }
     ItemIndex index(artifacts.size()); // by identity
-    std::vector<std::uint32_t> slot(artifacts.size()); // where each artifact's children are gathered
-    // Memory is asked for some iterations ahead: these loops wait mostly on
-    // scattered objects.
-    constexpr std::size_t ahead = 16;
-    for (std::size_t i = 0; i < artifacts.size(); ++i) {
-        if (i + ahead < artifacts.size() && !artifacts[i + ahead].isEmpty()) {
-            index.prefetch(artifacts[i + ahead].getImpl().get());
-        }
-        if (artifacts[i].isEmpty()) {
-            throw std::invalid_argument("qdcomp.LayerBreadth: artifact " + std::to_string(i)
-                                        + " of the query is empty");
-        }
-        slot[i] = index.insert(artifacts[i].getImpl().get(), static_cast<std::uint32_t>(index.size()));
-    }
-
-    // The children of each slot, grouped in relationship order.
-    const std::vector<alm::Relationship>& relationships = queryResult.getRelationships();
-    std::vector<std::pair<std::uint32_t, Child>> links;
-    links.reserve(relationships.size());
-    for (std::size_t r = 0; r < relationships.size(); ++r) {
-        if (r + 2 * ahead < relationships.size()) {
-            __builtin_prefetch(relationships[r + 2 * ahead].getImpl().get());
-        }
-        if (r + ahead < relationships.size()) {
-            index.prefetch(relationships[r + ahead].getImpl()->getSourceItem().getImpl().get());
-        }
-        const alm::Relationship::Impl& relationship = *relationships[r].getImpl();
-        const std::uint32_t kind = relationship.getKind();
-        if ((kind != 1 && kind != 2) || !relationship.getIsConnected()) {
-            continue;
-        }
-        // Only an artifact of the query is found, so no other source counts.
-        const std::uint32_t parent = index.find(relationship.getSourceItem().getImpl().get());
-        if (parent != ItemIndex::none) {
-            const alm::Item& child = relationship.getDestinationItem();
-            links.emplace_back(parent, Child {child.getImpl().get(), &child});
-        }
-    }
-    const Children grouped = groupBySlot(links, index.size());
+    const std::vector<std::uint32_t> slot = indexArtifacts(artifacts, index);
+    const Children grouped = gatherChildren(queryResult.getRelationships(), index);
     const std::vector<std::uint32_t>& first = grouped.first;
     const std::vector<std::uint32_t>& last = grouped.last;
     const std::vector<Child>& children = grouped.children;

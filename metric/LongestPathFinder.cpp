@@ -343,12 +343,16 @@ void LongestPathFinder::search(Node entry)
         const Step from = step;
         push(parent, &from);
     }
+    solve(entry, bestLength, bestExit);
+}
 
+void LongestPathFinder::solve(Node entry, std::uint32_t length, Node exit)
+{
     NodeData& node = nodes_[entry];
-    node.length = bestLength;
-    node.next = bestExit;
+    node.length = length;
+    node.next = exit;
     node.solved = true;
-    if (bestLength > 0) {
+    if (length > 0) {
         if (routes_.size() + bestRoute_.size() >= noNode) {
             throw std::length_error("LongestPathFinder: too many routes");
         }

@@ -116,6 +116,8 @@ private:
     void solveAlone(Node node);
     void ensure(Node node);
     void search(Node entry);
+    // Keeps `entry`'s chosen path: `length` long, through bestRoute_ to `exit`.
+    void solve(Node entry, std::uint32_t length, Node exit);
     [[noreturn]] void throwTooManyRoutes(const Component& component) const;
 
     alm::Artifact root_;

@@ -210,6 +210,37 @@ private:
         }
     }
 
+    // An identifier or keyword; a keyword is a decision.
+    void identifier()
+    {
+        const Char* const start = p_;
+        ++p_;
+        skipRun();
+        if constexpr (lines) {
+            lineHasCode_ = true;
+        } else if constexpr (locating) {
+            if (isKeyword(start, p_ - start)) {
+                decided(start);
+            }
+        } else {
+            total_ += isKeyword(start, p_ - start) ? 1 : 0;
+        }
+    }
+
+    // `c` (& or |) at p_: doubled, it is a decision.
+    void logicalOperator(char16_t c)
+    {
+        lineHasCode_ = true;
+        if (p_ + 1 < end_ && p_[1] == c) {
+            p_ += 2;
+            if constexpr (!lines) {
+                decided(p_ - 2);
+            }
+        } else {
+            ++p_;
+        }
+    }
+
     Mode code()
     {
         while (p_ < end_) {
@@ -221,21 +252,9 @@ private:
             case Kind::Terminator:
                 endLine();
                 break;
-            case Kind::IdentifierStart: {
-                const Char* const start = p_;
-                ++p_;
-                skipRun();
-                if constexpr (lines) {
-                    lineHasCode_ = true;
-                } else if constexpr (locating) {
-                    if (isKeyword(start, p_ - start)) {
-                        decided(start);
-                    }
-                } else {
-                    total_ += isKeyword(start, p_ - start) ? 1 : 0;
-                }
+            case Kind::IdentifierStart:
+                identifier();
                 break;
-            }
             case Kind::RunStart:
                 ++p_;
                 skipRun();
@@ -273,15 +292,7 @@ private:
                 return Mode::CharacterLiteral;
             case Kind::Ampersand:
             case Kind::Bar:
-                lineHasCode_ = true;
-                if (p_ + 1 < end_ && p_[1] == c) {
-                    p_ += 2;
-                    if constexpr (!lines) {
-                        decided(p_ - 2);
-                    }
-                } else {
-                    ++p_;
-                }
+                logicalOperator(c);
                 break;
             case Kind::Question:
                 lineHasCode_ = true;

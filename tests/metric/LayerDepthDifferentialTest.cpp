@@ -127,33 +127,44 @@ struct RandomQuery {
     bool collide = false; // the addresses come from a few texts
 };
 
-void generate(std::uint32_t seed, RandomQuery& out)
+// The random draws of one generated query.
+struct Dice {
+    std::mt19937 rng;
+    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); }
+    bool chance(std::size_t percent) { return pick(100) < percent; }
+};
+
+// The query's `count` items; the indices of the references among them.
+std::vector<std::size_t> addItems(Dice& dice, RandomQuery& out, std::size_t count)
 {
-    std::mt19937 rng(seed);
-    const auto pick = [&rng](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
-    const auto chance = [&pick](std::size_t percent) { return pick(100) < percent; };
     GraphBuilder& g = out.graph;
     std::vector<std::string>& names = out.names;
-
-    const std::size_t count = 2 + pick(12);
-    const std::size_t maxParents = 1 + pick(3); // 1: a tree
-    const bool collide = out.collide = chance(30);
+    const bool collide = out.collide;
     const std::u16string addresses[] = {u"a", u"b", u"a/b", u"", u"b/", u"/a", u"ab"};
     std::vector<std::size_t> references;
     for (std::size_t i = 0; i < count; ++i) {
         names.push_back("n" + std::to_string(i));
-        const std::u16string address = collide ? addresses[pick(std::size(addresses))]
+        const std::u16string address = collide ? addresses[dice.pick(std::size(addresses))]
                                                : std::u16string(names.back().begin(), names.back().end());
-        if (i > 0 && chance(8)) {
+        if (i > 0 && dice.chance(8)) {
             g.item(names.back());
-        } else if (chance(25)) {
-            g.artifactAt(names.back(), address, chance(50) ? "qd_ref" : "qd_model_reference");
+        } else if (dice.chance(25)) {
+            g.artifactAt(names.back(), address, dice.chance(50) ? "qd_ref" : "qd_model_reference");
             references.push_back(i);
         } else {
             g.artifactAt(names.back(), address);
         }
     }
+    return references;
+}
 
+// The relationships among the items, each child with up to `maxParents`
+// parents before it and then the edges that close cycles.
+void addEdges(Dice& dice, RandomQuery& out, std::size_t maxParents, const std::vector<std::size_t>& references)
+{
+    GraphBuilder& g = out.graph;
+    const std::vector<std::string>& names = out.names;
+    const std::size_t count = names.size();
     struct Edge {
         std::size_t parent;
         std::size_t child;
@@ -162,61 +173,75 @@ void generate(std::uint32_t seed, RandomQuery& out)
     };
     std::vector<Edge> edges;
     const auto add = [&](std::size_t parent, std::size_t child) {
-        edges.push_back({parent, child, chance(85) ? 1U : static_cast<std::uint32_t>(pick(6)), !chance(8)});
+        edges.push_back(
+            {parent, child, dice.chance(85) ? 1U : static_cast<std::uint32_t>(dice.pick(6)), !dice.chance(8)});
     };
     for (std::size_t child = 1; child < count; ++child) {
-        const std::size_t parents = 1 + pick(maxParents);
+        const std::size_t parents = 1 + dice.pick(maxParents);
         for (std::size_t k = 0; k < parents; ++k) {
-            add(pick(child), child);
+            add(dice.pick(child), child);
         }
     }
-    const std::size_t extra = pick(4);
+    const std::size_t extra = dice.pick(4);
     for (std::size_t k = 0; k < extra; ++k) {
-        add(pick(count), pick(count)); // back edges and self loops among them
+        add(dice.pick(count), dice.pick(count)); // back edges and self loops among them
     }
-    if (chance(25)) {
+    if (dice.chance(25)) {
         // Children that are also parents of their parents: cycles of two.
         const std::size_t pairs = edges.size();
         for (std::size_t k = 0; k < pairs; ++k) {
-            if (chance(30)) {
+            if (dice.chance(30)) {
                 add(edges[k].child, edges[k].parent);
             }
         }
     }
-    if (references.size() >= 2 && chance(30)) {
-        const std::size_t a = references[pick(references.size())];
-        const std::size_t b = references[pick(references.size())];
+    if (references.size() >= 2 && dice.chance(30)) {
+        const std::size_t a = references[dice.pick(references.size())];
+        const std::size_t b = references[dice.pick(references.size())];
         add(a, b);
         add(b, a);
     }
-    if (!references.empty() && chance(15)) {
-        const std::size_t r = references[pick(references.size())];
+    if (!references.empty() && dice.chance(15)) {
+        const std::size_t r = references[dice.pick(references.size())];
         add(r, r);
     }
-    std::shuffle(edges.begin(), edges.end(), rng);
+    std::shuffle(edges.begin(), edges.end(), dice.rng);
     for (const Edge& e : edges) {
         g.edge(names[e.parent], names[e.child], e.kind, e.connected);
     }
+}
+
+void generate(std::uint32_t seed, RandomQuery& out)
+{
+    Dice dice {std::mt19937(seed)};
+    GraphBuilder& g = out.graph;
+    const std::vector<std::string>& names = out.names;
+
+    const std::size_t count = 2 + dice.pick(12);
+    const std::size_t maxParents = 1 + dice.pick(3); // 1: a tree
+    out.collide = dice.chance(30);
+    const std::vector<std::size_t> references = addItems(dice, out, count);
+    addEdges(dice, out, maxParents, references);
 
     std::vector<alm::Artifact> artifacts;
     for (std::size_t i = 0; i < count; ++i) {
         const alm::Artifact a = alm::Artifact::cast(g.itemOf(names[i]));
-        if (!a.isEmpty() && !chance(8)) {
+        if (!a.isEmpty() && !dice.chance(8)) {
             artifacts.push_back(a);
         }
     }
     std::vector<alm::Item> roots;
-    if (!chance(3)) {
-        roots.push_back(g.itemOf(chance(85) ? names[0] : names[pick(count)]));
-        if (chance(20)) {
-            roots.push_back(g.itemOf(names[pick(count)]));
+    if (!dice.chance(3)) {
+        roots.push_back(g.itemOf(dice.chance(85) ? names[0] : names[dice.pick(count)]));
+        if (dice.chance(20)) {
+            roots.push_back(g.itemOf(names[dice.pick(count)]));
         }
     }
     std::vector<alm::Item> leaves;
-    const std::size_t leafCount = pick(count + 2);
+    const std::size_t leafCount = dice.pick(count + 2);
     for (std::size_t k = 0; k < leafCount; ++k) {
-        const std::size_t deep = count - 1 - pick(std::min<std::size_t>(count, 4));
-        leaves.push_back(g.itemOf(names[chance(60) ? deep : pick(count)]));
+        const std::size_t deep = count - 1 - dice.pick(std::min<std::size_t>(count, 4));
+        leaves.push_back(g.itemOf(names[dice.chance(60) ? deep : dice.pick(count)]));
     }
     // Layer depth reads no relationship list of the query.
     out.query = alm::gdb::QueryResult(std::move(artifacts), std::move(roots), std::move(leaves), {});
