@@ -454,6 +454,9 @@ void raise(const FaultList& faults, const ModelText& text)
     }
 }
 
+// Longer than a function is here: the phases of reading in their order, the two resolving
+// passes written where they run, their callbacks sharing its locals.
+// NOLINTNEXTLINE(readability-function-size)
 ModelDescription readText(ModelText& text, const std::string& fileName, KnownFunctions functions)
 {
     std::optional<FaultList> faults;
