@@ -11,13 +11,8 @@
 #include "host/ca_utils/TelvarCounts.hpp"
 #include "host/foundation/i18n/ustring.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -562,15 +557,13 @@ ModelDescription readModelDescription(int descriptor, const std::string& fileNam
 
 ModelDescription readModelDescriptionFile(const std::string& path, KnownFunctions functions)
 {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        throw DashboardError(ErrorCategory::Model, path + ": cannot be read (" + std::strerror(errno) + ")");
-    }
-    struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer {descriptor};
-    return readModelDescription(descriptor, path, functions);
+    ModelText text = ModelText::ofFile(path);
+    return readText(text, path, functions);
+}
+
+ModelDescription readModelDescription(ModelText& text, const std::string& fileName, KnownFunctions functions)
+{
+    return readText(text, fileName, functions);
 }
 
 } // namespace qddash

@@ -15,6 +15,8 @@
 
 namespace qddash {
 
+class ModelText;
+
 // One end of a relationship or a query root/leaf: an artifact or an item of
 // the description, by its index in `artifacts` or `items`.
 struct NodeRef {
@@ -88,5 +90,9 @@ ModelDescription readModelDescription(int descriptor, const std::string& fileNam
 
 // Reads the file at `path`; a file that cannot be read is a model error too.
 ModelDescription readModelDescriptionFile(const std::string& path, KnownFunctions functions = nullptr);
+
+// Reads the description from `text`, a buffer its caller keeps, so that what
+// else it takes of the model (its digest) is of the very bytes parsed.
+ModelDescription readModelDescription(ModelText& text, const std::string& fileName, KnownFunctions functions = nullptr);
 
 } // namespace qddash

@@ -2,6 +2,7 @@
 
 #include "dashboard/model/ModelDescription.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,19 @@ ModelText::ModelText(int descriptor, const std::string& fileName)
         }
     }
     std::memset(data_.get() + size_, ' ', padding);
+}
+
+ModelText ModelText::ofFile(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        throw DashboardError(ErrorCategory::Model, path + ": cannot be read (" + std::strerror(errno) + ")");
+    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer {descriptor};
+    return ModelText(descriptor, path);
 }
 
 void ModelText::reserve(std::size_t capacity)

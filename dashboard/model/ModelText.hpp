@@ -18,6 +18,9 @@ public:
     // Everything `descriptor` gives (a file, a pipe, a FIFO: read once to its
     // end, never rewound); a failed read throws a model error naming `fileName`.
     ModelText(int descriptor, const std::string& fileName);
+    // The file at `path`, likewise; one that cannot be opened is a model
+    // error too.
+    static ModelText ofFile(const std::string& path);
 
     char* data() { return data_.get(); }
     const char* data() const { return data_.get(); }

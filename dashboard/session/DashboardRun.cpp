@@ -2,6 +2,7 @@
 
 #include "dashboard/catalog/MetricCatalog.hpp"
 #include "dashboard/model/ModelDescription.hpp"
+#include "dashboard/model/ModelText.hpp"
 #include "dashboard/output/DistinctOutputs.hpp"
 #include "dashboard/output/SignalCleanup.hpp"
 #include "dashboard/report/DotPicture.hpp"
@@ -21,12 +22,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <set>
-#include <sstream>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -176,27 +174,16 @@ void DashboardRun::readModel()
     graph_.emplace(std::move(description), modelPath_);
 }
 
+// The model is read once into one buffer; a stored run keeps the digest of
+// those very bytes, a file's and standard input's alike.
 ModelDescription DashboardRun::readDescription()
 {
     const std::set<std::string> functions = wrapperFunctions(service_->getFactory(), service_->getPublishedIDs());
-    if (settings_.model != "-") {
-        ModelDescription description = readModelDescriptionFile(modelPath_, &functions);
-        if (!settings_.store.empty()) {
-            digest_ = sha256OfFile(modelPath_);
-        }
-        return description;
+    ModelText text = settings_.model == "-" ? ModelText(STDIN_FILENO, modelPath_) : ModelText::ofFile(modelPath_);
+    if (!settings_.store.empty()) {
+        digest_ = sha256Of(std::string_view(text.data(), text.size()));
     }
-    if (settings_.store.empty()) {
-        return readModelDescription(STDIN_FILENO, modelPath_, &functions);
-    }
-    // The digest is of the bytes read, so standard input is then read whole.
-    std::ostringstream text;
-    text << std::cin.rdbuf();
-    if (std::cin.bad()) {
-        throw DashboardError(ErrorCategory::Model, modelPath_ + ": cannot be read (" + std::strerror(errno) + ")");
-    }
-    digest_ = sha256Of(text.str());
-    return readModelDescription(text.str(), modelPath_, &functions);
+    return readModelDescription(text, modelPath_, &functions);
 }
 
 // The limits of --max and --limits, each for a metric the service publishes.

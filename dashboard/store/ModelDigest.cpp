@@ -3,9 +3,6 @@
 
 #include <openssl/evp.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -44,26 +41,7 @@ private:
 
 } // namespace
 
-std::string sha256OfFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw DashboardError(ErrorCategory::Store,
-                             path + ": cannot read the model to take its digest (" + std::strerror(errno) + ")");
-    }
-    Sha256 sha;
-    std::vector<char> block(std::size_t {1} << 16U);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        sha.add(block.data(), static_cast<std::size_t>(in.gcount()));
-    }
-    if (in.bad()) {
-        throw DashboardError(ErrorCategory::Store, path + ": cannot read the model to take its digest");
-    }
-    return sha.hex();
-}
-
-std::string sha256Of(const std::string& bytes)
+std::string sha256Of(std::string_view bytes)
 {
     Sha256 sha;
     sha.add(bytes.data(), bytes.size());

@@ -1,14 +1,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace qddash {
 
-// The SHA-256 of the bytes of the file at `path`, as 64 lower-case hex
-// digits. Throws a store error naming the file when it cannot be read.
-std::string sha256OfFile(const std::string& path);
-
-// The SHA-256 of `bytes`, likewise.
-std::string sha256Of(const std::string& bytes);
+// The SHA-256 of `bytes`, as 64 lower-case hex digits.
+std::string sha256Of(std::string_view bytes);
 
 } // namespace qddash

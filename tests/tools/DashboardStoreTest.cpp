@@ -13,12 +13,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using nlohmann::json;
@@ -134,7 +140,7 @@ TEST_P(DashboardStoreTest, LabelledRunsThenHistoryAndDiff)
         const json& r = all["runs"][i];
         EXPECT_EQ(r["label"], labels[i]);
         EXPECT_TRUE(isIsoTime(r["time"].get<std::string>())) << r["time"];
-        EXPECT_EQ(r["digest"], qddash::sha256OfFile(i < 2 ? exampleModel : changed));
+        EXPECT_EQ(r["digest"], qddash::sha256Of(readFile(i < 2 ? exampleModel : changed)));
         EXPECT_EQ(r["model"], i < 2 ? exampleModel : changed);
     }
     EXPECT_LT(all["runs"][0]["run"], all["runs"][1]["run"]);
@@ -372,6 +378,63 @@ TEST(DashboardLimits, BadLimitsStopTheRun)
         EXPECT_EQ(outcome.status, 2) << c.why;
         EXPECT_THAT(outcome.err, HasSubstr(c.message)) << c.why;
         EXPECT_EQ(outcome.out, "") << c.why;
+    }
+}
+
+// The model is read once: a FIFO gives its bytes to the first reader only,
+// and here a second open of it, once the first is closed, is given other
+// bytes. The stored digest is of the bytes parsed, from a FIFO and from
+// standard input alike.
+TEST(DashboardStore, DigestIsOfTheModelBytesReadOnce)
+{
+    const Scratch scratch;
+    const std::string model = readFile(exampleModel);
+    const std::string changed = changedExample();
+    const std::string fifo = scratch.file("model.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string store = scratch.file("runs.db");
+    std::atomic<bool> done {false};
+    const auto give = [&](const std::string& text) {
+        const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+        if (descriptor >= 0) {
+            (void)!::write(descriptor, text.data(), text.size());
+            ::close(descriptor);
+        }
+    };
+    std::thread writer([&] {
+        give(model);
+        // Until the program's first reader is gone, a writer would join it.
+        while (!done) {
+            const int descriptor = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (descriptor < 0 && errno == ENXIO) {
+                break;
+            }
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!done) {
+            give(changed);
+        }
+    });
+    const Outcome fromFifo = dashboard({"run", fifo, "--store", store, "--label", "fifo"});
+    // Lets the writer's second open return when the program never made one.
+    done = true;
+    const int unblock = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(unblock);
+    ASSERT_EQ(fromFifo.status, 0) << fromFifo.err;
+
+    const Outcome fromInput = dashboard({"run", "-", "--store", store, "--label", "stdin"}, model);
+    ASSERT_EQ(fromInput.status, 0) << fromInput.err;
+
+    const Outcome listed = dashboard({"history", "--store", store, "--format", "json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const json runs = parsed(listed)["runs"];
+    ASSERT_EQ(runs.size(), 2U) << runs.dump(2);
+    for (const json& r : runs) {
+        EXPECT_EQ(r["digest"], qddash::sha256Of(model)) << r["label"];
     }
 }
 
