@@ -328,7 +328,7 @@ void BM_NodeIndices(benchmark::State& state)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * s.graph.getArtifacts().size()));
 }
 
-void BM_WriteResults(benchmark::State& state, const std::string& format)
+void BM_WriteResults(benchmark::State& state, qddash::ReportFormat format)
 {
     const std::vector<RecordingSink::Row>& rows = allRows();
     NullBuffer buffer;
@@ -352,9 +352,9 @@ BENCHMARK_CAPTURE(BM_RunFamily, aggregation, std::string("aggregation"))->Unit(b
 BENCHMARK_CAPTURE(BM_RunFamily, wrappers, std::string("wrappers"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_RunFamily, all, std::string("all"))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NodeIndices)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WriteResults, csv, std::string("csv"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WriteResults, json, std::string("json"))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WriteResults, table, std::string("table"))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteResults, csv, qddash::ReportFormat::Csv)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteResults, json, qddash::ReportFormat::Json)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WriteResults, table, qddash::ReportFormat::Table)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -77,18 +77,17 @@ std::string ReportWriter::idsText(const std::vector<NodeIndex>& artifacts) const
     return idListText(ids);
 }
 
-std::unique_ptr<ReportWriter> makeReportWriter(const std::string& format, std::ostream& out, const ModelGraph& graph)
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::ostream& out, const ModelGraph& graph)
 {
-    if (format == "table") {
+    switch (format) {
+    case ReportFormat::Table:
         return std::make_unique<TableWriter>(out, graph);
-    }
-    if (format == "json") {
+    case ReportFormat::Json:
         return std::make_unique<JsonWriter>(out, graph);
-    }
-    if (format == "csv") {
+    case ReportFormat::Csv:
         return std::make_unique<CsvWriter>(out, graph);
     }
-    throw std::invalid_argument("unknown output format \"" + format + "\"");
+    throw std::logic_error("a report format without a writer");
 }
 
 } // namespace qddash

@@ -2,6 +2,7 @@
 
 #include "dashboard/limits/Violation.hpp"
 #include "dashboard/model/ModelGraph.hpp"
+#include "dashboard/report/ReportFormat.hpp"
 #include "dashboard/sink/ReportSink.hpp"
 #include "dashboard/sink/RowBuffer.hpp"
 
@@ -85,11 +86,11 @@ protected:
     static std::string storedIdsText(const IdList& ids);
 };
 
-// The writer of `format`: "table" (aligned columns: metric, value, for,
-// artifacts; then the violations, if any), "json" ({"results": [...],
+// The writer of `format`: a table (aligned columns: metric, value, for,
+// artifacts; then the violations, if any), JSON ({"results": [...],
 // "errors": [...]} and, with limits, "violations": [...]; one object) or
-// "csv" (metric,value,artifacts,for with a header line, the ids of a list
-// as idListText() writes them). Throws std::invalid_argument for another format.
-std::unique_ptr<ReportWriter> makeReportWriter(const std::string& format, std::ostream& out, const ModelGraph& graph);
+// CSV (metric,value,artifacts,for with a header line, the ids of a list
+// as idListText() writes them).
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::ostream& out, const ModelGraph& graph);
 
 } // namespace qddash

@@ -64,9 +64,9 @@ SarifAutomation sarifAutomationOf(const RunSettings& settings)
 
 // Progress goes to standard error when it is a terminal, and never where it
 // would mix with output that streams to the same terminal.
-std::FILE* progressTerminal(const std::string& format)
+std::FILE* progressTerminal(ReportFormat format)
 {
-    const bool shown = ::isatty(STDERR_FILENO) == 1 && (format == "table" || ::isatty(STDOUT_FILENO) == 0);
+    const bool shown = ::isatty(STDERR_FILENO) == 1 && (format == ReportFormat::Table || ::isatty(STDOUT_FILENO) == 0);
     return shown ? stderr : nullptr;
 }
 
@@ -77,7 +77,8 @@ DashboardRun::DashboardRun(RunSettings settings, OutputFile& out, std::ostream& 
       out_(out),
       notes_(notes),
       modelPath_(modelPathOf(settings_.model)),
-      progress_(progressTerminal(settings_.format))
+      format_(reportFormatNamed(settings_.format)),
+      progress_(progressTerminal(format_))
 {
 }
 
@@ -284,7 +285,7 @@ void DashboardRun::beginStoredRun()
 // page take the hierarchy metrics' rows.
 void DashboardRun::connectSinks()
 {
-    writer_ = makeReportWriter(settings_.format, out_.stream(), *graph_);
+    writer_ = makeReportWriter(format_, out_.stream(), *graph_);
     if (drawsPicture()) {
         layers_.emplace(*graph_);
     }
@@ -392,7 +393,7 @@ void DashboardRun::finishReport()
     writer_->finish();
     progress_.clear();
     writer_->writeLeavesNote(notes_);
-    if (settings_.format != "json" && writer_->getErrorCount() != 0) {
+    if (format_ != ReportFormat::Json && writer_->getErrorCount() != 0) {
         notes_ << "qd-dashboard: " << writer_->getErrorCount() << " run(s) raised:\n";
         writer_->writeErrors(notes_);
     }

@@ -9,6 +9,7 @@
 #include "dashboard/page/RunPage.hpp"
 #include "dashboard/report/HierarchyLayers.hpp"
 #include "dashboard/report/LeavesWithoutDepth.hpp"
+#include "dashboard/report/ReportFormat.hpp"
 #include "dashboard/report/ReportWriter.hpp"
 #include "dashboard/review/SarifLog.hpp"
 #include "dashboard/run/AlgorithmService.hpp"
@@ -78,6 +79,8 @@ private:
     std::ostream& notes_;
     // Standard input is named as compilers name it in their messages.
     std::string modelPath_;
+    // The report's format, chosen once from the name given.
+    ReportFormat format_;
     Progress progress_;
     // The run's files, replaced together once the store has taken the run.
     OutputCommit files_;

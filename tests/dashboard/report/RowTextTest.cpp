@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,7 @@ std::vector<std::unique_ptr<qddash::RowBuffer>> parts()
     return parts;
 }
 
-std::string written(const std::string& format, bool ahead, const qddash::ModelGraph& graph)
+std::string written(qddash::ReportFormat format, bool ahead, const qddash::ModelGraph& graph)
 {
     std::ostringstream out;
     const std::unique_ptr<qddash::ReportWriter> writer = qddash::makeReportWriter(format, out, graph);
@@ -63,17 +64,20 @@ std::string written(const std::string& format, bool ahead, const qddash::ModelGr
 TEST(RowText, RowsWrittenAheadGiveTheBytesOfRowsOneByOne)
 {
     const qddash::ModelGraph graph(qddash::readModelDescription(model, "m.json"), "m.json");
-    for (const std::string format : {"csv", "json", "table"}) {
-        SCOPED_TRACE(format);
+    for (const char* name : {"csv", "json", "table"}) {
+        SCOPED_TRACE(name);
+        const qddash::ReportFormat format = qddash::reportFormatNamed(name);
         const std::string oneByOne = written(format, false, graph);
         EXPECT_EQ(written(format, true, graph), oneByOne);
         EXPECT_NE(oneByOne.find("it failed"), std::string::npos);
     }
     // The two formats whose rows' text stands alone write it ahead.
     std::ostringstream out;
-    EXPECT_NE(qddash::makeReportWriter("csv", out, graph)->getRowText(), nullptr);
-    EXPECT_NE(qddash::makeReportWriter("json", out, graph)->getRowText(), nullptr);
-    EXPECT_EQ(qddash::makeReportWriter("table", out, graph)->getRowText(), nullptr);
+    EXPECT_NE(qddash::makeReportWriter(qddash::ReportFormat::Csv, out, graph)->getRowText(), nullptr);
+    EXPECT_NE(qddash::makeReportWriter(qddash::ReportFormat::Json, out, graph)->getRowText(), nullptr);
+    EXPECT_EQ(qddash::makeReportWriter(qddash::ReportFormat::Table, out, graph)->getRowText(), nullptr);
+    // A name outside the three is refused, not taken for one of them.
+    EXPECT_THROW(qddash::reportFormatNamed("Table"), std::invalid_argument);
 }
 
 } // namespace
