@@ -230,15 +230,7 @@ void SqliteStore::openAsItIs()
         }
     }
     uri += "?immutable=1";
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    db_.reset(db);
-    if (rc != SQLITE_OK) {
-        const std::string reason = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        db_.reset();
-        throw DashboardError(ErrorCategory::Store, path_ + ": cannot open the store: " + reason);
-    }
-    sqlite3_extended_result_codes(db, 1);
+    open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
 void SqliteStore::check(int rc, const char* what) const
